@@ -1,0 +1,3 @@
+// Direct3D 9 types: formats, enumerations and records.
+#pragma once
+#include "windows.h"
