@@ -13,9 +13,16 @@ D3DXMATRIX* SetRows(D3DXMATRIX* out, float m11, float m12, float m13, float m14,
   return out;
 }
 
-// The view matrix of LookAtLH and LookAtRH from its three axes.
-D3DXMATRIX* ViewFromAxes(D3DXMATRIX* out, const D3DXVECTOR3& xaxis, const D3DXVECTOR3& yaxis,
-                         const D3DXVECTOR3& zaxis, const D3DXVECTOR3& eye) {
+// The view matrix of LookAtLH and LookAtRH from the forward axis (towards
+// the target for LH, away from it for RH): xaxis = normal(cross(Up, zaxis)),
+// yaxis = cross(zaxis, xaxis), the axes as columns and the negated dot
+// products with the eye in the fourth row, so that the eye maps to the origin.
+D3DXMATRIX* ViewMatrix(D3DXMATRIX* out, const D3DXVECTOR3& eye, D3DXVECTOR3 zaxis, const D3DXVECTOR3& up) {
+  D3DXVECTOR3 xaxis, yaxis;
+  D3DXVec3Normalize(&zaxis, &zaxis);
+  D3DXVec3Cross(&xaxis, &up, &zaxis);
+  D3DXVec3Normalize(&xaxis, &xaxis);
+  D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
   return SetRows(out, xaxis.x, yaxis.x, zaxis.x, 0.0f, xaxis.y, yaxis.y, zaxis.y, 0.0f, xaxis.z, yaxis.z, zaxis.z,
                  0.0f, -D3DXVec3Dot(&xaxis, &eye), -D3DXVec3Dot(&yaxis, &eye), -D3DXVec3Dot(&zaxis, &eye), 1.0f);
 }
@@ -233,27 +240,17 @@ D3DXMATRIX* WINAPI D3DXMatrixAffineTransformation2D(D3DXMATRIX* pOut, FLOAT Scal
   return D3DXMatrixTransformation2D(pOut, nullptr, 0.0f, &s, pRotationCenter, Rotation, pTranslation);
 }
 
-// zaxis = normal(At - Eye), xaxis = normal(cross(Up, zaxis)), yaxis = cross(zaxis, xaxis).
+// zaxis = normal(At - Eye).
 D3DXMATRIX* WINAPI D3DXMatrixLookAtLH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
                                       const D3DXVECTOR3* pUp) {
-  D3DXVECTOR3 xaxis, yaxis, zaxis = *pAt - *pEye;
-  D3DXVec3Normalize(&zaxis, &zaxis);
-  D3DXVec3Cross(&xaxis, pUp, &zaxis);
-  D3DXVec3Normalize(&xaxis, &xaxis);
-  D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
-  return ViewFromAxes(pOut, xaxis, yaxis, zaxis, *pEye);
+  return ViewMatrix(pOut, *pEye, *pAt - *pEye, *pUp);
 }
 
-// As LookAtLH with zaxis = normal(Eye - At). The fourth row is the negated
-// dot products, as in LookAtLH, so that the eye maps to the origin.
+// zaxis = normal(Eye - At). The fourth row holds the negated dot products,
+// as for LookAtLH, which is what maps the eye to the origin.
 D3DXMATRIX* WINAPI D3DXMatrixLookAtRH(D3DXMATRIX* pOut, const D3DXVECTOR3* pEye, const D3DXVECTOR3* pAt,
                                       const D3DXVECTOR3* pUp) {
-  D3DXVECTOR3 xaxis, yaxis, zaxis = *pEye - *pAt;
-  D3DXVec3Normalize(&zaxis, &zaxis);
-  D3DXVec3Cross(&xaxis, pUp, &zaxis);
-  D3DXVec3Normalize(&xaxis, &xaxis);
-  D3DXVec3Cross(&yaxis, &zaxis, &xaxis);
-  return ViewFromAxes(pOut, xaxis, yaxis, zaxis, *pEye);
+  return ViewMatrix(pOut, *pEye, *pEye - *pAt, *pUp);
 }
 
 D3DXMATRIX* WINAPI D3DXMatrixPerspectiveLH(D3DXMATRIX* pOut, FLOAT w, FLOAT h, FLOAT zn, FLOAT zf) {
