@@ -290,3 +290,17 @@ TEST(LoadMeshFromX, EffectInstancesCarryTheirDefaults) {
   ASSERT_EQ(fx[0].pDefaults[2].NumBytes, 12u);
   EXPECT_FLOAT_EQ(static_cast<const float*>(fx[0].pDefaults[2].pValue)[1], 0.25f);
 }
+
+TEST(LoadMeshFromX, TheProgramsTerrainLoads) {
+  const std::string path = std::string(MEDIA_DIR) + "/map.x";
+  std::vector<uint8_t> bytes;
+  if (!winlin::ReadWholeFile(path.c_str(), &bytes)) GTEST_SKIP() << "no " << path;
+  FakeDevice device;
+  Loaded l;
+  l.hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, &device, &l.adjacency, &l.materials, nullptr,
+                            &l.materialCount, &l.mesh);
+  ASSERT_EQ(l.hr, D3D_OK);
+  EXPECT_GT(l.mesh->GetNumFaces(), 0u);
+  EXPECT_GE(l.materialCount, 1u);
+  EXPECT_NE(l.mesh->GetFVF() & D3DFVF_XYZ, 0u);
+}
