@@ -98,7 +98,8 @@ enum class SampleKind {
 // ddx/ddy are the coordinate derivatives along x and y (per lane, the same for
 // the lanes of one quad) for Normal, Projected, Bias and Grad, null for Lod.
 // lodBiasOrLod points to kLanes floats for Bias and Lod, else null. Only lanes
-// in laneMask must be written; out receives r, g, b, a as floats.
+// in laneMask must be written; out receives r, g, b, a as floats. For vertex
+// shaders (texldl of vs_3_0) samplerIndex 0..3 means D3DVERTEXTEXTURESAMPLER0..3.
 class TextureSampler {
  public:
   virtual ~TextureSampler() = default;
@@ -161,6 +162,8 @@ struct ShaderProgram {
   int fogSlot = -1;
   int pointSizeSlot = -1;
   bool writesDepth = false;  // pixel programs: oDepth written
+  bool usesPosition = false; // pixel programs: vPos read (input slot kPsInPosition)
+  bool usesFace = false;     // pixel programs: vFace read (input slot kPsInFace)
   bool usesTexkill = false;
   uint32_t colorOutputs = 0;  // pixel programs: bit n = oCn written
   int instructionCount = 0;   // executable instructions (no dcl/def/comments)
