@@ -532,40 +532,36 @@ Lowerer::Comps Lowerer::Truncate(const Comps& a, const SourceLoc& loc) {
   return Select(Less(a, {ConstComp(0)}, loc), Neg(mag), mag, loc);
 }
 
-Lowerer::Comps Lowerer::Less(const Comps& a, const Comps& b, const SourceLoc& loc) {
+// a < b (less) or a >= b: slt/sge in vertex shaders, cmp on a - b in pixel
+// shaders; 1.0 for true.
+static Lowerer::Comps Compare(Lowerer& L, bool less, const Lowerer::Comps& a, const Lowerer::Comps& b,
+                              const SourceLoc& loc) {
   size_t n = std::max(a.size(), b.size());
-  Comps x = Broadcast(a, n), y = Broadcast(b, n);
+  Lowerer::Comps x = L.Broadcast(a, n), y = L.Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
   if (allConst) {
-    Comps r;
-    for (size_t i = 0; i < n; ++i) r.push_back(ConstComp(x[i].value < y[i].value ? 1.0f : 0.0f));
+    Lowerer::Comps r;
+    for (size_t i = 0; i < n; ++i) r.push_back(L.ConstComp((x[i].value < y[i].value) == less ? 1.0f : 0.0f));
     return r;
   }
-  if (prof_.hasSlt) return Binary(Op::Slt, x, y, loc, nullptr);
-  Comps d = Sub(x, y, loc);
+  if (L.prof_.hasSlt) return L.Binary(less ? Op::Slt : Op::Sge, x, y, loc, nullptr);
+  Lowerer::Comps d = L.Sub(x, y, loc);
+  float ifGe = less ? 0.0f : 1.0f;
   return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(Op::Cmp, static_cast<int>(len),
-                {Operand(Slice(d, base, len), loc), Operand({ConstComp(0)}, loc), Operand({ConstComp(1)}, loc)}, loc);
+    return L.Emit(Op::Cmp, static_cast<int>(len),
+                  {L.Operand(Slice(d, base, len), loc), L.Operand({L.ConstComp(ifGe)}, loc),
+                   L.Operand({L.ConstComp(1.0f - ifGe)}, loc)},
+                  loc);
   });
 }
 
+Lowerer::Comps Lowerer::Less(const Comps& a, const Comps& b, const SourceLoc& loc) {
+  return Compare(*this, true, a, b, loc);
+}
+
 Lowerer::Comps Lowerer::GreaterEq(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
-  Comps x = Broadcast(a, n), y = Broadcast(b, n);
-  bool allConst = true;
-  for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
-  if (allConst) {
-    Comps r;
-    for (size_t i = 0; i < n; ++i) r.push_back(ConstComp(x[i].value >= y[i].value ? 1.0f : 0.0f));
-    return r;
-  }
-  if (prof_.hasSlt) return Binary(Op::Sge, x, y, loc, nullptr);
-  Comps d = Sub(x, y, loc);
-  return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(Op::Cmp, static_cast<int>(len),
-                {Operand(Slice(d, base, len), loc), Operand({ConstComp(1)}, loc), Operand({ConstComp(0)}, loc)}, loc);
-  });
+  return Compare(*this, false, a, b, loc);
 }
 
 Lowerer::Comps Lowerer::Equal(const Comps& a, const Comps& b, const SourceLoc& loc) {
