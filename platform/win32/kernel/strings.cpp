@@ -76,21 +76,21 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
       put('%');
       continue;
     }
-    char spec[32] = "%";
+    char conversion[32] = "%";
     int len = 1;
     while (*p == '-' || *p == '#' || *p == '0' || *p == '+' || *p == ' ') {
-      if (len < 20) spec[len++] = *p;
+      if (len < 20) conversion[len++] = *p;
       ++p;
     }
     while (*p >= '0' && *p <= '9') {
-      if (len < 24) spec[len++] = *p;
+      if (len < 24) conversion[len++] = *p;
       ++p;
     }
     if (*p == '.') {
-      if (len < 25) spec[len++] = *p;
+      if (len < 25) conversion[len++] = *p;
       ++p;
       while (*p >= '0' && *p <= '9') {
-        if (len < 29) spec[len++] = *p;
+        if (len < 29) conversion[len++] = *p;
         ++p;
       }
     }
@@ -112,27 +112,27 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
       case 'x':
       case 'X':
         if (wide64) {
-          spec[len++] = 'l';
-          spec[len++] = 'l';
-          spec[len++] = conv;
-          spec[len] = 0;
-          std::snprintf(piece, sizeof piece, spec, va_arg(args, long long));
+          conversion[len++] = 'l';
+          conversion[len++] = 'l';
+          conversion[len++] = conv;
+          conversion[len] = 0;
+          std::snprintf(piece, sizeof piece, conversion, va_arg(args, long long));
         } else {
-          spec[len++] = conv;
-          spec[len] = 0;
-          std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
+          conversion[len++] = conv;
+          conversion[len] = 0;
+          std::snprintf(piece, sizeof piece, conversion, va_arg(args, int));
         }
         break;
       case 'c':
-        spec[len++] = 'c';
-        spec[len] = 0;
-        std::snprintf(piece, sizeof piece, spec, va_arg(args, int));
+        conversion[len++] = 'c';
+        conversion[len] = 0;
+        std::snprintf(piece, sizeof piece, conversion, va_arg(args, int));
         break;
       case 's': {
         const char* s = va_arg(args, const char*);
-        spec[len++] = 's';
-        spec[len] = 0;
-        std::snprintf(piece, sizeof piece, spec, s ? s : "(null)");
+        conversion[len++] = 's';
+        conversion[len] = 0;
+        std::snprintf(piece, sizeof piece, conversion, s ? s : "(null)");
         break;
       }
       case 'p':

@@ -1,0 +1,256 @@
+// Terrain shading with horizon-map shadows.
+//
+// The terrain mesh spans -1..1 in x and z with its height in y, and carries a
+// position, a normal and one texture coordinate pair per vertex. Texture space
+// (u, v) of the height target and the cover maps runs with the terrain: u from
+// x = -1 to x = +1, v from z = +1 to z = -1.
+//
+// Pass 0 draws the terrain from above into the height target: the height,
+// 0..1 over fHeightRange mesh units, kept to 16 bits as a coarse part in red,
+// green and blue and the remainder in alpha (so the target still looks like a
+// grey height map).
+//
+// Pass 1 is drawn 511 times per direction with the ray step's offset in
+// vOffset and fRayHeight = step * 10 / 512 (+ 0.0001): it returns how steeply
+// the terrain at the ray step rises above each texel, as the tangent t of the
+// elevation mapped to t / (1 + t) (0 when the step lies below the texel).
+// Max blending over the steps leaves the horizon of that direction.
+//
+// Pass 2 shades the terrain: the colour texture, a diffuse term and the
+// shadow. vWeight holds one weight per direction (component c of vector i for
+// direction 4 i + c, the channels of cover map i); the weighted cover maps
+// give the horizon towards the light and the weighted directions its bearing.
+// The light is visible where its elevation, mapped like the horizons, lies
+// above the horizon, with a soft edge.
+
+// Light and ambient colours; vLightDir.y is the tangent of the light's elevation.
+float4 vCol = { 1.00f, 0.96f, 0.88f, 1.0f };
+float4 vAmbient = { 0.30f, 0.32f, 0.38f, 1.0f };
+float4 vLightDir = { 0.0f, 0.45f, 0.0f, 0.0f };
+
+float4x4 mWVP;
+float4 vWeight[8];
+float fRayHeight;
+float4 vOffset;
+
+// Mesh units of a height of 1 in the height target.
+float fHeightRange = 0.5f;
+// Scale of the terrain in the world (the mesh spans 2 units).
+float fTerrainScale = 3.0f;
+// Width of the shadow's soft edge, in mapped elevation.
+float fShadowSoftness = 0.04f;
+
+// The 32 directions of the cover maps: direction k lies at k * pi / 16 in
+// texture space; component c of vector i belongs to direction 4 i + c.
+float4 vDirU[8] = {
+  {  1.00000000f,  0.98078528f,  0.92387953f,  0.83146961f },
+  {  0.70710678f,  0.55557023f,  0.38268343f,  0.19509032f },
+  {  0.00000000f, -0.19509032f, -0.38268343f, -0.55557023f },
+  { -0.70710678f, -0.83146961f, -0.92387953f, -0.98078528f },
+  { -1.00000000f, -0.98078528f, -0.92387953f, -0.83146961f },
+  { -0.70710678f, -0.55557023f, -0.38268343f, -0.19509032f },
+  {  0.00000000f,  0.19509032f,  0.38268343f,  0.55557023f },
+  {  0.70710678f,  0.83146961f,  0.92387953f,  0.98078528f }
+};
+float4 vDirV[8] = {
+  {  0.00000000f,  0.19509032f,  0.38268343f,  0.55557023f },
+  {  0.70710678f,  0.83146961f,  0.92387953f,  0.98078528f },
+  {  1.00000000f,  0.98078528f,  0.92387953f,  0.83146961f },
+  {  0.70710678f,  0.55557023f,  0.38268343f,  0.19509032f },
+  {  0.00000000f, -0.19509032f, -0.38268343f, -0.55557023f },
+  { -0.70710678f, -0.83146961f, -0.92387953f, -0.98078528f },
+  { -1.00000000f, -0.98078528f, -0.92387953f, -0.83146961f },
+  { -0.70710678f, -0.55557023f, -0.38268343f, -0.19509032f }
+};
+
+texture SrcTex;
+texture CoverTex0;
+texture CoverTex1;
+texture CoverTex2;
+texture CoverTex3;
+texture CoverTex4;
+texture CoverTex5;
+texture CoverTex6;
+texture CoverTex7;
+
+// The height target, read by pass 1.
+sampler HeightSampler = sampler_state
+{
+  Texture = <SrcTex>;
+  MinFilter = LINEAR;
+  MagFilter = LINEAR;
+  MipFilter = NONE;
+  AddressU = CLAMP;
+  AddressV = CLAMP;
+};
+
+// The terrain's colour texture, read by pass 2.
+sampler ColourSampler = sampler_state
+{
+  Texture = <SrcTex>;
+  MinFilter = LINEAR;
+  MagFilter = LINEAR;
+  MipFilter = LINEAR;
+  AddressU = WRAP;
+  AddressV = WRAP;
+};
+
+sampler CoverSampler0 = sampler_state { Texture = <CoverTex0>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler1 = sampler_state { Texture = <CoverTex1>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler2 = sampler_state { Texture = <CoverTex2>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler3 = sampler_state { Texture = <CoverTex3>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler4 = sampler_state { Texture = <CoverTex4>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler5 = sampler_state { Texture = <CoverTex5>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler6 = sampler_state { Texture = <CoverTex6>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+sampler CoverSampler7 = sampler_state { Texture = <CoverTex7>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
+
+// Half a texel of the 512 x 512 targets: pixel centres of a render target lie
+// at whole screen coordinates, texel centres half a texel further in.
+static const float kHalfTexel = 0.5f / 512.0f;
+
+// Texture-space position of a mesh point in the height target and cover maps.
+float2 MapCoord(float3 pos)
+{
+  return float2(pos.x * 0.5f + 0.5f, 0.5f - pos.z * 0.5f) + kHalfTexel;
+}
+
+//----------------------------------------------------------------------------
+// Pass 0: height
+
+struct HeightVertex
+{
+  float4 pos : POSITION;
+  float height : TEXCOORD0;
+};
+
+HeightVertex HeightVS(float3 pos : POSITION)
+{
+  HeightVertex o;
+  o.pos = float4(pos.x, pos.z, 0.5f, 1.0f);
+  o.height = pos.y / fHeightRange;
+  return o;
+}
+
+float4 HeightPS(float height : TEXCOORD0) : COLOR
+{
+  float h = saturate(height) * 255.0f;
+  float fine = frac(h);
+  float coarse = (h - fine) / 255.0f;
+  return float4(coarse, coarse, coarse, fine);
+}
+
+//----------------------------------------------------------------------------
+// Pass 1: one ray step of one direction
+
+struct RayVertex
+{
+  float4 pos : POSITION;
+  float2 here : TEXCOORD0;
+  float2 there : TEXCOORD1;
+};
+
+RayVertex RayVS(float3 pos : POSITION, float2 uv : TEXCOORD0)
+{
+  RayVertex o;
+  o.pos = float4(pos, 1.0f);
+  o.here = uv + kHalfTexel;
+  o.there = o.here + vOffset.xy;
+  return o;
+}
+
+// Rise of the height from the texel to the ray step, in the units of
+// fRayHeight (the map is 10 of them wide, the height range 5 * fHeightRange).
+static const float2 kUnpack = float2(1.0f, 1.0f / 255.0f);
+
+float4 RayPS(float2 here : TEXCOORD0, float2 there : TEXCOORD1) : COLOR
+{
+  float4 h0 = tex2D(HeightSampler, here);
+  float4 h1 = tex2D(HeightSampler, there);
+  float rise = max(dot((h1 - h0).ra, kUnpack) * (5.0f * fHeightRange), 0.0f);
+  float elevation = rise / (rise + fRayHeight);
+  return elevation.xxxx;
+}
+
+//----------------------------------------------------------------------------
+// Pass 2: shading
+
+struct ShadeVertex
+{
+  float4 pos : POSITION;
+  float2 uv : TEXCOORD0;
+  float2 map : TEXCOORD1;
+  float3 normal : TEXCOORD2;
+  float3 light : TEXCOORD3;
+};
+
+ShadeVertex ShadeVS(float3 pos : POSITION, float3 normal : NORMAL, float2 uv : TEXCOORD0)
+{
+  ShadeVertex o;
+  o.pos = mul(float4(pos * fTerrainScale, 1.0f), mWVP);
+  o.uv = uv;
+  o.map = MapCoord(pos);
+  o.normal = normal;
+
+  // The light's bearing: the weighted directions, from texture space to the
+  // mesh's x and z (v runs towards -z).
+  float u = 0.0f;
+  float v = 0.0f;
+  for (int i = 0; i < 8; i++)
+  {
+    u += dot(vWeight[i], vDirU[i]);
+    v += dot(vWeight[i], vDirV[i]);
+  }
+  float3 toLight = float3(u, vLightDir.y * sqrt(u * u + v * v), -v);
+  o.light = normalize(toLight + float3(0.0f, 0.0001f, 0.0f));
+  return o;
+}
+
+float4 ShadePS(float2 uv : TEXCOORD0, float2 map : TEXCOORD1, float3 normal : TEXCOORD2,
+               float3 light : TEXCOORD3) : COLOR
+{
+  float horizon = dot(vWeight[0], tex2D(CoverSampler0, map))
+                + dot(vWeight[1], tex2D(CoverSampler1, map))
+                + dot(vWeight[2], tex2D(CoverSampler2, map))
+                + dot(vWeight[3], tex2D(CoverSampler3, map))
+                + dot(vWeight[4], tex2D(CoverSampler4, map))
+                + dot(vWeight[5], tex2D(CoverSampler5, map))
+                + dot(vWeight[6], tex2D(CoverSampler6, map))
+                + dot(vWeight[7], tex2D(CoverSampler7, map));
+  float lightElevation = vLightDir.y / (1.0f + vLightDir.y);
+  float lit = saturate((lightElevation - horizon) / fShadowSoftness + 0.5f);
+  float diffuse = saturate(dot(normalize(normal), light));
+  float4 base = tex2D(ColourSampler, uv);
+  float3 colour = base.rgb * (vAmbient.rgb + vCol.rgb * (diffuse * lit));
+  return float4(colour, 1.0f);
+}
+
+//----------------------------------------------------------------------------
+
+technique TShader
+{
+  pass P0
+  {
+    VertexShader = compile vs_2_0 HeightVS();
+    PixelShader = compile ps_2_0 HeightPS();
+    ZEnable = FALSE;
+    CullMode = NONE;
+    AlphaBlendEnable = FALSE;
+  }
+  pass P1
+  {
+    // Blending (max) and the channel's write mask are the program's.
+    VertexShader = compile vs_2_0 RayVS();
+    PixelShader = compile ps_2_0 RayPS();
+    ZEnable = FALSE;
+    CullMode = NONE;
+  }
+  pass P2
+  {
+    VertexShader = compile vs_2_0 ShadeVS();
+    PixelShader = compile ps_2_0 ShadePS();
+    ZEnable = TRUE;
+    ZWriteEnable = TRUE;
+    CullMode = CCW;
+    AlphaBlendEnable = FALSE;
+  }
+}

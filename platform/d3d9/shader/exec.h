@@ -1,0 +1,104 @@
+// The executable form of a shader: instructions with resolved register files,
+// swizzles as index arrays and defined constants inlined. Built once by the
+// validator (program.cpp), run by the interpreter (interpreter_core.inc).
+//
+// This header is included by the interpreter's per-instruction-set units,
+// which are compiled with different target options: it must stay free of
+// standard-library templates and inline functions that could be emitted
+// there (plain structs and pointers only).
+#pragma once
+
+#include <cstdint>
+
+#include "d3d9/shader/opcodes.h"
+#include "d3d9/shader/shader.h"
+
+namespace winlin::sh {
+
+enum class File : uint8_t {
+  Temp,     // r#
+  Input,    // input slot
+  Output,   // output slot (write only)
+  Const,    // float constant from the context
+  Imm,      // value known at decode time (def, or a constant the shader defines)
+  Int,      // i# (loop/rep counters)
+  Bool,     // b#
+  Addr,     // a0 (vertex shaders)
+  Loop,     // aL
+  Pred,     // p0
+  Sampler,  // s#
+  Label,    // l#
+  Null,     // reads as 0 (an unlinked or absent input)
+};
+
+enum class RelKind : uint8_t { None, A0, AL };
+
+// Source modifiers in the order of D3DSHADER_PARAM_SRCMOD_TYPE.
+enum SrcMod : uint8_t {
+  kModNone = 0, kModNeg, kModBias, kModBiasNeg, kModSign, kModSignNeg, kModComp, kModX2,
+  kModX2Neg, kModDz, kModDw, kModAbs, kModAbsNeg, kModNot,
+};
+
+struct XSrc {
+  File file = File::Null;
+  uint8_t mod = kModNone;
+  RelKind rel = RelKind::None;
+  uint8_t relComp = 0;
+  uint16_t index = 0;
+  uint8_t swz[4] = {0, 1, 2, 3};
+  float imm[4] = {};  // File::Imm: swizzled and modified values
+  int immInt[4] = {}; // File::Int/Bool when defined by the shader (then `defined`)
+  bool defined = false;
+};
+
+struct XDst {
+  File file = File::Temp;
+  uint16_t index = 0;
+  uint8_t mask = 0xF;
+  bool sat = false;
+  RelKind rel = RelKind::None;  // o[aL] of vs_3_0
+};
+
+struct XInstr {
+  Kernel kernel = Kernel::None;
+  uint8_t control = 0;  // comparison (D3DSPC_*) for ifc/breakc/setp
+  uint8_t nsrc = 0;
+  bool predicated = false;
+  bool legacy = false;  // vs_1_x semantics (expp/logp, mov to a0 floors)
+  SampleKind sampleKind = SampleKind::Normal;
+  int16_t sampler = 0;
+  int32_t target = -1;  // flow control: matching else/endif/endloop/label
+  XDst dst;
+  XSrc pred;
+  XSrc src[4];
+};
+
+struct ExecProgram {
+  const XInstr* code = nullptr;
+  int count = 0;
+  int tempCount = 0;       // temps to clear before a run
+  int constCount = 0;      // float constant registers (relative reads bound)
+  int inputCount = 0;
+  int outputCount = 0;
+  bool vertex = false;
+  const float (*floatDefs)[4] = nullptr;  // constCount entries, valid where floatDefined
+  const uint8_t* floatDefined = nullptr;
+};
+
+// The interpreter entry of one instruction-set variant.
+using RunFunction = void (*)(const ExecProgram&, const ShaderContext&, const Vec4Lanes* inputs,
+                             Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask);
+
+namespace isa_generic {
+void Run(const ExecProgram&, const ShaderContext&, const Vec4Lanes*, Vec4Lanes*, uint32_t, uint32_t*);
+}
+namespace isa_avx2 {
+void Run(const ExecProgram&, const ShaderContext&, const Vec4Lanes*, Vec4Lanes*, uint32_t, uint32_t*);
+}
+
+// Limits of the interpreter's flow-control stacks (the validator enforces them).
+constexpr int kMaxIfDepth = 64;
+constexpr int kMaxLoopDepth = 8;
+constexpr int kMaxCallDepth = 8;
+
+}  // namespace winlin::sh

@@ -1,0 +1,46 @@
+// RunShader: picks the interpreter variant for this processor once.
+#include <cstdlib>
+#include <cstring>
+
+#include "d3d9/shader/program.h"
+
+namespace winlin::sh {
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+#else
+  return false;
+#endif
+}
+
+Isa ActiveIsa() {
+  static const Isa isa = [] {
+    const char* forced = std::getenv("WINLIN_SHADER_ISA");
+    if (forced && std::strcmp(forced, "generic") == 0) return Isa::Generic;
+    return CpuHasAvx2() ? Isa::Avx2 : Isa::Generic;
+  }();
+  return isa;
+}
+
+void RunShaderIsa(Isa isa, const ShaderProgram& program, const ShaderContext& context, const Vec4Lanes* inputs,
+                  Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask) {
+  if (killMask) *killMask = 0;
+  if (!program.code) return;
+  const ExecProgram& exec = program.code->exec;
+#if defined(__x86_64__) || defined(__i386__)
+  if (isa == Isa::Avx2 && CpuHasAvx2()) {
+    isa_avx2::Run(exec, context, inputs, outputs, laneMask, killMask);
+    return;
+  }
+#endif
+  isa_generic::Run(exec, context, inputs, outputs, laneMask, killMask);
+}
+
+void RunShader(const ShaderProgram& program, const ShaderContext& context, const Vec4Lanes* inputs,
+               Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask) {
+  RunShaderIsa(ActiveIsa(), program, context, inputs, outputs, laneMask, killMask);
+}
+
+}  // namespace winlin::sh

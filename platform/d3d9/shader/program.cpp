@@ -1,0 +1,710 @@
+// Validation of a decoded token stream and its lowering to the executable form.
+#include "d3d9/shader/program.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "d3d9/shader/opcodes.h"
+
+namespace winlin::sh {
+namespace {
+
+constexpr BYTE kUsagePosition = 0, kUsagePSize = 4, kUsageTexCoord = 5, kUsageColor = 10, kUsageFog = 11;
+
+struct Limits {
+  int temps, inputs, consts, samplers;
+};
+
+class Builder {
+ public:
+  Builder(const TokenStream& stream, ShaderProgram* program, std::string* error)
+      : stream_(stream), prog_(program), error_(error) {
+    version_ = VersionNumber(stream.version);
+    vertex_ = IsVertexVersion(stream.version);
+  }
+
+  bool Run();
+  size_t failToken() const { return failToken_; }
+
+ private:
+  bool Fail(const Instruction* ins, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  bool CheckVersion();
+  bool CollectDeclarations();
+  bool Lower(const Instruction& ins);
+  bool LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, bool allowSampler = false);
+  bool LowerDst(const Instruction& ins, const DstParam& p, XDst* out);
+  bool Resolve();
+  void NoteOutput(const DstParam& p);
+  void NoteInput(File file, int slot, BYTE usage, BYTE index, DWORD mask);
+
+  // Register rules. Returns the slot (or index) for a file, -1 when invalid.
+  int InputSlot(DWORD regType, int index) const;
+  int OutputSlot(DWORD regType, int index) const;
+
+  const TokenStream& stream_;
+  ShaderProgram* prog_;
+  std::string* error_;
+  unsigned version_ = 0;
+  bool vertex_ = false;
+  Limits limits_{};
+  DecodedProgram* decoded_ = nullptr;
+  std::vector<XInstr> code_;
+  std::map<int, int> labels_;  // label number -> instruction index
+  int maxTemp_ = -1;
+  bool sawInstruction_ = false;
+  float defs_[kVsFloatConstants][4] = {};
+  bool defined_[kVsFloatConstants] = {};
+  int intDefs_[kIntConstants][4] = {};
+  bool intDefined_[kIntConstants] = {};
+  BOOL boolDefs_[kBoolConstants] = {};
+  bool boolDefined_[kBoolConstants] = {};
+  size_t failToken_ = 0;
+  std::vector<size_t> offsets_;           // token offset of each entry of code_
+  size_t resolving_ = SIZE_MAX;           // offset of the instruction Resolve looks at
+  const Instruction* current_ = nullptr;  // the instruction being lowered
+};
+
+bool Builder::Fail(const Instruction* ins, const char* fmt, ...) {
+  if (!ins) ins = current_;
+  if (error_ && error_->empty()) {
+    failToken_ = ins ? ins->tokenOffset : resolving_ != SIZE_MAX ? resolving_ : stream_.tokenCount;
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (ins) {
+      char where[64];
+      std::snprintf(where, sizeof where, "token %zu (%s): ", ins->tokenOffset,
+                    ins->info ? ins->info->name : "comment");
+      *error_ = std::string(where) + buf;
+    } else {
+      *error_ = buf;
+    }
+  }
+  return false;
+}
+
+bool Builder::CheckVersion() {
+  if (vertex_) {
+    if (version_ != 0x100 && version_ != 0x101 && version_ != 0x200 && version_ != 0x201 && version_ != 0x300)
+      return Fail(nullptr, "unsupported vertex shader version %u.%u", version_ >> 8, version_ & 0xFF);
+    limits_ = {version_ >= 0x201 ? 32 : 12, 16, kVsFloatConstants, version_ >= 0x300 ? 4 : 0};
+  } else {
+    if (version_ != 0x200 && version_ != 0x201 && version_ != 0x300)
+      return Fail(nullptr, "unsupported pixel shader version %u.%u", version_ >> 8, version_ & 0xFF);
+    limits_ = {version_ >= 0x201 ? 32 : 12, version_ >= 0x300 ? 10 : 2, version_ >= 0x300 ? kPsFloatConstants : 32,
+               16};
+  }
+  return true;
+}
+
+int Builder::InputSlot(DWORD regType, int index) const {
+  if (vertex_) return regType == D3DSPR_INPUT && index < limits_.inputs ? index : -1;
+  if (regType == D3DSPR_INPUT && index < limits_.inputs) return version_ >= 0x300 ? index : kPsInColor0 + index;
+  if (regType == D3DSPR_TEXTURE && version_ < 0x300 && index < 8) return kPsInTexCoord0 + index;
+  if (regType == D3DSPR_MISCTYPE && version_ >= 0x300) {
+    if (index == D3DSMO_POSITION) return kPsInPosition;
+    if (index == D3DSMO_FACE) return kPsInFace;
+  }
+  return -1;
+}
+
+int Builder::OutputSlot(DWORD regType, int index) const {
+  if (vertex_) {
+    if (version_ >= 0x300) return regType == D3DSPR_OUTPUT && index < 12 ? index : -1;
+    switch (regType) {
+      case D3DSPR_RASTOUT:
+        return index == D3DSRO_POSITION ? kVsOutPosition
+               : index == D3DSRO_FOG    ? kVsOutFog
+               : index == D3DSRO_POINT_SIZE ? kVsOutPointSize
+                                            : -1;
+      case D3DSPR_ATTROUT: return index < 2 ? kVsOutColor0 + index : -1;
+      case D3DSPR_TEXCRDOUT: return index < 8 ? kVsOutTexCoord0 + index : -1;
+      default: return -1;
+    }
+  }
+  if (regType == D3DSPR_COLOROUT && index < 4) return index;
+  if (regType == D3DSPR_DEPTHOUT && index == 0) return kPsOutDepth;
+  return -1;
+}
+
+void Builder::NoteInput(File, int slot, BYTE usage, BYTE index, DWORD mask) {
+  for (InputDecl& d : prog_->inputs)
+    if (d.slot == slot) {
+      d.mask |= mask;
+      return;
+    }
+  InputDecl d;
+  d.slot = slot;
+  d.usage = usage;
+  d.usageIndex = index;
+  d.mask = mask;
+  prog_->inputs.push_back(d);
+}
+
+void Builder::NoteOutput(const DstParam& p) {
+  int slot = OutputSlot(p.regType, p.index);
+  if (slot < 0) return;
+  if (!vertex_) {
+    if (slot == kPsOutDepth) prog_->writesDepth = true;
+    else prog_->colorOutputs |= 1u << slot;
+    return;
+  }
+  for (OutputDecl& d : prog_->outputs)
+    if (d.slot == slot) {
+      if (version_ < 0x300) d.mask |= p.writeMask;
+      return;
+    }
+  if (version_ >= 0x300) return;  // vs_3_0 outputs come from dcl only
+  OutputDecl d;
+  d.slot = slot;
+  d.mask = p.writeMask;
+  if (slot == kVsOutPosition) d.usage = kUsagePosition;
+  else if (slot == kVsOutFog) d.usage = kUsageFog;
+  else if (slot == kVsOutPointSize) d.usage = kUsagePSize;
+  else if (slot < kVsOutTexCoord0) d.usage = kUsageColor, d.usageIndex = BYTE(slot - kVsOutColor0);
+  else d.usage = kUsageTexCoord, d.usageIndex = BYTE(slot - kVsOutTexCoord0);
+  prog_->outputs.push_back(d);
+}
+
+bool Builder::CollectDeclarations() {
+  for (const Instruction& ins : stream_.instructions) {
+    if (ins.opcode == D3DSIO_DEF) {
+      const DstParam& d = ins.dst;
+      if (d.regType != D3DSPR_CONST || d.index >= limits_.consts) return Fail(&ins, "def needs a constant register in range");
+      FloatDef fd{d.index, {}};
+      std::memcpy(fd.value, ins.values, sizeof fd.value);
+      std::memcpy(defs_[d.index], ins.values, sizeof fd.value);
+      defined_[d.index] = true;
+      prog_->floatDefs.push_back(fd);
+    } else if (ins.opcode == D3DSIO_DEFI) {
+      const DstParam& d = ins.dst;
+      if (d.regType != D3DSPR_CONSTINT || d.index >= kIntConstants) return Fail(&ins, "defi needs an integer register i0..i15");
+      IntDef id{d.index, {}};
+      for (int c = 0; c < 4; ++c) id.value[c] = intDefs_[d.index][c] = int(ins.values[c]);
+      intDefined_[d.index] = true;
+      prog_->intDefs.push_back(id);
+    } else if (ins.opcode == D3DSIO_DEFB) {
+      const DstParam& d = ins.dst;
+      if (d.regType != D3DSPR_CONSTBOOL || d.index >= kBoolConstants) return Fail(&ins, "defb needs a boolean register b0..b15");
+      boolDefs_[d.index] = ins.values[0] != 0;
+      boolDefined_[d.index] = true;
+      prog_->boolDefs.push_back(BoolDef{d.index, BOOL(ins.values[0] != 0)});
+    } else if (ins.opcode == D3DSIO_DCL) {
+      const DstParam& d = ins.dst;
+      if (d.regType == D3DSPR_SAMPLER) {
+        if (d.index >= limits_.samplers) return Fail(&ins, "sampler s%d out of range", d.index);
+        DWORD type = ins.textureType;
+        if (type != D3DSTT_2D && type != D3DSTT_CUBE && type != D3DSTT_VOLUME)
+          return Fail(&ins, "unknown sampler texture type");
+        prog_->samplers.push_back(SamplerDecl{d.index, D3DSAMPLER_TEXTURE_TYPE(type)});
+        continue;
+      }
+      int in = InputSlot(d.regType, d.index);
+      if (in >= 0) {
+        if (in == kPsInPosition || in == kPsInFace) {
+          (in == kPsInPosition ? prog_->usesPosition : prog_->usesFace) = true;
+          continue;
+        }
+        for (const InputDecl& e : prog_->inputs)
+          if (e.slot == in) return Fail(&ins, "input declared twice");
+        InputDecl e;
+        e.slot = in;
+        e.mask = d.writeMask;
+        e.centroid = (d.modifiers & 4) != 0;
+        e.partialPrecision = (d.modifiers & 2) != 0;
+        if (!vertex_ && version_ < 0x300) {
+          bool texcoord = d.regType == D3DSPR_TEXTURE;
+          e.usage = texcoord ? kUsageTexCoord : kUsageColor;
+          e.usageIndex = BYTE(d.index);
+        } else {
+          if (ins.usage > 13) return Fail(&ins, "unknown declaration usage %u", ins.usage);
+          e.usage = BYTE(ins.usage);
+          e.usageIndex = BYTE(ins.usageIndex);
+        }
+        prog_->inputs.push_back(e);
+        continue;
+      }
+      if (vertex_ && version_ >= 0x300 && d.regType == D3DSPR_OUTPUT && d.index < 12) {
+        if (ins.usage > 13) return Fail(&ins, "unknown declaration usage %u", ins.usage);
+        for (const OutputDecl& e : prog_->outputs)
+          if (e.slot == d.index && (e.mask & d.writeMask)) return Fail(&ins, "output components declared twice");
+        OutputDecl e;
+        e.slot = d.index;
+        e.usage = BYTE(ins.usage);
+        e.usageIndex = BYTE(ins.usageIndex);
+        e.mask = d.writeMask;
+        prog_->outputs.push_back(e);
+        if (e.usage == kUsagePosition && e.usageIndex == 0) prog_->positionSlot = e.slot;
+        if (e.usage == kUsageFog) prog_->fogSlot = e.slot;
+        if (e.usage == kUsagePSize) prog_->pointSizeSlot = e.slot;
+        continue;
+      }
+      return Fail(&ins, "register cannot be declared");
+    }
+  }
+  return true;
+}
+
+bool Builder::LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, bool allowSampler) {
+  *out = XSrc{};
+  out->index = uint16_t(p.index);
+  for (int c = 0; c < 4; ++c) out->swz[c] = (p.swizzle >> (2 * c)) & 3;
+  if (p.modifier > kModNot) return Fail(&ins, "invalid source modifier");
+  if (p.modifier != kModNone && p.modifier != kModNeg && p.modifier != kModAbs && p.modifier != kModAbsNeg &&
+      p.modifier != kModNot)
+    return Fail(&ins, "source modifier not available in this version");
+  if ((p.modifier == kModAbs || p.modifier == kModAbsNeg) && version_ < 0x200)
+    return Fail(&ins, "_abs needs shader model 2");
+  out->mod = uint8_t(p.modifier);
+  if (p.relative.present) {
+    if (p.relative.regType == D3DSPR_ADDR) {
+      if (!vertex_ || p.relative.index != 0) return Fail(&ins, "relative addressing through a0 is for vertex shaders");
+      out->rel = RelKind::A0;
+    } else {
+      if (version_ < 0x200) return Fail(&ins, "aL needs shader model 2");
+      out->rel = RelKind::AL;
+    }
+    out->relComp = uint8_t(p.relative.component);
+  }
+  const bool boolish = p.regType == D3DSPR_CONSTBOOL || p.regType == D3DSPR_PREDICATE;
+  if (p.modifier == kModNot && !boolish) return Fail(&ins, "! applies to b and p registers only");
+  switch (p.regType) {
+    case D3DSPR_TEMP:
+      if (p.index >= limits_.temps) return Fail(&ins, "r%d out of range", p.index);
+      if (out->rel != RelKind::None) return Fail(&ins, "temporary registers cannot be indexed");
+      out->file = File::Temp;
+      if (p.index > maxTemp_) maxTemp_ = p.index;
+      return true;
+    case D3DSPR_CONST: {
+      if (p.index >= limits_.consts) return Fail(&ins, "c%d out of range", p.index);
+      if (out->rel == RelKind::None && defined_[p.index]) {
+        out->file = File::Imm;
+        for (int c = 0; c < 4; ++c) {
+          float v = defs_[p.index][out->swz[c]];
+          switch (p.modifier) {
+            case kModNeg: v = -v; break;
+            case kModAbs: v = v < 0 ? -v : v; break;
+            case kModAbsNeg: v = v < 0 ? v : -v; break;
+            default: break;
+          }
+          out->imm[c] = v;
+        }
+        return true;
+      }
+      out->file = File::Const;
+      return true;
+    }
+    case D3DSPR_CONSTINT:
+      if (p.index >= kIntConstants) return Fail(&ins, "i%d out of range", p.index);
+      out->file = File::Int;
+      if (intDefined_[p.index]) {
+        out->defined = true;
+        for (int c = 0; c < 4; ++c) out->immInt[c] = intDefs_[p.index][c];
+      }
+      return true;
+    case D3DSPR_CONSTBOOL:
+      if (p.index >= kBoolConstants) return Fail(&ins, "b%d out of range", p.index);
+      out->file = File::Bool;
+      if (boolDefined_[p.index]) {
+        out->defined = true;
+        out->immInt[0] = boolDefs_[p.index];
+      }
+      return true;
+    case D3DSPR_PREDICATE:
+      if (p.index != 0 || version_ < 0x201) return Fail(&ins, "p0 needs shader model 2_x");
+      out->file = File::Pred;
+      return true;
+    case D3DSPR_LOOP:
+      if (version_ < 0x200 || (!vertex_ && version_ < 0x300)) return Fail(&ins, "aL not available");
+      out->file = File::Loop;
+      return true;
+    case D3DSPR_SAMPLER:
+      if (!allowSampler || p.index >= limits_.samplers) return Fail(&ins, "sampler register not allowed here");
+      out->file = File::Sampler;
+      return true;
+    case D3DSPR_LABEL:
+      out->file = File::Label;
+      return true;
+    case D3DSPR_ADDR:
+      if (vertex_) {
+        if (p.index != 0) return Fail(&ins, "a%d out of range", p.index);
+        out->file = File::Addr;
+        return true;
+      }
+      break;  // D3DSPR_TEXTURE of pixel shaders: an input
+    default: break;
+  }
+  int slot = InputSlot(p.regType, p.index);
+  if (slot < 0 && vertex_ && version_ >= 0x300) {
+    // vs_3_0 cannot read outputs; everything else is an error too.
+  }
+  if (slot < 0) return Fail(&ins, "register type %u index %d cannot be read", p.regType, p.index);
+  if (out->rel == RelKind::A0) return Fail(&ins, "inputs are indexed through aL only");
+  out->file = File::Input;
+  out->index = uint16_t(slot);
+  if (slot == kPsInPosition) prog_->usesPosition = true;
+  else if (slot == kPsInFace) prog_->usesFace = true;
+  else if (!vertex_ && out->rel == RelKind::None) {
+    bool declared = false;
+    for (const InputDecl& d : prog_->inputs) declared |= d.slot == slot;
+    if (!declared) {
+      if (version_ >= 0x300) return Fail(&ins, "input v%d read without dcl", p.index);
+      bool texcoord = slot >= kPsInTexCoord0;
+      NoteInput(File::Input, slot, texcoord ? kUsageTexCoord : kUsageColor,
+                BYTE(texcoord ? slot - kPsInTexCoord0 : slot - kPsInColor0), 0xF);
+    }
+  }
+  return true;
+}
+
+bool Builder::LowerDst(const Instruction& ins, const DstParam& p, XDst* out) {
+  *out = XDst{};
+  out->index = uint16_t(p.index);
+  out->mask = uint8_t(p.writeMask);
+  out->sat = (p.modifiers & 1) != 0;
+  if (p.shift != 0) return Fail(&ins, "result shift not available in this version");
+  if (p.writeMask == 0) return Fail(&ins, "empty write mask");
+  if (p.relative.present) {
+    if (!(vertex_ && version_ >= 0x300 && p.regType == D3DSPR_OUTPUT && p.relative.regType == D3DSPR_LOOP))
+      return Fail(&ins, "only o[aL] of vs_3_0 can be indexed as a destination");
+    out->rel = RelKind::AL;
+  }
+  switch (p.regType) {
+    case D3DSPR_TEMP:
+      if (p.index >= limits_.temps) return Fail(&ins, "r%d out of range", p.index);
+      out->file = File::Temp;
+      if (p.index > maxTemp_) maxTemp_ = p.index;
+      return true;
+    case D3DSPR_PREDICATE:
+      if (p.index != 0 || version_ < 0x201) return Fail(&ins, "p0 needs shader model 2_x");
+      out->file = File::Pred;
+      return true;
+    case D3DSPR_ADDR:
+      if (vertex_) {
+        if (p.index != 0) return Fail(&ins, "a%d out of range", p.index);
+        out->file = File::Addr;
+        return true;
+      }
+      break;
+    default: break;
+  }
+  int slot = OutputSlot(p.regType, p.index);
+  if (slot < 0) return Fail(&ins, "register type %u index %d cannot be written", p.regType, p.index);
+  out->file = File::Output;
+  out->index = uint16_t(slot);
+  NoteOutput(p);
+  return true;
+}
+
+bool Builder::Lower(const Instruction& ins) {
+  current_ = &ins;
+  const OpcodeInfo& info = *ins.info;
+  if (!OpcodeAvailable(info, vertex_, version_))
+    return Fail(&ins, "instruction not available in %s_%u_%u", vertex_ ? "vs" : "ps", version_ >> 8, version_ & 0xFF);
+  if (ins.opcode == D3DSIO_DCL || ins.opcode == D3DSIO_DEF || ins.opcode == D3DSIO_DEFI || ins.opcode == D3DSIO_DEFB) {
+    if (sawInstruction_ && ins.opcode == D3DSIO_DCL) return Fail(&ins, "dcl after the first instruction");
+    return true;
+  }
+  if (ins.opcode == D3DSIO_NOP) return true;
+  if (ins.coissue) return Fail(&ins, "co-issue not available in this version");
+  sawInstruction_ = true;
+  XInstr x;
+  x.kernel = info.kernel;
+  x.legacy = vertex_ && version_ < 0x200;
+  x.nsrc = uint8_t(ins.srcCount);
+  const bool comparison = ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC || ins.opcode == D3DSIO_SETP;
+  if (comparison) {
+    if (ins.control < D3DSPC_GT || ins.control > D3DSPC_LE) return Fail(&ins, "invalid comparison");
+    x.control = uint8_t(ins.control);
+  } else if (ins.opcode == D3DSIO_TEX) {
+    if (ins.control == 0) x.sampleKind = SampleKind::Normal;
+    else if (ins.control == (D3DSI_TEXLD_PROJECT >> 16)) x.sampleKind = SampleKind::Projected;
+    else if (ins.control == (D3DSI_TEXLD_BIAS >> 16)) x.sampleKind = SampleKind::Bias;
+    else return Fail(&ins, "invalid texld mode");
+  } else if (ins.control != 0) {
+    return Fail(&ins, "unexpected control bits 0x%02x", ins.control);
+  }
+  if (ins.opcode == D3DSIO_TEXLDL) x.sampleKind = SampleKind::Lod;
+  if (ins.opcode == D3DSIO_TEXLDD) x.sampleKind = SampleKind::Grad;
+
+  if (ins.predicated) {
+    if (info.flow && ins.opcode != D3DSIO_CALLNZ && ins.opcode != D3DSIO_BREAKP)
+      return Fail(&ins, "flow control cannot be predicated");
+    if (ins.predicate.regType != D3DSPR_PREDICATE) return Fail(&ins, "predicate must be p0");
+    if (!LowerSrc(ins, ins.predicate, &x.pred)) return false;
+    x.predicated = true;
+  }
+  const bool texture = x.kernel == Kernel::Texld || x.kernel == Kernel::Texldl || x.kernel == Kernel::Texldd;
+  for (int i = 0; i < ins.srcCount; ++i)
+    if (!LowerSrc(ins, ins.src[i], &x.src[i], texture && i == 1)) return false;
+
+  if (x.kernel == Kernel::Texkill) {
+    // The operand is encoded as a destination: it names the register to test.
+    const DstParam& d = ins.dst;
+    SrcParam p;
+    p.regType = d.regType;
+    p.index = d.index;
+    if (d.regType != D3DSPR_TEMP && InputSlot(d.regType, d.index) < 0) return Fail(&ins, "texkill needs r# or an input");
+    if (!LowerSrc(ins, p, &x.src[0])) return false;
+    x.dst.mask = uint8_t(d.writeMask ? d.writeMask : 0xF);
+    x.dst.file = File::Null;
+    prog_->usesTexkill = true;
+  } else if (info.dstCount) {
+    if (!LowerDst(ins, ins.dst, &x.dst)) return false;
+    if (x.dst.file == File::Addr) {
+      if (ins.opcode == D3DSIO_MOV && version_ < 0x200) x.kernel = Kernel::Mova;
+      else if (ins.opcode != D3DSIO_MOVA) return Fail(&ins, "a0 is written with mova");
+    } else if (ins.opcode == D3DSIO_MOVA) {
+      return Fail(&ins, "mova writes a0");
+    }
+    if (x.dst.file == File::Pred && ins.opcode != D3DSIO_SETP) return Fail(&ins, "p0 is written with setp");
+    if (ins.opcode == D3DSIO_SETP && x.dst.file != File::Pred) return Fail(&ins, "setp writes p0");
+  }
+  if (texture) {
+    if (x.src[1].file != File::Sampler) return Fail(&ins, "texture reads need a sampler register");
+    x.sampler = int16_t(x.src[1].index);
+    bool declared = false;
+    for (const SamplerDecl& s : prog_->samplers) declared |= s.index == x.sampler;
+    if (!declared) {
+      if (version_ >= 0x200 && !vertex_) return Fail(&ins, "sampler s%d used without dcl", x.sampler);
+      return Fail(&ins, "sampler s%d used without dcl", x.sampler);
+    }
+    if (vertex_ && x.kernel != Kernel::Texldl) return Fail(&ins, "vertex shaders read textures with texldl");
+  }
+  switch (x.kernel) {
+    case Kernel::SinCos:
+      if (x.dst.mask & ~3u) return Fail(&ins, "sincos writes x, y or xy");
+      break;
+    case Kernel::Crs:
+      if (x.dst.mask & 8u) return Fail(&ins, "crs writes x, y, z only");
+      break;
+    case Kernel::M4x3:
+    case Kernel::M3x3:
+      if (x.dst.mask & 8u) return Fail(&ins, "matrix result has three components");
+      break;
+    case Kernel::M3x2:
+      if (x.dst.mask & 12u) return Fail(&ins, "matrix result has two components");
+      break;
+    default: break;
+  }
+  if (x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2) {
+    int rows = x.kernel == Kernel::M4x4 || x.kernel == Kernel::M3x4 ? 4 : x.kernel == Kernel::M3x2 ? 2 : 3;
+    const XSrc& m = x.src[1];
+    int limit = m.file == File::Temp ? limits_.temps : m.file == File::Input ? kVsInputSlots : limits_.consts;
+    if (m.file == File::Imm || m.file == File::Const) {
+      // Each row is its own constant register: resolve defined rows at run time.
+      x.src[1].file = File::Const;
+      x.src[1].mod = uint8_t(ins.src[1].modifier);
+    }
+    if (m.rel == RelKind::None && int(ins.src[1].index) + rows > limit) return Fail(&ins, "matrix rows out of range");
+    if (m.file == File::Temp && ins.src[1].index + rows - 1 > maxTemp_) maxTemp_ = ins.src[1].index + rows - 1;
+  }
+  if (x.kernel == Kernel::Label) {
+    if (ins.src[0].regType != D3DSPR_LABEL) return Fail(&ins, "label needs l#");
+    if (labels_.count(ins.src[0].index)) return Fail(&ins, "label l%d defined twice", ins.src[0].index);
+    labels_[ins.src[0].index] = int(code_.size());
+  }
+  if ((x.kernel == Kernel::Call || x.kernel == Kernel::CallNz) && ins.src[0].regType != D3DSPR_LABEL)
+    return Fail(&ins, "call needs l#");
+  if (x.kernel == Kernel::CallNz && x.src[1].file != File::Bool && x.src[1].file != File::Pred)
+    return Fail(&ins, "callnz tests b# or p0");
+  if (x.kernel == Kernel::If && x.src[0].file != File::Bool && x.src[0].file != File::Pred)
+    return Fail(&ins, "if tests b# or p0");
+  if (x.kernel == Kernel::BreakP && x.src[0].file != File::Pred) return Fail(&ins, "breakp tests p0");
+  if (x.kernel == Kernel::Loop && (x.src[0].file != File::Loop || x.src[1].file != File::Int))
+    return Fail(&ins, "loop needs aL, i#");
+  if (x.kernel == Kernel::Rep && x.src[0].file != File::Int) return Fail(&ins, "rep needs i#");
+  code_.push_back(x);
+  offsets_.push_back(ins.tokenOffset);
+  return true;
+}
+
+// Matches if/else/endif, loop/endloop, rep/endrep; points breaks at their loop
+// end and calls at their label.
+bool Builder::Resolve() {
+  struct Open {
+    int pc;
+    Kernel kind;
+    std::vector<int> breaks;
+  };
+  std::vector<Open> open;
+  int loops = 0;
+  for (int pc = 0; pc < int(code_.size()); ++pc) {
+    XInstr& x = code_[pc];
+    resolving_ = offsets_[size_t(pc)];
+    switch (x.kernel) {
+      case Kernel::If:
+      case Kernel::Ifc:
+        open.push_back({pc, Kernel::If, {}});
+        if (open.size() > size_t(kMaxIfDepth)) return Fail(nullptr, "if nesting too deep");
+        break;
+      case Kernel::Else:
+        if (open.empty() || open.back().kind != Kernel::If || code_[open.back().pc].target >= 0)
+          return Fail(nullptr, "else without if");
+        code_[open.back().pc].target = pc;
+        open.back().kind = Kernel::Else;
+        open.back().pc = pc;
+        break;
+      case Kernel::EndIf:
+        if (open.empty() || (open.back().kind != Kernel::If && open.back().kind != Kernel::Else))
+          return Fail(nullptr, "endif without if");
+        code_[open.back().pc].target = pc;
+        open.pop_back();
+        break;
+      case Kernel::Loop:
+      case Kernel::Rep:
+        if (++loops > kMaxLoopDepth) return Fail(nullptr, "loops nested too deep");
+        open.push_back({pc, x.kernel, {}});
+        break;
+      case Kernel::EndLoop:
+      case Kernel::EndRep: {
+        Kernel start = x.kernel == Kernel::EndLoop ? Kernel::Loop : Kernel::Rep;
+        if (open.empty() || open.back().kind != start) return Fail(nullptr, "loop end without its start");
+        code_[open.back().pc].target = pc;
+        x.target = open.back().pc;
+        for (int b : open.back().breaks) code_[b].target = pc;
+        open.pop_back();
+        --loops;
+        break;
+      }
+      case Kernel::Break:
+      case Kernel::BreakC:
+      case Kernel::BreakP: {
+        int i = int(open.size()) - 1;
+        while (i >= 0 && open[i].kind != Kernel::Loop && open[i].kind != Kernel::Rep) --i;
+        if (i < 0) return Fail(nullptr, "break outside a loop");
+        open[i].breaks.push_back(pc);
+        break;
+      }
+      case Kernel::Label:
+        if (!open.empty()) return Fail(nullptr, "label inside a block");
+        break;
+      default: break;
+    }
+  }
+  resolving_ = SIZE_MAX;
+  if (!open.empty()) return Fail(nullptr, "block not closed at the end of the shader");
+  for (size_t pc = 0; pc < code_.size(); ++pc) {
+    XInstr& x = code_[pc];
+    if (x.kernel != Kernel::Call && x.kernel != Kernel::CallNz) continue;
+    resolving_ = offsets_[pc];
+    auto it = labels_.find(x.src[0].index);
+    if (it == labels_.end()) return Fail(nullptr, "call to undefined label l%d", x.src[0].index);
+    x.target = it->second;
+  }
+  return true;
+}
+
+bool Builder::Run() {
+  if (!CheckVersion()) return false;
+  prog_->version = stream_.version;
+  prog_->vertex = vertex_;
+  prog_->major = int(version_ >> 8);
+  prog_->minor = int(version_ & 0xFF);
+  if (vertex_ && version_ < 0x300) prog_->positionSlot = kVsOutPosition;
+  if (!CollectDeclarations()) return false;
+  for (const Instruction& ins : stream_.instructions) {
+    if (ins.opcode == D3DSIO_COMMENT) continue;
+    if (!Lower(ins)) return false;
+  }
+  current_ = nullptr;
+  if (!Resolve()) return false;
+  if (vertex_ && version_ < 0x300) {
+    for (const OutputDecl& d : prog_->outputs) {
+      if (d.slot == kVsOutFog) prog_->fogSlot = d.slot;
+      if (d.slot == kVsOutPointSize) prog_->pointSizeSlot = d.slot;
+    }
+    bool writesPosition = false;
+    for (const OutputDecl& d : prog_->outputs) writesPosition |= d.slot == kVsOutPosition;
+    if (!writesPosition) prog_->positionSlot = -1;
+  }
+  if (vertex_ && version_ >= 0x300 && prog_->positionSlot < 0 && !code_.empty())
+    return Fail(nullptr, "vs_3_0 shader declares no position output");
+  prog_->instructionCount = int(code_.size());
+
+  auto decoded = std::make_shared<DecodedProgram>();
+  decoded->code = std::move(code_);
+  const int consts = vertex_ ? kVsFloatConstants : kPsFloatConstants;
+  decoded->floatDefs.assign(size_t(consts) * 4, 0.0f);
+  decoded->floatDefined.assign(size_t(consts), 0);
+  for (int i = 0; i < consts; ++i)
+    if (defined_[i]) {
+      std::memcpy(&decoded->floatDefs[size_t(i) * 4], defs_[i], sizeof defs_[i]);
+      decoded->floatDefined[size_t(i)] = 1;
+    }
+  ExecProgram& e = decoded->exec;
+  e.code = decoded->code.data();
+  e.count = int(decoded->code.size());
+  e.tempCount = maxTemp_ + 1;
+  e.constCount = consts;
+  e.inputCount = vertex_ ? kVsInputSlots : kPsInputSlots;
+  e.outputCount = vertex_ ? kVsOutputSlots : kPsOutputSlots;
+  e.vertex = vertex_;
+  e.floatDefs = reinterpret_cast<const float(*)[4]>(decoded->floatDefs.data());
+  e.floatDefined = decoded->floatDefined.data();
+  prog_->code = std::move(decoded);
+  return true;
+}
+
+}  // namespace
+
+bool BuildProgram(const TokenStream& stream, ShaderProgram* program, std::string* error, size_t* errorToken) {
+  auto builder = std::make_unique<Builder>(stream, program, error);
+  bool ok = builder->Run();
+  if (!ok && errorToken) *errorToken = builder->failToken();
+  return ok;
+}
+
+HRESULT ParseShader(const DWORD* tokens, size_t maxTokens, bool vertex, std::shared_ptr<const ShaderProgram>* program,
+                    std::string* error) {
+  std::string scratch;
+  if (!error) error = &scratch;
+  error->clear();
+  if (!program) return D3DERR_INVALIDCALL;
+  program->reset();
+  TokenStream stream;
+  if (FAILED(DecodeTokens(tokens, maxTokens, &stream, error))) return D3DERR_INVALIDCALL;
+  if (vertex != IsVertexVersion(stream.version)) {
+    *error = vertex ? "not a vertex shader" : "not a pixel shader";
+    return D3DERR_INVALIDCALL;
+  }
+  auto prog = std::make_shared<ShaderProgram>();
+  if (!BuildProgram(stream, prog.get(), error)) return D3DERR_INVALIDCALL;
+  prog->tokens.assign(tokens, tokens + stream.tokenCount);
+  *program = std::move(prog);
+  return D3D_OK;
+}
+
+HRESULT ParseShader(const DWORD* tokens, bool vertex, std::shared_ptr<const ShaderProgram>* program) {
+  return ParseShader(tokens, kMaxShaderTokens, vertex, program, nullptr);
+}
+
+HRESULT GetShaderVersion(const DWORD* tokens, DWORD* version) {
+  if (!tokens || !version) return D3DERR_INVALIDCALL;
+  if (!IsVertexVersion(tokens[0]) && !IsPixelVersion(tokens[0])) return D3DERR_INVALIDCALL;
+  *version = tokens[0];
+  return D3D_OK;
+}
+
+std::vector<Link> LinkBySemantic(const std::vector<OutputDecl>& vertexOutputs,
+                                 const std::vector<InputDecl>& pixelInputs) {
+  std::vector<Link> links;
+  for (const InputDecl& in : pixelInputs) {
+    Link link{-1, in.slot, in.mask, in.centroid};
+    for (const OutputDecl& out : vertexOutputs)
+      if (out.usage == in.usage && out.usageIndex == in.usageIndex) {
+        link.outputSlot = out.slot;
+        break;
+      }
+    links.push_back(link);
+  }
+  return links;
+}
+
+}  // namespace winlin::sh

@@ -1,0 +1,27 @@
+// Writes an XDocument in any variant of the .X format. Used to save
+// meshes and by the tool that makes .X files from one description.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3dx9/xfile/xfile_tree.h"
+
+namespace winlin::xfile {
+
+struct XWriteOptions {
+  XFormat format = XFormat::Text;
+  uint32_t floatBits = 32;
+  // Declare, before the data, every template the data uses (as exporters
+  // do); when false only the file's own templates are declared and the
+  // reader's known ones cover the rest.
+  bool declareTemplates = true;
+};
+
+// False with `error` set when an object's template is unknown or its
+// values do not fit it.
+bool WriteXFile(const XDocument& document, const XWriteOptions& options, std::vector<uint8_t>* out,
+                std::string* error);
+
+}  // namespace winlin::xfile
