@@ -304,3 +304,34 @@ TEST(LoadMeshFromX, TheProgramsTerrainLoads) {
   EXPECT_GE(l.materialCount, 1u);
   EXPECT_NE(l.mesh->GetFVF() & D3DFVF_XYZ, 0u);
 }
+
+TEST(LoadMeshFromX, CorruptedBytesNeverCrashOrLeaveHalfAMesh) {
+  // Each byte of the binary and compressed files (every third of the
+  // text one) in turn set to a value that breaks counts and tokens.
+  FakeDevice device;
+  for (const char* file : {"scene_bin.x", "scene_bzip.x", "scene_tzip.x", "scene.x"}) {
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(winlin::ReadWholeFile(FixturePath(file).c_str(), &whole));
+    const size_t step = std::strcmp(file, "scene.x") == 0 ? 3 : 1;
+    int failures = 0;
+    for (size_t at = 0; at < whole.size(); at += step) {
+      std::vector<uint8_t> bytes = whole;
+      bytes[at] ^= (at % 2) ? 0xFF : 0x80;
+      Loaded l;
+      testing::internal::CaptureStderr();
+      l.hr = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, &device,
+                                       &l.adjacency, &l.materials, &l.effects, &l.materialCount, &l.mesh);
+      const std::string out = testing::internal::GetCapturedStderr();
+      if (FAILED(l.hr)) {
+        ++failures;
+        ASSERT_TRUE(!l.mesh && !l.adjacency && !l.materials && !l.effects && l.materialCount == 0) << file << " " << at;
+        ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << file << " " << at << ": " << out;
+      } else {
+        ASSERT_TRUE(l.mesh && l.adjacency && l.materials && l.materialCount > 0) << file << " " << at;
+        ASSERT_EQ(l.adjacency->GetBufferSize(), l.mesh->GetNumFaces() * 3 * sizeof(DWORD));
+      }
+    }
+    EXPECT_GT(failures, 0) << file;
+  }
+  EXPECT_EQ(device.live, 0);
+}
