@@ -17,7 +17,9 @@ namespace winlin::d3dx {
 
 namespace {
 
-void Report(const std::string& message) { OutputDebugStringA(("D3DX: " + message + "\n").c_str()); }
+void Report(const std::string& message) {
+  OutputDebugStringA(("D3DX: " + xfile::PrintableText(message) + "\n").c_str());
+}
 
 template <typename T>
 void SafeRelease(T*& p) {

@@ -290,3 +290,48 @@ TEST(LoadMeshFromX, EffectInstancesCarryTheirDefaults) {
   ASSERT_EQ(fx[0].pDefaults[2].NumBytes, 12u);
   EXPECT_FLOAT_EQ(static_cast<const float*>(fx[0].pDefaults[2].pValue)[1], 0.25f);
 }
+
+TEST(LoadMeshFromX, TheProgramsTerrainLoads) {
+  const std::string path = std::string(MEDIA_DIR) + "/map.x";
+  std::vector<uint8_t> bytes;
+  if (!winlin::ReadWholeFile(path.c_str(), &bytes)) GTEST_SKIP() << "no " << path;
+  FakeDevice device;
+  Loaded l;
+  l.hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_SYSTEMMEM, &device, &l.adjacency, &l.materials, nullptr,
+                            &l.materialCount, &l.mesh);
+  ASSERT_EQ(l.hr, D3D_OK);
+  EXPECT_GT(l.mesh->GetNumFaces(), 0u);
+  EXPECT_GE(l.materialCount, 1u);
+  EXPECT_NE(l.mesh->GetFVF() & D3DFVF_XYZ, 0u);
+}
+
+TEST(LoadMeshFromX, CorruptedBytesNeverCrashOrLeaveHalfAMesh) {
+  // Each byte of the binary and compressed files (every third of the
+  // text one) in turn set to a value that breaks counts and tokens.
+  FakeDevice device;
+  for (const char* file : {"scene_bin.x", "scene_bzip.x", "scene_tzip.x", "scene.x"}) {
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(winlin::ReadWholeFile(FixturePath(file).c_str(), &whole));
+    const size_t step = std::strcmp(file, "scene.x") == 0 ? 3 : 1;
+    int failures = 0;
+    for (size_t at = 0; at < whole.size(); at += step) {
+      std::vector<uint8_t> bytes = whole;
+      bytes[at] ^= (at % 2) ? 0xFF : 0x80;
+      Loaded l;
+      testing::internal::CaptureStderr();
+      l.hr = D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, &device,
+                                       &l.adjacency, &l.materials, &l.effects, &l.materialCount, &l.mesh);
+      const std::string out = testing::internal::GetCapturedStderr();
+      if (FAILED(l.hr)) {
+        ++failures;
+        ASSERT_TRUE(!l.mesh && !l.adjacency && !l.materials && !l.effects && l.materialCount == 0) << file << " " << at;
+        ASSERT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << file << " " << at << ": " << out;
+      } else {
+        ASSERT_TRUE(l.mesh && l.adjacency && l.materials && l.materialCount > 0) << file << " " << at;
+        ASSERT_EQ(l.adjacency->GetBufferSize(), l.mesh->GetNumFaces() * 3 * sizeof(DWORD));
+      }
+    }
+    EXPECT_GT(failures, 0) << file;
+  }
+  EXPECT_EQ(device.live, 0);
+}
