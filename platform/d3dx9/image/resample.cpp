@@ -87,6 +87,19 @@ Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD f
     out.pixels = source.pixels;
     return out;
   }
+  const bool area = kind == D3DX_FILTER_BOX || kind == D3DX_FILTER_TRIANGLE;
+  if (area && !(filter & D3DX_FILTER_SRGB) && source.width == 2 * width && source.height == 2 * height) {
+    // Exact halving, as for every mip level of a square power of two: the
+    // area weights are a 2 x 2 box.
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const Color &a = source.at(2 * x, 2 * y), &b = source.at(2 * x + 1, 2 * y), &c = source.at(2 * x, 2 * y + 1),
+                    &d = source.at(2 * x + 1, 2 * y + 1);
+        out.at(x, y) = {(a.r + b.r + c.r + d.r) * 0.25f, (a.g + b.g + c.g + d.g) * 0.25f,
+                        (a.b + b.b + c.b + d.b) * 0.25f, (a.a + b.a + c.a + d.a) * 0.25f};
+      }
+    return out;
+  }
   Colours input = source;
   if (filter & D3DX_FILTER_SRGB_IN) MapColour(&input, ToLinear);
 
