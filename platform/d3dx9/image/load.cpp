@@ -41,8 +41,9 @@ HRESULT LoadColours(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette, co
   if (FAILED(CheckRect(destRect, desc.Width, desc.Height, &r)))
     return Fail(failure, D3DERR_INVALIDCALL, "the destination rectangle is not inside the surface");
   ApplyColorKey(&source, colorKey);
-  const Colours scaled =
+  Colours scaled =
       Resample(source, static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top), filter);
+  if (filter & D3DX_FILTER_DITHER) Dither(&scaled, desc.Format, static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top));
   return WriteSurfaceColours(dest, r, scaled, reinterpret_cast<pixels::Palette>(destPalette), failure);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "d3dx9/image/pixels/formats.h"
+
 namespace winlin::image {
 namespace {
 
@@ -85,6 +87,19 @@ Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD f
     out.pixels = source.pixels;
     return out;
   }
+  const bool area = kind == D3DX_FILTER_BOX || kind == D3DX_FILTER_TRIANGLE;
+  if (area && !(filter & D3DX_FILTER_SRGB) && source.width == 2 * width && source.height == 2 * height) {
+    // Exact halving, as for every mip level of a square power of two: the
+    // area weights are a 2 x 2 box.
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const Color &a = source.at(2 * x, 2 * y), &b = source.at(2 * x + 1, 2 * y), &c = source.at(2 * x, 2 * y + 1),
+                    &d = source.at(2 * x + 1, 2 * y + 1);
+        out.at(x, y) = {(a.r + b.r + c.r + d.r) * 0.25f, (a.g + b.g + c.g + d.g) * 0.25f,
+                        (a.b + b.b + c.b + d.b) * 0.25f, (a.a + b.a + c.a + d.a) * 0.25f};
+      }
+    return out;
+  }
   Colours input = source;
   if (filter & D3DX_FILTER_SRGB_IN) MapColour(&input, ToLinear);
 
@@ -121,6 +136,25 @@ Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD f
     }
   if (filter & D3DX_FILTER_SRGB_OUT) MapColour(&out, ToSrgb);
   return out;
+}
+
+void Dither(Colours* picture, D3DFORMAT format, uint32_t originX, uint32_t originY) {
+  const pixels::FormatInfo* info = pixels::FindFormat(format);
+  if (!info || info->encoding != pixels::Encoding::kUnorm) return;
+  auto step = [](pixels::Field f) { return f.bits && f.bits < 8 ? 1.0f / ((1u << f.bits) - 1) : 0.0f; };
+  const float sr = step(info->r), sg = info->luminance ? sr : step(info->g), sb = info->luminance ? sr : step(info->b),
+              sa = step(info->a);
+  if (sr == 0 && sg == 0 && sb == 0 && sa == 0) return;
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (uint32_t y = 0; y < picture->height; ++y)
+    for (uint32_t x = 0; x < picture->width; ++x) {
+      const float t = (kBayer[(originY + y) % 4][(originX + x) % 4] + 0.5f) / 16.0f - 0.5f;
+      Color& c = picture->at(x, y);
+      c.r += t * sr;
+      c.g += t * sg;
+      c.b += t * sb;
+      c.a += t * sa;
+    }
 }
 
 void ApplyColorKey(Colours* picture, D3DCOLOR key) {

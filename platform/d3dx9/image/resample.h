@@ -18,6 +18,14 @@ bool ValidFilter(DWORD filter);
 // is scaled: the picture is cut or padded with transparent black.
 Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD filter);
 
+// Ordered (4 x 4 Bayer) dithering for a format with fewer than 8 bits in
+// a channel: each texel is moved by less than half a step of that
+// channel, so that the rounding of a smooth gradient spreads into a
+// pattern instead of bands; colours exactly on a step are kept. (x, y) is
+// where the picture starts in the surface, so patterns of neighbouring
+// rectangles line up.
+void Dither(Colours* picture, D3DFORMAT format, uint32_t x, uint32_t y);
+
 // Texels equal to the key (as 8-bit A8R8G8B8) become transparent black; a
 // key of 0 changes nothing.
 void ApplyColorKey(Colours* picture, D3DCOLOR key);

@@ -44,8 +44,10 @@ HRESULT FilterChain(const std::function<HRESULT(DWORD, IDirect3DSurface9**)>& le
     D3DSURFACE_DESC desc;
     surface->GetDesc(&desc);
     Colours next = Resample(previous, desc.Width, desc.Height, filter);
+    Colours stored = next;
+    if (filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
     const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-    const HRESULT hr = WriteSurfaceColours(surface, all, next, palette, failure);
+    const HRESULT hr = WriteSurfaceColours(surface, all, stored, palette, failure);
     surface->Release();
     if (FAILED(hr)) return hr;
     previous = std::move(next);
@@ -200,8 +202,10 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
       LevelColours(image, source, &colours);
       ApplyColorKey(&colours, a.colorKey);
       previous = Resample(colours, desc.Width, desc.Height, a.filter);
+      Colours stored = previous;
+      if (a.filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
       const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-      hr = WriteSurfaceColours(surface, all, previous, nullptr, failure);
+      hr = WriteSurfaceColours(surface, all, stored, nullptr, failure);
     }
     surface->Release();
     if (FAILED(hr)) return hr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -130,6 +131,35 @@ TEST_F(Surfaces, LinearAndBoxFiltersAndWrapping) {
   EXPECT_NEAR(c[0].g, 0.5f, 1.0f / 255);
   EXPECT_NEAR(c[0].a, (3 + 128 / 255.0f) / 4, 1.0f / 255);
   s->Release();
+}
+
+TEST_F(Surfaces, DitheringSpreadsRoundingIntoAPattern) {
+  // A grey half-way between two 5-bit steps, and one exactly on a step.
+  const float between = 15.5f / 31, onStep = 16.0f / 31;
+  for (float value : {between, onStep}) {
+    std::vector<float> grey(16 * 4, value);
+    for (size_t i = 3; i < grey.size(); i += 4) grey[i] = 1.0f;
+    const RECT r = {0, 0, 4, 4};
+    fake::Surface* plain = NewSurface(4, 4, D3DFMT_R5G6B5);
+    fake::Surface* dithered = NewSurface(4, 4, D3DFMT_R5G6B5);
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(plain, nullptr, nullptr, grey.data(), D3DFMT_A32B32G32R32F, 64, nullptr, &r,
+                                        D3DX_FILTER_NONE, 0),
+              S_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromMemory(dithered, nullptr, nullptr, grey.data(), D3DFMT_A32B32G32R32F, 64, nullptr, &r,
+                                        D3DX_FILTER_NONE | D3DX_FILTER_DITHER, 0),
+              S_OK);
+    float plainSum = 0, ditheredSum = 0;
+    for (const Color& c : Read(plain)) plainSum += c.r / 16;
+    for (const Color& c : Read(dithered)) ditheredSum += c.r / 16;
+    if (value == onStep) {
+      EXPECT_EQ(ditheredSum, plainSum);  // nothing to spread
+    } else {
+      EXPECT_GT(std::fabs(plainSum - value), 0.01f);
+      EXPECT_NEAR(ditheredSum, value, 0.005f);  // half the texels up, half down
+    }
+    plain->Release();
+    dithered->Release();
+  }
 }
 
 TEST_F(Surfaces, LoadFromSurfaceAndFromFiles) {

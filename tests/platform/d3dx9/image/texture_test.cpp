@@ -91,7 +91,7 @@ TEST_F(TextureFiles, FormatsFallBackToTheNearestTheDeviceTakes) {
   D3DSURFACE_DESC desc;
   texture->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
-  EXPECT_TRUE(MatchesPattern(LevelColours(texture, 0), "rgba", 8.5f / 255));
+  EXPECT_TRUE(MatchesPattern(LevelColours(texture, 0), "rgba", 17.5f / 255));  // within a 4-bit step, dithered
   texture->Release();
 
   // The ranking itself.
