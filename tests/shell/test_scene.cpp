@@ -32,8 +32,23 @@ UINT ShellDoubles::sdkVersionAsked = 0;
 ShellDoubles::ShellDoubles(fake::FakeDirect3D* d3d) {
   direct3d = d3d;
   ScriptedTimer::log = d3d->log;
+  ScriptedTimer::appTime = 0.0f;
+  ScriptedTimer::absoluteTime = 0.0f;
+  ScriptedTimer::elapsed = 0.016f;
+  ScriptedTimer::elapsedReads.clear();
   shellPlatform.createDirect3D = CreateDirect3D;
   shellPlatform.executeTimer = ScriptedTimer::Execute;
+  pauseCount = 0;
+  fatalReported = false;
+  lastStatsTime = 0.0f;
+  framesSinceStats = 0;
+}
+
+ShellDoubles::~ShellDoubles() {
+  shellPlatform.createDirect3D = Direct3DCreate9;
+  shellPlatform.executeTimer = CFrameTimer::Execute;
+  ScriptedTimer::log = nullptr;
+  direct3d = nullptr;
 }
 
 IDirect3D9* WINAPI ShellDoubles::CreateDirect3D(UINT sdkVersion) {

@@ -24,8 +24,11 @@ struct ScriptedTimer {
 
 // Puts the doubles in the shell's place before the shell is constructed
 // (its constructor already talks to the timer).
+// The shell's process-wide state starts afresh with each scene, so that the
+// tests also run one after the other in one process.
 struct ShellDoubles {
   explicit ShellDoubles(fake::FakeDirect3D* d3d);
+  ~ShellDoubles();
   static fake::FakeDirect3D* direct3d;  // what the factory hands out; null: creation fails
   static IDirect3D9* WINAPI CreateDirect3D(UINT sdkVersion);
   static UINT sdkVersionAsked;

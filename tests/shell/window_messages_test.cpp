@@ -244,7 +244,9 @@ TEST_F(WindowMessagesTest, AcceptingTheDialogUnchangedStillRebuildsTheDevice) {
   });
   Send(WM_COMMAND, MAKEWPARAM(40002, 0));
   EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(d3d.log->Filter({"scene.", "device.Release", "d3d.CreateDevice"}),
+  // (The paused window is repainted meanwhile; the device's life is what counts here.)
+  EXPECT_EQ(d3d.log->Filter({"scene.Invalidate", "scene.Destroy", "scene.Create", "scene.Restore",
+                             "scene.FitWindowToMode", "device.Release", "d3d.CreateDevice"}),
             (std::vector<std::string>{"scene.InvalidateDeviceResources",
                                       "scene.DestroyDeviceResources", "device.Release",
                                       "scene.FitWindowToMode", "d3d.CreateDevice(0,1,0x50)",
