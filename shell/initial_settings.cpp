@@ -20,6 +20,25 @@ T FirstEntry(CGrowArray* list) {
   return *(T*)list->At(0);
 }
 
+// Walks the tree in its stored order: adapters, their device entries (less
+// those the filters exclude), their combinations. `atAdapter` runs before an
+// adapter's devices; `visit` returns true to end the walk.
+template <typename AtAdapter, typename Visit>
+void WalkCombinations(CGrowArray* adapters, bool requireHal, bool requireRef, AtAdapter atAdapter,
+                      Visit visit) {
+  UINT adapterCount = adapters ? adapters->Count() : 0;
+  for (UINT a = 0; a < adapterCount; ++a) {
+    CAdapterEntry* adapter = (CAdapterEntry*)adapters->At(a);
+    atAdapter(adapter);
+    for (UINT d = 0; d < adapter->devices->Count(); ++d) {
+      CDeviceEntry* device = (CDeviceEntry*)adapter->devices->At(d);
+      if (SkipDevice(device, requireHal, requireRef)) continue;
+      for (UINT c = 0; c < device->combinations->Count(); ++c)
+        if (visit(adapter, device, (CDeviceCombination*)device->combinations->At(c))) return;
+    }
+  }
+}
+
 }  // namespace
 
 bool CAppShell::FindWindowedSettings(bool requireHal, bool requireRef) {
@@ -30,30 +49,21 @@ bool CAppShell::FindWindowedSettings(bool requireHal, bool requireRef) {
   CAdapterEntry* bestAdapter = NULL;
   CDeviceEntry* bestDevice = NULL;
   CDeviceCombination* best = NULL;
-  CGrowArray* adapters = enumerator.adapters;
-  UINT adapterCount = adapters ? adapters->Count() : 0;
-
-  for (UINT a = 0; a < adapterCount; ++a) {
-    CAdapterEntry* adapter = (CAdapterEntry*)adapters->At(a);
-    for (UINT d = 0; d < adapter->devices->Count(); ++d) {
-      CDeviceEntry* deviceEntry = (CDeviceEntry*)adapter->devices->At(d);
-      if (SkipDevice(deviceEntry, requireHal, requireRef)) continue;
-      for (UINT c = 0; c < deviceEntry->combinations->Count(); ++c) {
-        CDeviceCombination* candidate = (CDeviceCombination*)deviceEntry->combinations->At(c);
-        if (!candidate->windowed) continue;
-        if (candidate->adapterFormat != primaryDesktopDisplayMode.Format) continue;
+  WalkCombinations(
+      enumerator.adapters, requireHal, requireRef, [](CAdapterEntry*) {},
+      [&](CAdapterEntry* adapter, CDeviceEntry* deviceEntry, CDeviceCombination* candidate) {
+        if (!candidate->windowed) return false;
+        if (candidate->adapterFormat != primaryDesktopDisplayMode.Format) return false;
         bool candidateHal = candidate->deviceType == D3DDEVTYPE_HAL;
         if (best == NULL || (best->deviceType != D3DDEVTYPE_HAL && candidateHal) ||
             (candidateHal && MatchesBackBuffer(candidate))) {
           bestAdapter = adapter;
           bestDevice = deviceEntry;
           best = candidate;
-          if (candidateHal && MatchesBackBuffer(candidate)) goto found;
+          return candidateHal && MatchesBackBuffer(candidate);
         }
-      }
-    }
-  }
-found:
+        return false;
+      });
   if (best == NULL) return false;
 
   settings.windowedAdapter = bestAdapter;
@@ -78,23 +88,18 @@ bool CAppShell::FindFullscreenSettings(bool requireHal, bool requireRef) {
   CAdapterEntry* bestAdapter = NULL;
   CDeviceEntry* bestDevice = NULL;
   CDeviceCombination* best = NULL;
-  CGrowArray* adapters = enumerator.adapters;
-  UINT adapterCount = adapters ? adapters->Count() : 0;
-
-  for (UINT a = 0; a < adapterCount; ++a) {
-    CAdapterEntry* adapter = (CAdapterEntry*)adapters->At(a);
-    D3DDISPLAYMODE adapterDesktopDisplayMode;
-    memset(&adapterDesktopDisplayMode, 0, sizeof(adapterDesktopDisplayMode));
-    direct3d->GetAdapterDisplayMode(adapter->adapterOrdinal, &adapterDesktopDisplayMode);
-    for (UINT d = 0; d < adapter->devices->Count(); ++d) {
-      CDeviceEntry* deviceEntry = (CDeviceEntry*)adapter->devices->At(d);
-      if (SkipDevice(deviceEntry, requireHal, requireRef)) continue;
-      bool deviceHal = deviceEntry->deviceType == D3DDEVTYPE_HAL;
-      for (UINT c = 0; c < deviceEntry->combinations->Count(); ++c) {
-        CDeviceCombination* candidate = (CDeviceCombination*)deviceEntry->combinations->At(c);
-        if (candidate->windowed) continue;
-        bool matchesDesktop = candidate->adapterFormat == adapterDesktopDisplayMode.Format;
+  D3DDISPLAYMODE adapterDesktopDisplayMode;
+  WalkCombinations(
+      enumerator.adapters, requireHal, requireRef,
+      [&](CAdapterEntry* adapter) {
+        memset(&adapterDesktopDisplayMode, 0, sizeof(adapterDesktopDisplayMode));
+        direct3d->GetAdapterDisplayMode(adapter->adapterOrdinal, &adapterDesktopDisplayMode);
+      },
+      [&](CAdapterEntry* adapter, CDeviceEntry* deviceEntry, CDeviceCombination* candidate) {
+        if (candidate->windowed) return false;
+        bool deviceHal = deviceEntry->deviceType == D3DDEVTYPE_HAL;
         bool candidateHal = candidate->deviceType == D3DDEVTYPE_HAL;
+        bool matchesDesktop = candidate->adapterFormat == adapterDesktopDisplayMode.Format;
         if (best == NULL || (best->deviceType != D3DDEVTYPE_HAL && deviceHal) ||
             (candidateHal && best->adapterFormat != adapterDesktopDisplayMode.Format &&
              matchesDesktop) ||
@@ -103,12 +108,10 @@ bool CAppShell::FindFullscreenSettings(bool requireHal, bool requireRef) {
           bestAdapter = adapter;
           bestDevice = deviceEntry;
           best = candidate;
-          if (deviceHal && matchesDesktop && MatchesBackBuffer(candidate)) goto found;
+          return deviceHal && matchesDesktop && MatchesBackBuffer(candidate);
         }
-      }
-    }
-  }
-found:
+        return false;
+      });
   if (best == NULL) return false;
 
   D3DDISPLAYMODE bestDisplayMode;

@@ -87,7 +87,9 @@ class SettingsDialogTest : public ::testing::Test {
   }
 
   // Runs the dialog; `steps` act on it one after the other, each time its
-  // queue is idle (so every cascade has finished); the last one ends it.
+  // queue is idle (so every cascade has finished). A step must leave the
+  // dialog something to do (a choice that posts its cascade) or end it:
+  // an idle dialog with nothing to do is cancelled.
   INT_PTR Run(std::vector<std::function<void(HWND)>> steps) {
     size_t next = 0;
     wt::SetDialogHook([&](HWND dialog) {
@@ -131,7 +133,7 @@ class SettingsDialogTest : public ::testing::Test {
 TEST_F(SettingsDialogTest, OpensOnTheCurrentWindowedSettings) {
   Build();
   CDeviceSettings before = settings;
-  EXPECT_EQ(Run({[](HWND dialog) {
+  INT_PTR result = Run({[](HWND dialog) {
                    EXPECT_EQ(wt::ComboItems(dialog, IDC_ADAPTER_COMBO), (Items{"Fake Adapter"}));
                    EXPECT_EQ(Selected(dialog, IDC_ADAPTER_COMBO), 0);
                    EXPECT_EQ(wt::ComboItems(dialog, IDC_DEVICE_COMBO),
@@ -152,7 +154,8 @@ TEST_F(SettingsDialogTest, OpensOnTheCurrentWindowedSettings) {
                      EXPECT_EQ(Selected(dialog, id), 0) << id;
                    }
                    EXPECT_EQ(wt::ComboItems(dialog, IDC_BACK_BUFFER_FORMAT_COMBO),
-                             (Items{"D3DFMT_A8R8G8B8", "D3DFMT_X8R8G8B8"}));
+                             (Items{"D3DFMT_A8R8G8B8", "D3DFMT_X8R8G8B8", "D3DFMT_A2R10G10B10",
+                                    "D3DFMT_R5G6B5", "D3DFMT_A1R5G5B5", "D3DFMT_X1R5G5B5"}));
                    EXPECT_EQ(SelectedText(dialog, IDC_BACK_BUFFER_FORMAT_COMBO), "D3DFMT_X8R8G8B8");
                    EXPECT_EQ(wt::ComboItems(dialog, IDC_DEPTH_STENCIL_COMBO),
                              (Items{"D3DFMT_D16", "D3DFMT_D15S1", "D3DFMT_D24X8", "D3DFMT_D24S8",
@@ -169,9 +172,9 @@ TEST_F(SettingsDialogTest, OpensOnTheCurrentWindowedSettings) {
                                     "D3DPRESENT_INTERVAL_ONE"}));
                    EXPECT_EQ(SelectedText(dialog, IDC_PRESENT_INTERVAL_COMBO),
                              "D3DPRESENT_INTERVAL_IMMEDIATE");
-                 },
-                 Ok}),
-            IDOK);
+                   Ok(dialog);
+                 }});
+  EXPECT_EQ(result, IDOK);
   // OK with no change gives back an equal record.
   EXPECT_TRUE(SameSettings(chosen, before));
 }
@@ -181,14 +184,14 @@ TEST_F(SettingsDialogTest, ADesktopWithoutARateShowsDefaultRate) {
   Build();
   Run({[](HWND dialog) {
          EXPECT_EQ(wt::ComboItems(dialog, IDC_REFRESH_RATE_COMBO), (Items{"Default Rate"}));
-       },
-       Cancel});
+         Cancel(dialog);
+       }});
 }
 
 TEST_F(SettingsDialogTest, FullscreenOffersTheAdaptersModesAndBothHalvesAreKept) {
   Build();
   CDeviceSettings before = settings;
-  EXPECT_EQ(Run({[](HWND dialog) { EXPECT_TRUE(wt::ClickButton(dialog, IDC_FULLSCREEN_RADIO)); },
+  INT_PTR result = Run({[](HWND dialog) { EXPECT_TRUE(wt::ClickButton(dialog, IDC_FULLSCREEN_RADIO)); },
                  [](HWND dialog) {
                    for (int id : {IDC_ADAPTER_FORMAT_COMBO, IDC_RESOLUTION_COMBO,
                                   IDC_REFRESH_RATE_COMBO})
@@ -209,8 +212,10 @@ TEST_F(SettingsDialogTest, FullscreenOffersTheAdaptersModesAndBothHalvesAreKept)
                              "D3DPRESENT_INTERVAL_DEFAULT");
                    Choose(dialog, IDC_RESOLUTION_COMBO, "800 by 600");
                  },
-                 [](HWND dialog) { Choose(dialog, IDC_REFRESH_RATE_COMBO, "75 Hz"); },
-                 [](HWND dialog) { EXPECT_TRUE(wt::ClickButton(dialog, IDC_WINDOWED_RADIO)); },
+                 [](HWND dialog) {
+                   Choose(dialog, IDC_REFRESH_RATE_COMBO, "75 Hz");
+                   EXPECT_TRUE(wt::ClickButton(dialog, IDC_WINDOWED_RADIO));
+                 },
                  [](HWND dialog) {
                    EXPECT_EQ(wt::ComboItems(dialog, IDC_RESOLUTION_COMBO), (Items{"1024 by 768"}));
                    EXPECT_TRUE(wt::ClickButton(dialog, IDC_FULLSCREEN_RADIO));
@@ -218,9 +223,9 @@ TEST_F(SettingsDialogTest, FullscreenOffersTheAdaptersModesAndBothHalvesAreKept)
                  [](HWND dialog) {
                    EXPECT_EQ(SelectedText(dialog, IDC_RESOLUTION_COMBO), "800 by 600");
                    EXPECT_EQ(SelectedText(dialog, IDC_REFRESH_RATE_COMBO), "75 Hz");
-                 },
-                 Ok}),
-            IDOK);
+                   Ok(dialog);
+                 }});
+  EXPECT_EQ(result, IDOK);
   EXPECT_FALSE(chosen.windowed);
   EXPECT_TRUE(SameMode(chosen.fullscreenDisplayMode, Mode(800, 600, 75, D3DFMT_X8R8G8B8)));
   EXPECT_EQ(chosen.fullscreenCombination, before.fullscreenCombination);
@@ -235,15 +240,15 @@ TEST_F(SettingsDialogTest, ADeviceWithoutWindowedCombinationsSwitchesTheCopyToFu
   };
   Build();
   CDeviceSettings before = settings;
-  EXPECT_EQ(Run({[](HWND dialog) { Choose(dialog, IDC_DEVICE_COMBO, "D3DDEVTYPE_REF"); },
+  INT_PTR result = Run({[](HWND dialog) { Choose(dialog, IDC_DEVICE_COMBO, "D3DDEVTYPE_REF"); },
                  [](HWND dialog) {
                    EXPECT_FALSE(Enabled(dialog, IDC_WINDOWED_RADIO));
                    EXPECT_TRUE(Enabled(dialog, IDC_FULLSCREEN_RADIO));
                    EXPECT_TRUE(Checked(dialog, IDC_FULLSCREEN_RADIO));
                    EXPECT_TRUE(Enabled(dialog, IDC_RESOLUTION_COMBO));
-                 },
-                 Ok}),
-            IDOK);
+                   Ok(dialog);
+                 }});
+  EXPECT_EQ(result, IDOK);
   EXPECT_FALSE(chosen.windowed);
   ASSERT_NE(chosen.fullscreenCombination, nullptr);
   EXPECT_EQ(chosen.fullscreenCombination->deviceType, D3DDEVTYPE_REF);
@@ -279,8 +284,8 @@ TEST_F(SettingsDialogTest, AConflictingDepthFormatTakesItsMultisampleTypeAway) {
          // Fewer quality levels than the stored one: the first is chosen.
          EXPECT_EQ(wt::ComboItems(dialog, IDC_MULTISAMPLE_QUALITY_COMBO), (Items{"0"}));
          EXPECT_EQ(SelectedText(dialog, IDC_MULTISAMPLE_QUALITY_COMBO), "0");
-       },
-       Ok});
+         Ok(dialog);
+       }});
   EXPECT_EQ(chosen.windowedDepthStencilFormat, D3DFMT_D24S8);
   EXPECT_EQ(chosen.windowedMultisampleType, D3DMULTISAMPLE_NONE);
   EXPECT_EQ(chosen.windowedMultisampleQuality, 0u);
@@ -295,7 +300,7 @@ TEST_F(SettingsDialogTest, ChoicesAreStoredAndCancelThrowsThemAway) {
   auto more = [](HWND dialog) {
     Choose(dialog, IDC_VERTEX_PROCESSING_COMBO, "SOFTWARE_VP");
     Choose(dialog, IDC_PRESENT_INTERVAL_COMBO, "D3DPRESENT_INTERVAL_ONE");
-    Choose(dialog, IDC_DEPTH_STENCIL_COMBO, "D3DFMT_D32");
+    Choose(dialog, IDC_DEPTH_STENCIL_COMBO, "D3DFMT_D32");  // its cascade keeps the dialog busy
   };
   EXPECT_EQ(Run({change, more, Cancel}), IDCANCEL);
   EXPECT_TRUE(SameSettings(settings, before));
@@ -315,8 +320,8 @@ TEST_F(SettingsDialogTest, WithoutDepthBufferTheDepthBoxSaysNotUsed) {
   Run({[](HWND dialog) {
          EXPECT_EQ(wt::ComboItems(dialog, IDC_DEPTH_STENCIL_COMBO), (Items{"(not used)"}));
          EXPECT_FALSE(Enabled(dialog, IDC_DEPTH_STENCIL_COMBO));
-       },
-       Ok});
+         Ok(dialog);
+       }});
   EXPECT_EQ(chosen.windowedDepthStencilFormat, D3DFMT_D24X8);
 }
 
