@@ -1,2 +1,152 @@
+// D3DX 9 meshes: ID3DXBaseMesh and ID3DXMesh, mesh creation and .X
+// loading, optimisation, adjacency, normals and vertex-format helpers.
 #pragma once
 #include "d3dx9math.h"
+#include "d3dx9core.h"
+
+DEFINE_GUID(IID_ID3DXBaseMesh, 0x7ed943dd, 0x52e8, 0x40b5, 0xa8, 0xd8, 0x76, 0x68, 0x5c, 0x40, 0x63, 0x30);
+DEFINE_GUID(IID_ID3DXMesh, 0x4020e5c2, 0x1403, 0x4929, 0x88, 0x3f, 0xe2, 0xe8, 0x49, 0xfa, 0xc1, 0x95);
+
+#define UNUSED16 (0xffff)
+#define UNUSED32 (0xffffffff)
+
+enum _MAX_FVF_DECL_SIZE { MAX_FVF_DECL_SIZE = MAXD3DDECLLENGTH + 1 };
+
+enum _D3DXMESH {
+  D3DXMESH_32BIT = 0x001,
+  D3DXMESH_DONOTCLIP = 0x002,
+  D3DXMESH_POINTS = 0x004,
+  D3DXMESH_RTPATCHES = 0x008,
+  D3DXMESH_NPATCHES = 0x4000,
+  D3DXMESH_VB_SYSTEMMEM = 0x010,
+  D3DXMESH_VB_MANAGED = 0x020,
+  D3DXMESH_VB_WRITEONLY = 0x040,
+  D3DXMESH_VB_DYNAMIC = 0x080,
+  D3DXMESH_VB_SOFTWAREPROCESSING = 0x8000,
+  D3DXMESH_IB_SYSTEMMEM = 0x100,
+  D3DXMESH_IB_MANAGED = 0x200,
+  D3DXMESH_IB_WRITEONLY = 0x400,
+  D3DXMESH_IB_DYNAMIC = 0x800,
+  D3DXMESH_IB_SOFTWAREPROCESSING = 0x10000,
+  D3DXMESH_VB_SHARE = 0x1000,
+  D3DXMESH_USEHWONLY = 0x2000,
+  D3DXMESH_SYSTEMMEM = 0x110,
+  D3DXMESH_MANAGED = 0x220,
+  D3DXMESH_WRITEONLY = 0x440,
+  D3DXMESH_DYNAMIC = 0x880,
+  D3DXMESH_SOFTWAREPROCESSING = 0x18000,
+};
+
+enum _D3DXMESHOPT {
+  D3DXMESHOPT_DEVICEINDEPENDENT = 0x00400000,
+  D3DXMESHOPT_COMPACT = 0x01000000,
+  D3DXMESHOPT_ATTRSORT = 0x02000000,
+  D3DXMESHOPT_VERTEXCACHE = 0x04000000,
+  D3DXMESHOPT_STRIPREORDER = 0x08000000,
+  D3DXMESHOPT_IGNOREVERTS = 0x10000000,
+  D3DXMESHOPT_DONOTSPLIT = 0x20000000,
+};
+
+typedef struct _D3DXATTRIBUTERANGE {
+  DWORD AttribId;
+  DWORD FaceStart;
+  DWORD FaceCount;
+  DWORD VertexStart;
+  DWORD VertexCount;
+} D3DXATTRIBUTERANGE, *LPD3DXATTRIBUTERANGE;
+
+typedef struct _D3DXMATERIAL {
+  D3DMATERIAL9 MatD3D;
+  LPSTR pTextureFilename;
+} D3DXMATERIAL, *LPD3DXMATERIAL;
+
+typedef enum _D3DXEFFECTDEFAULTTYPE {
+  D3DXEDT_STRING = 1,
+  D3DXEDT_FLOATS = 2,
+  D3DXEDT_DWORD = 3,
+  D3DXEDT_FORCEDWORD = 0x7fffffff,
+} D3DXEFFECTDEFAULTTYPE;
+
+typedef struct _D3DXEFFECTDEFAULT {
+  LPSTR pParamName;
+  D3DXEFFECTDEFAULTTYPE Type;
+  DWORD NumBytes;
+  LPVOID pValue;
+} D3DXEFFECTDEFAULT, *LPD3DXEFFECTDEFAULT;
+
+typedef struct _D3DXEFFECTINSTANCE {
+  LPSTR pEffectFilename;
+  DWORD NumDefaults;
+  LPD3DXEFFECTDEFAULT pDefaults;
+} D3DXEFFECTINSTANCE, *LPD3DXEFFECTINSTANCE;
+
+interface ID3DXMesh;
+
+interface ID3DXBaseMesh : public IUnknown {
+  STDMETHOD(DrawSubset)(DWORD AttribId) PURE;
+  STDMETHOD_(DWORD, GetNumFaces)(THIS) PURE;
+  STDMETHOD_(DWORD, GetNumVertices)(THIS) PURE;
+  STDMETHOD_(DWORD, GetFVF)(THIS) PURE;
+  STDMETHOD(GetDeclaration)(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) PURE;
+  STDMETHOD_(DWORD, GetNumBytesPerVertex)(THIS) PURE;
+  STDMETHOD_(DWORD, GetOptions)(THIS) PURE;
+  STDMETHOD(GetDevice)(IDirect3DDevice9** ppDevice) PURE;
+  STDMETHOD(CloneMeshFVF)(DWORD Options, DWORD FVF, IDirect3DDevice9* pD3DDevice, ID3DXMesh** ppCloneMesh) PURE;
+  STDMETHOD(CloneMesh)(DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration, IDirect3DDevice9* pD3DDevice,
+                       ID3DXMesh** ppCloneMesh) PURE;
+  STDMETHOD(GetVertexBuffer)(IDirect3DVertexBuffer9** ppVB) PURE;
+  STDMETHOD(GetIndexBuffer)(IDirect3DIndexBuffer9** ppIB) PURE;
+  STDMETHOD(LockVertexBuffer)(DWORD Flags, LPVOID* ppData) PURE;
+  STDMETHOD(UnlockVertexBuffer)(THIS) PURE;
+  STDMETHOD(LockIndexBuffer)(DWORD Flags, LPVOID* ppData) PURE;
+  STDMETHOD(UnlockIndexBuffer)(THIS) PURE;
+  STDMETHOD(GetAttributeTable)(D3DXATTRIBUTERANGE* pAttribTable, DWORD* pAttribTableSize) PURE;
+  STDMETHOD(ConvertPointRepsToAdjacency)(CONST DWORD* pPRep, DWORD* pAdjacency) PURE;
+  STDMETHOD(ConvertAdjacencyToPointReps)(CONST DWORD* pAdjacency, DWORD* pPRep) PURE;
+  STDMETHOD(GenerateAdjacency)(FLOAT Epsilon, DWORD* pAdjacency) PURE;
+  STDMETHOD(UpdateSemantics)(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) PURE;
+};
+typedef ID3DXBaseMesh* LPD3DXBASEMESH;
+
+interface ID3DXMesh : public ID3DXBaseMesh {
+  STDMETHOD(LockAttributeBuffer)(DWORD Flags, DWORD** ppData) PURE;
+  STDMETHOD(UnlockAttributeBuffer)(THIS) PURE;
+  STDMETHOD(Optimize)(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                      LPD3DXBUFFER* ppVertexRemap, ID3DXMesh** ppOptMesh) PURE;
+  STDMETHOD(OptimizeInplace)(DWORD Flags, CONST DWORD* pAdjacencyIn, DWORD* pAdjacencyOut, DWORD* pFaceRemap,
+                             LPD3DXBUFFER* ppVertexRemap) PURE;
+  STDMETHOD(SetAttributeTable)(CONST D3DXATTRIBUTERANGE* pAttribTable, DWORD cAttribTableSize) PURE;
+};
+typedef ID3DXMesh* LPD3DXMESH;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, CONST D3DVERTEXELEMENT9* pDeclaration,
+                              IDirect3DDevice9* pD3DDevice, LPD3DXMESH* ppMesh);
+HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
+                                 IDirect3DDevice9* pD3DDevice, LPD3DXMESH* ppMesh);
+
+HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR pFilename, DWORD Options, IDirect3DDevice9* pD3DDevice,
+                                  LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                  LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Options,
+                                         IDirect3DDevice9* pD3DDevice, LPD3DXBUFFER* ppAdjacency,
+                                         LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
+                                         DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+#ifndef UNICODE
+#define D3DXLoadMeshFromX D3DXLoadMeshFromXA
+#endif
+
+HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);
+
+UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF);
+UINT WINAPI D3DXGetDeclVertexSize(CONST D3DVERTEXELEMENT9* pDecl, DWORD Stream);
+UINT WINAPI D3DXGetDeclLength(CONST D3DVERTEXELEMENT9* pDecl);
+HRESULT WINAPI D3DXDeclaratorFromFVF(DWORD FVF, D3DVERTEXELEMENT9 pDeclarator[MAX_FVF_DECL_SIZE]);
+HRESULT WINAPI D3DXFVFFromDeclarator(CONST D3DVERTEXELEMENT9* pDeclarator, DWORD* pFVF);
+
+#ifdef __cplusplus
+}
+#endif

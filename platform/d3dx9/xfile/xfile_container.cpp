@@ -4,6 +4,7 @@
 #include <d3dx9xof.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -81,12 +82,13 @@ HRESULT InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>* out
   }
   uint32_t total;
   std::memcpy(&total, data, 4);
-  // The size counts the 16-byte header that the body does not repeat.
+  // The size counts the 16-byte header that the body does not repeat;
+  // files whose writers left the header out of the count read as well.
   if (total < kHeaderSize) {
     *error = "the uncompressed size is smaller than the header";
     return D3DXFERR_BADFILE;
   }
-  const size_t expected = total - kHeaderSize;
+  const size_t expected = total;
   // Reserve only what the input could possibly hold, not what it claims.
   out->reserve(std::min<size_t>(expected, size * 64 + kMszipBlockSize));
 
@@ -112,8 +114,8 @@ HRESULT InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>* out
       hr = D3DXFERR_BADFILE;
       break;
     }
-    if (packedSize < 2 || packedSize - 2u > size - pos - 6) {
-      *error = "compressed block runs past the end of the file";
+    if (packedSize < 2) {
+      *error = "compressed block is shorter than its signature";
       hr = D3DXFERR_BADFILE;
       break;
     }
@@ -130,8 +132,10 @@ HRESULT InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>* out
     }
     const size_t start = out->size();
     out->resize(start + blockSize);
+    // The deflate data ends itself; the stated size only says where the
+    // next block starts (counting "CK", or, from some writers, not).
     z.next_in = const_cast<Bytef*>(data + pos + 6);
-    z.avail_in = packedSize - 2u;
+    z.avail_in = static_cast<uInt>(std::min<size_t>(size - pos - 6, 0xFFFFFFFFu));
     z.next_out = out->data() + start;
     z.avail_out = blockSize;
     int rc = inflate(&z, Z_FINISH);
@@ -141,12 +145,19 @@ HRESULT InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>* out
       hr = D3DXFERR_BADFILE;
       break;
     }
+    const size_t consumed = z.total_in;
     previousStart = start;
     previousSize = blockSize;
-    pos += 4u + packedSize;
+    pos += packedSize - 2u >= consumed ? 4u + packedSize : 6u + consumed;
+    if (pos > size) {
+      *errorOffset = kHeaderSize + size;
+      *error = "compressed block runs past the end of the file";
+      hr = D3DXFERR_BADFILE;
+      break;
+    }
   }
   inflateEnd(&z);
-  if (SUCCEEDED(hr) && out->size() != expected) {
+  if (SUCCEEDED(hr) && out->size() != expected - kHeaderSize && out->size() != expected) {
     *errorOffset = kHeaderSize + size;
     *error = "compressed data ends before the stated uncompressed size";
     hr = D3DXFERR_BADFILE;

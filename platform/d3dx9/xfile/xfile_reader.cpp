@@ -375,7 +375,7 @@ HRESULT ReadXFile(const uint8_t* data, size_t size, const std::string& sourceNam
   parsed.floatBits = header.floatBits;
   Parser parser(*lexer, &parsed.templates, &parsed.objects);
   if (!parser.ParseAll()) {
-    *message = Position(sourceName, text, compressed, parser.where) + ": " + parser.error;
+    *message = PrintableText(Position(sourceName, text, compressed, parser.where) + ": " + parser.error);
     return parser.code;
   }
   XTemplateSet templates(&parsed.templates);
@@ -383,7 +383,7 @@ HRESULT ReadXFile(const uint8_t* data, size_t size, const std::string& sourceNam
     uint32_t where = 0;
     HRESULT code = D3DXFERR_PARSEERROR;
     if (!CheckObject(templates, object.get(), &error, &where, &code)) {
-      *message = Position(sourceName, text, compressed, where) + ": " + error;
+      *message = PrintableText(Position(sourceName, text, compressed, where) + ": " + error);
       return code;
     }
   }

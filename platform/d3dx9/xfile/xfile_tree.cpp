@@ -28,6 +28,13 @@ const XDataObject* Search(const std::vector<std::unique_ptr<XDataObject>>& objec
 
 }  // namespace
 
+std::string PrintableText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
 bool SameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
 
 const XDataObject* XDocument::FindByName(const std::string& name) const {

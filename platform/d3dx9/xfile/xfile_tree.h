@@ -108,6 +108,10 @@ struct XDocument {
 // The object a child stands for: itself, or what its reference names.
 const XDataObject* ResolveChild(const XDocument& document, const XChild& child);
 
+// `text` with control characters (a broken file's names may hold any
+// byte) shown as '?', so that a message stays on one line.
+std::string PrintableText(const std::string& text);
+
 // Case-insensitive comparison of ASCII names.
 bool SameName(const std::string& a, const char* b);
 

@@ -3,6 +3,7 @@
 #include "d3dx9/xfile/xfile_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "d3dx9/xfile/xfile_container.h"
@@ -145,7 +146,13 @@ class TextSink final : public Sink, public XMemberVisitor {
       return true;
     }
     if (IsRealPrimitive(primitive)) {
-      std::snprintf(text, sizeof text, floatBits_ == 64 ? "%.17g" : "%.9g", v.number);
+      // The shortest text that reads back as the same value.
+      const int first = floatBits_ == 64 ? 15 : 6, last = floatBits_ == 64 ? 17 : 9;
+      for (int digits = first; digits <= last; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v.number);
+        const double back = std::strtod(text, nullptr);
+        if (floatBits_ == 64 ? back == v.number : static_cast<float>(back) == static_cast<float>(v.number)) break;
+      }
       bytes += text;
       // Keep reals recognisable as such to a reader of the text.
       if (!std::strpbrk(text, ".eEn")) bytes += ".0";

@@ -299,3 +299,23 @@ TEST(XFileReader, RejectsCorruptBinaryAndCompressedData) {
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << "\ngot: " << message;
   }
 }
+
+TEST(XFileReader, CompressedSizesReadEitherWayTheyAreCounted) {
+  // Sizes that leave out the header (the file's) or the "CK" signature
+  // (the block's) are read as well as the documented ones.
+  std::vector<uint8_t> bzip = Fixture("scene_bzip.x");
+  XDocument expected;
+  std::string message;
+  ASSERT_EQ(Read(bzip, &expected, &message), S_OK);
+  uint32_t total;
+  std::memcpy(&total, &bzip[16], 4);
+  total -= 16;
+  std::memcpy(&bzip[16], &total, 4);
+  uint16_t packed;
+  std::memcpy(&packed, &bzip[22], 2);
+  packed -= 2;
+  std::memcpy(&bzip[22], &packed, 2);
+  XDocument doc;
+  ASSERT_EQ(Read(bzip, &doc, &message), S_OK) << message;
+  EXPECT_EQ(Describe(doc), Describe(expected));
+}

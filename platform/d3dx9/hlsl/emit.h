@@ -1,0 +1,29 @@
+// The bytecode writer stage: places uniforms and literals in constant
+// registers, checks the profile's limits, and encodes the allocated program
+// (declarations, definitions, the constant table and the instructions)
+// through the shader module's BytecodeWriter.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <windows.h>
+
+#include "d3dx9/hlsl/lower.h"
+#include "d3dx9/hlsl/passes.h"
+
+namespace winlin::hlsl {
+
+struct EmitInput {
+  Module* module = nullptr;
+  const Profile* profile = nullptr;
+  LowerResult* lowered = nullptr;  // program already allocated
+  int tempsUsed = 0;
+  SourceLoc entryLoc;
+  bool debug = false;  // D3DXSHADER_DEBUG: keep the source file name in the constant table creator
+};
+
+// Encodes the shader; false with errors in diags when it does not fit.
+bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& diags);
+
+}  // namespace winlin::hlsl

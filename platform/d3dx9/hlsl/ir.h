@@ -1,0 +1,106 @@
+// The compiler's machine-level form: Direct3D 9 shader instructions on
+// virtual registers. Lowering produces it, the passes clean it, register
+// allocation turns temporaries into r#, and the writer encodes it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3dx9/hlsl/diagnostics.h"
+
+namespace winlin::hlsl::ir {
+
+// Instruction opcodes, by their token values.
+enum class Op : uint16_t {
+  Nop = 0, Mov = 1, Add = 2, Sub = 3, Mad = 4, Mul = 5, Rcp = 6, Rsq = 7, Dp3 = 8, Dp4 = 9, Min = 10, Max = 11,
+  Slt = 12, Sge = 13, Exp = 14, Log = 15, Lit = 16, Dst = 17, Lrp = 18, Frc = 19,
+  Loop = 27, EndLoop = 29, Pow = 32, Crs = 33, Sgn = 34, Abs = 35, Nrm = 36, SinCos = 37, Rep = 38,
+  EndRep = 39, If = 40, Ifc = 41, Else = 42, EndIf = 43, Break = 44, BreakC = 45, Mova = 46,
+  TexKill = 65, Tex = 66, Expp = 78, Logp = 79, Cmp = 88, Dp2Add = 90, Dsx = 91, Dsy = 92, TexLdd = 93,
+  Setp = 94, TexLdl = 95,
+};
+
+// Comparison codes of ifc/breakc/setp.
+enum Comparison : uint8_t { kGt = 1, kEq = 2, kGe = 3, kLt = 4, kNe = 5, kLe = 6 };
+// texld variants (the control field of the texld instruction).
+enum TexControl : uint8_t { kTexNormal = 0, kTexProject = 1, kTexBias = 2 };
+
+enum class File : uint8_t {
+  None,
+  Temp,      // virtual temporaries, numbered from 0
+  Uniform,   // a float4 register of a uniform: `uniform` is its id, index the register within it
+  Literal,   // a def'd constant of the literal pool
+  Input,     // index into Program::inputs
+  Output,    // index into Program::outputs
+  Sampler,   // index = sampler register
+  Addr,      // a0
+  IntConst,  // i# (loop counters, from defi)
+  Phys,      // r# after register allocation
+};
+
+struct Reg {
+  File file = File::None;
+  int index = 0;
+  int uniform = -1;
+  // Relative addressing: c[a0.comp + index]; relTemp is the temporary the
+  // address was computed into (moved to a0 when the code is written).
+  int relTemp = -1;
+  uint8_t relComp = 0;
+
+  bool operator==(const Reg& o) const {
+    return file == o.file && index == o.index && uniform == o.uniform && relTemp == o.relTemp && relComp == o.relComp;
+  }
+  bool operator!=(const Reg& o) const { return !(*this == o); }
+};
+
+struct Src {
+  Reg reg;
+  uint8_t swz[4] = {0, 1, 2, 3};
+  bool neg = false;
+  bool abs = false;
+};
+
+struct Dst {
+  Reg reg;
+  uint8_t mask = 0xF;
+  bool sat = false;
+  bool pp = false;
+};
+
+struct Inst {
+  Op op = Op::Nop;
+  uint8_t control = 0;
+  bool hasDst = true;
+  Dst dst;
+  Src src[4];
+  int nsrc = 0;
+  SourceLoc loc;
+};
+
+// A semantic register of the shader's interface.
+struct Semantic {
+  uint8_t usage = 0;  // D3DDECLUSAGE_*
+  uint8_t usageIndex = 0;
+  uint8_t mask = 0xF;
+  bool operator==(const Semantic& o) const { return usage == o.usage && usageIndex == o.usageIndex; }
+};
+
+enum Usage : uint8_t {
+  kPosition = 0, kBlendWeight = 1, kBlendIndices = 2, kNormal = 3, kPSize = 4, kTexCoord = 5, kTangent = 6,
+  kBinormal = 7, kTessFactor = 8, kPositionT = 9, kColor = 10, kFog = 11, kDepth = 12, kSample = 13,
+  // Pixel shader system values (not D3DDECLUSAGE values).
+  kVPos = 100, kVFace = 101,
+};
+
+struct Program {
+  std::vector<Inst> code;
+  std::vector<Semantic> inputs;
+  std::vector<Semantic> outputs;
+  std::vector<std::array<float, 4>> literals;  // the literal pool, one entry per register
+  int tempCount = 0;                           // virtual temporaries (before allocation)
+  std::vector<std::array<int, 4>> intLiterals;  // defi registers
+};
+
+}  // namespace winlin::hlsl::ir

@@ -1,0 +1,258 @@
+// Expressions: precedence climbing over the C operators of HLSL, with the
+// postfix forms (calls, constructors, swizzles, fields, indexing).
+#include <cstdlib>
+
+#include "d3dx9/hlsl/parser.h"
+
+namespace winlin::hlsl {
+
+namespace {
+
+int BinaryPrecedence(const Token& t) {
+  if (t.kind != Tok::Punct) return -1;
+  static const std::pair<const char*, int> table[] = {
+      {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7},  {">", 7},
+      {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+  for (const auto& e : table)
+    if (t.text == e.first) return e.second;
+  return -1;
+}
+
+bool IsAssignOp(const Token& t) {
+  static const char* const ops[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^="};
+  if (t.kind != Tok::Punct) return false;
+  for (const char* o : ops)
+    if (t.text == o) return true;
+  return false;
+}
+
+}  // namespace
+
+Expr* Parser::ParseExpression() {
+  Expr* e = ParseAssignment();
+  while (Peek().Is(",") && !inStateBlock_) {
+    const Token& comma = Next();
+    Expr* rhs = ParseAssignment();
+    Expr* c = NewExpr(ExprKind::Comma, comma.loc, rhs ? rhs->type : m_.ErrorType());
+    c->args = {e, rhs};
+    e = c;
+  }
+  return e;
+}
+
+Expr* Parser::ParseAssignment() {
+  Expr* lhs = ParseTernary();
+  if (IsAssignOp(Peek())) {
+    const Token& op = Next();
+    std::string text = op.text;
+    Expr* rhs = ParseAssignment();
+    return MakeAssign(text, lhs, rhs, op.loc);
+  }
+  return lhs;
+}
+
+Expr* Parser::ParseTernary() {
+  Expr* c = ParseBinary(0);
+  if (Peek().Is("?")) {
+    const Token& q = Next();
+    SourceLoc loc = q.loc;
+    Expr* a = ParseAssignment();
+    Expect(":");
+    Expr* b = ParseAssignment();
+    return MakeTernary(c, a, b, loc);
+  }
+  return c;
+}
+
+Expr* Parser::ParseBinary(int minPrec) {
+  Expr* lhs = ParseUnary();
+  while (true) {
+    const Token& t = Peek();
+    int p = BinaryPrecedence(t);
+    // Inside <...> of a state value '>' closes the reference.
+    if (p <= minPrec) break;
+    std::string op = t.text;
+    SourceLoc loc = t.loc;
+    Next();
+    Expr* rhs = ParseBinary(p);
+    lhs = MakeBinary(op, lhs, rhs, loc);
+  }
+  return lhs;
+}
+
+Expr* Parser::ParseUnary() {
+  const Token& t = Peek();
+  if (t.Is("-") || t.Is("+") || t.Is("!") || t.Is("~") || t.Is("++") || t.Is("--")) {
+    std::string op = t.text;
+    SourceLoc loc = t.loc;
+    Next();
+    Expr* a = ParseUnary();
+    return MakeUnary(op, a, loc, false);
+  }
+  if (t.Is("(")) {
+    // A cast: (type) expr, where type may carry array dimensions.
+    size_t save = pos_;
+    Next();
+    if (AtTypeStart()) {
+      int rowMajor;
+      uint32_t storage;
+      const Type* type = ParseType(&rowMajor, &storage, true);
+      if (type) {
+        type = ParseArrayDims(type);
+        if (Accept(")")) {
+          Expr* a = ParseUnary();
+          return MakeCast(type, a, t.loc);
+        }
+      }
+    }
+    pos_ = save;
+  }
+  return ParsePostfix(ParsePrimary());
+}
+
+Expr* Parser::ParseCallArgs(std::vector<Expr*>* args) {
+  Expect("(");
+  bool saved = inStateBlock_;
+  inStateBlock_ = false;
+  while (!Peek().Is(")") && Peek().kind != Tok::End) {
+    args->push_back(ParseAssignment());
+    if (!Accept(",")) break;
+  }
+  inStateBlock_ = saved;
+  Expect(")");
+  return nullptr;
+}
+
+Expr* Parser::ParsePrimary() {
+  const Token& t = Peek();
+  switch (t.kind) {
+    case Tok::IntNumber: {
+      Next();
+      return IntLiteral(static_cast<int>(std::strtoll(t.text.c_str(), nullptr, 0)), t.loc);
+    }
+    case Tok::FloatNumber: {
+      Next();
+      return FloatLiteral(std::strtod(t.text.c_str(), nullptr), t.loc);
+    }
+    case Tok::String: {
+      Next();
+      Expr* e = NewExpr(ExprKind::StringLit, t.loc, m_.Object(Base::String));
+      e->op = t.text;
+      // Adjacent string literals join.
+      while (Peek().kind == Tok::String) e->op += Next().text;
+      return e;
+    }
+    case Tok::Punct:
+      if (t.Is("(")) {
+        Next();
+        bool saved = inStateBlock_;
+        inStateBlock_ = false;
+        Expr* e = ParseExpression();
+        inStateBlock_ = saved;
+        Expect(")");
+        return e;
+      }
+      if (t.Is("{") && inStateBlock_) {
+        // A brace list as a state value (a matrix or a vector).
+        return ParseInitializer(nullptr);
+      }
+      SyntaxError(t, "an expression");
+      return ErrorExpr(t.loc);
+    case Tok::End:
+      SyntaxError(t, "an expression");
+      return ErrorExpr(t.loc);
+    case Tok::Identifier:
+      break;
+  }
+  Next();
+  const std::string& name = t.text;
+  if (name == "true" || name == "false" || name == "TRUE" || name == "FALSE") {
+    if (name == "TRUE" || name == "FALSE") {
+      if (!FindVariable(name)) {
+        Expr* e = NewExpr(ExprKind::Literal, t.loc, m_.Scalar(Base::Bool));
+        e->number = name == "TRUE";
+        return e;
+      }
+    } else {
+      Expr* e = NewExpr(ExprKind::Literal, t.loc, m_.Scalar(Base::Bool));
+      e->number = name == "true";
+      return e;
+    }
+  }
+  if (name == "NULL" && !FindVariable(name)) {
+    Expr* e = NewExpr(ExprKind::Literal, t.loc, m_.Scalar(Base::Int));
+    e->op = "NULL";
+    return e;
+  }
+  // Constructors: float3(...), matrix<float,2,2>(...) is not taken.
+  if (Peek().Is("(")) {
+    const Type* type = BuiltinType(name);
+    if (type && type->IsNumeric()) {
+      std::vector<Expr*> args;
+      ParseCallArgs(&args);
+      return MakeConstruct(type, std::move(args), t.loc);
+    }
+    if (type && type->kind == Type::Struct) {
+      Error(t.loc, 3037, "constructors only work with numeric built-in types");
+      std::vector<Expr*> args;
+      ParseCallArgs(&args);
+      return ErrorExpr(t.loc);
+    }
+    std::vector<Expr*> args;
+    ParseCallArgs(&args);
+    if (!FindFunctions(name).empty()) return MakeCall(name, std::move(args), t.loc);
+    if (IsIntrinsicName(name)) return MakeIntrinsic(name, std::move(args), t.loc);
+    Error(t.loc, 3004, "undeclared identifier '" + name + "'");
+    return ErrorExpr(t.loc);
+  }
+  Variable* v = FindVariable(name);
+  if (v) {
+    Expr* e = NewExpr(ExprKind::VarRef, t.loc, v->type);
+    e->var = v;
+    return e;
+  }
+  if (inStateBlock_) {
+    // A state value name (Linear, Max, CCW, ...), resolved by the effect.
+    Expr* e = NewExpr(ExprKind::StringLit, t.loc, m_.Scalar(Base::Int));
+    e->op = name;
+    e->implicit = true;
+    return e;
+  }
+  Error(t.loc, 3004, "undeclared identifier '" + name + "'");
+  return ErrorExpr(t.loc);
+}
+
+Expr* Parser::ParsePostfix(Expr* e) {
+  while (true) {
+    const Token& t = Peek();
+    if (t.Is(".")) {
+      Next();
+      const Token& member = Peek();
+      if (member.kind != Tok::Identifier) {
+        SyntaxError(member, "a member name or swizzle");
+        return ErrorExpr(member.loc);
+      }
+      Next();
+      e = MakeMember(e, member.text, member.loc);
+      continue;
+    }
+    if (t.Is("[")) {
+      Next();
+      bool saved = inStateBlock_;
+      inStateBlock_ = false;
+      Expr* index = ParseExpression();
+      inStateBlock_ = saved;
+      Expect("]");
+      e = MakeIndex(e, index, t.loc);
+      continue;
+    }
+    if (t.Is("++") || t.Is("--")) {
+      Next();
+      e = MakeUnary(t.text, e, t.loc, true);
+      continue;
+    }
+    return e;
+  }
+}
+
+}  // namespace winlin::hlsl

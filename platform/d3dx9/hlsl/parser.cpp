@@ -1,0 +1,959 @@
+#include "d3dx9/hlsl/parser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace winlin::hlsl {
+
+void ParseModule(const std::vector<Token>& tokens, Module& module, Diagnostics& diags) {
+  Parser(tokens, module, diags).Run();
+}
+
+// --- tokens -----------------------------------------------------------------
+
+const Token& Parser::Peek(size_t ahead) const {
+  size_t i = pos_ + ahead;
+  return i < toks_.size() ? toks_[i] : toks_.back();
+}
+
+const Token& Parser::Next() {
+  const Token& t = Peek();
+  if (pos_ + 1 < toks_.size()) ++pos_;
+  return t;
+}
+
+bool Parser::Accept(const char* punct) {
+  if (Peek().Is(punct)) {
+    Next();
+    return true;
+  }
+  return false;
+}
+
+bool Parser::AcceptIdent(const char* name) {
+  if (Peek().IsIdent(name)) {
+    Next();
+    return true;
+  }
+  return false;
+}
+
+void Parser::SyntaxError(const Token& t, const char* what) {
+  std::string near = t.kind == Tok::End ? "end of file" : "'" + t.text + "'";
+  Error(t.loc, 3000, std::string("syntax error: unexpected ") + near + (what && *what ? ", expected " : "") +
+                         (what ? what : ""));
+}
+
+bool Parser::Expect(const char* punct) {
+  if (Accept(punct)) return true;
+  SyntaxError(Peek(), (std::string("'") + punct + "'").c_str());
+  return false;
+}
+
+void Parser::SkipTo(const char* punct) {
+  int depth = 0;
+  while (Peek().kind != Tok::End) {
+    const Token& t = Next();
+    if (t.Is("{") || t.Is("(") || t.Is("[")) ++depth;
+    else if (t.Is("}") || t.Is(")") || t.Is("]")) {
+      if (depth == 0 && std::strcmp(punct, t.text.c_str()) != 0) return;
+      --depth;
+      if (depth < 0) return;
+    }
+    if (depth <= 0 && t.Is(punct)) return;
+  }
+}
+
+void Parser::SkipStatement() {
+  int depth = 0;
+  while (Peek().kind != Tok::End) {
+    if (depth == 0 && Peek().Is("}")) return;
+    const Token& t = Next();
+    if (t.Is("{")) ++depth;
+    else if (t.Is("}")) {
+      if (--depth <= 0) return;
+    } else if (t.Is(";") && depth == 0) {
+      return;
+    }
+  }
+}
+
+// --- scopes -----------------------------------------------------------------
+
+void Parser::PushScope() { scopes_.emplace_back(); }
+void Parser::PopScope() { scopes_.pop_back(); }
+
+void Parser::Declare(Variable* v) {
+  auto& scope = scopes_.back();
+  auto it = scope.find(v->name);
+  if (it != scope.end()) {
+    Error(v->loc, 3003, "redefinition of '" + v->name + "'");
+    return;
+  }
+  scope[v->name] = v;
+}
+
+Variable* Parser::FindVariable(const std::string& name) const {
+  for (size_t i = scopes_.size(); i-- > 0;) {
+    auto it = scopes_[i].find(name);
+    if (it != scopes_[i].end()) return it->second;
+  }
+  return nullptr;
+}
+
+std::vector<Function*> Parser::FindFunctions(const std::string& name) const {
+  auto it = functions_.find(name);
+  return it == functions_.end() ? std::vector<Function*>{} : it->second;
+}
+
+// --- types ------------------------------------------------------------------
+
+namespace {
+
+struct BaseName {
+  const char* name;
+  Base base;
+};
+const BaseName kScalarNames[] = {{"float", Base::Float}, {"half", Base::Half},  {"double", Base::Double},
+                                 {"int", Base::Int},     {"uint", Base::Uint},  {"dword", Base::Uint},
+                                 {"DWORD", Base::Uint},  {"bool", Base::Bool}};
+const BaseName kObjectNames[] = {
+    {"texture", Base::Texture},       {"Texture", Base::Texture},         {"texture1D", Base::Texture1D},
+    {"texture2D", Base::Texture2D},   {"texture3D", Base::Texture3D},     {"textureCUBE", Base::TextureCube},
+    {"sampler", Base::Sampler},       {"sampler1D", Base::Sampler1D},     {"sampler2D", Base::Sampler2D},
+    {"sampler3D", Base::Sampler3D},   {"samplerCUBE", Base::SamplerCube}, {"string", Base::String},
+    {"vertexshader", Base::VertexShader}, {"VertexShader", Base::VertexShader},
+    {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void}};
+
+const char* const kModifiers[] = {"uniform", "static", "extern", "shared", "const", "row_major", "column_major",
+                                  "in",      "out",    "inout",  "volatile", "inline", "precise", "linear",
+                                  "centroid", "nointerpolation", "noperspective", "sample", "snorm", "unorm"};
+
+}  // namespace
+
+const Type* Parser::BuiltinType(const std::string& name) const {
+  for (const BaseName& b : kScalarNames) {
+    size_t n = std::strlen(b.name);
+    if (name.compare(0, n, b.name) != 0) continue;
+    std::string rest = name.substr(n);
+    if (rest.empty()) return m_.Scalar(b.base);
+    if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') return m_.Vector(b.base, rest[0] - '0');
+    if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4')
+      return m_.Matrix(b.base, rest[0] - '0', rest[2] - '0');
+  }
+  for (const BaseName& b : kObjectNames)
+    if (name == b.name) return m_.Object(b.base);
+  if (name == "vector") return m_.Vector(Base::Float, 4);
+  if (name == "matrix") return m_.Matrix(Base::Float, 4, 4);
+  auto t = typedefs_.find(name);
+  if (t != typedefs_.end()) return t->second;
+  auto s = structs_.find(name);
+  if (s != structs_.end()) return m_.StructType(s->second);
+  return nullptr;
+}
+
+bool Parser::AtTypeStart() const {
+  const Token& t = Peek();
+  if (t.kind != Tok::Identifier) return false;
+  for (const char* mod : kModifiers)
+    if (t.text == mod) return true;
+  if (t.text == "struct") return true;
+  return BuiltinType(t.text) != nullptr;
+}
+
+const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
+  *rowMajor = -1;
+  *storage = 0;
+  for (bool more = true; more;) {
+    more = false;
+    const Token& t = Peek();
+    if (t.kind != Tok::Identifier) break;
+    static const std::pair<const char*, uint32_t> flags[] = {
+        {"uniform", kUniform}, {"static", kStatic}, {"extern", kExtern}, {"shared", kShared}, {"const", kConst},
+        {"in", kIn},           {"out", kOut},       {"inout", kIn | kOut}, {"volatile", kVolatile}};
+    for (const auto& f : flags)
+      if (t.text == f.first) {
+        *storage |= f.second;
+        more = true;
+      }
+    if (t.text == "row_major") *rowMajor = 1, more = true;
+    if (t.text == "column_major") *rowMajor = 0, more = true;
+    for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
+                                "sample", "snorm", "unorm"})
+      if (t.text == ignored) more = true;
+    if (more) Next();
+  }
+  const Token& t = Peek();
+  if (t.IsIdent("struct")) {
+    // An inline struct definition as a type: struct S { ... } v;
+    size_t before = m_.structs.size();
+    ParseStruct(false);
+    if (m_.structs.size() > before) return m_.StructType(m_.structs.back());
+    return m_.ErrorType();
+  }
+  if (t.IsIdent("vector") && Peek(1).Is("<")) {
+    Next();
+    Next();
+    const Type* e = ParseType(rowMajor, storage);
+    int n = 4;
+    if (Expect(",") && Peek().kind == Tok::IntNumber) n = std::atoi(Next().text.c_str());
+    else SyntaxError(Peek(), "a component count");
+    Expect(">");
+    if (!e || e->kind != Type::Scalar || n < 1 || n > 4) {
+      Error(t.loc, 3052, "vector element type must be a scalar and its size 1 to 4");
+      return m_.ErrorType();
+    }
+    return m_.Vector(e->base, n);
+  }
+  if (t.IsIdent("matrix") && Peek(1).Is("<")) {
+    Next();
+    Next();
+    int rm;
+    uint32_t st;
+    const Type* e = ParseType(&rm, &st);
+    int r = 4, c = 4;
+    if (Expect(",") && Peek().kind == Tok::IntNumber) r = std::atoi(Next().text.c_str());
+    if (Expect(",") && Peek().kind == Tok::IntNumber) c = std::atoi(Next().text.c_str());
+    Expect(">");
+    if (!e || e->kind != Type::Scalar || r < 1 || r > 4 || c < 1 || c > 4) {
+      Error(t.loc, 3053, "matrix element type must be a scalar and its dimensions 1 to 4");
+      return m_.ErrorType();
+    }
+    return m_.Matrix(e->base, r, c);
+  }
+  if (t.kind == Tok::Identifier) {
+    const Type* type = BuiltinType(t.text);
+    if (type) {
+      Next();
+      // sampler<...>/texture<...> template forms of later compilers are not taken.
+      return type;
+    }
+  }
+  if (!quietIfNotType) {
+    if (t.kind == Tok::Identifier) Error(t.loc, 3000, "unrecognized type '" + t.text + "'");
+    else SyntaxError(t, "a type");
+  }
+  return nullptr;
+}
+
+const Type* Parser::ParseArrayDims(const Type* base) {
+  std::vector<int> dims;
+  while (Peek().Is("[")) {
+    const Token& open = Next();
+    int n = 0;
+    Expr* e = ParseTernary();
+    if (e && e->kind == ExprKind::Literal && e->type->kind == Type::Scalar) {
+      n = static_cast<int>(e->number);
+    } else if (e && e->kind == ExprKind::VarRef && e->var->init && (e->var->storage & kConst) &&
+               e->var->init->kind == ExprKind::Literal) {
+      n = static_cast<int>(e->var->init->number);
+    } else {
+      Error(open.loc, 3058, "array dimensions must be literal scalar expressions");
+    }
+    if (n <= 0 && e) Error(open.loc, 3059, "array dimension must be between 1 and 65536");
+    Expect("]");
+    dims.push_back(n > 0 ? n : 1);
+  }
+  const Type* t = base;
+  for (size_t i = dims.size(); i-- > 0;) t = m_.Array(t, dims[i]);
+  return t;
+}
+
+// --- top level ----------------------------------------------------------------
+
+void Parser::Run() {
+  PushScope();
+  while (Peek().kind != Tok::End) {
+    size_t before = pos_;
+    ParseTopLevel();
+    if (pos_ == before) Next();  // always make progress
+  }
+  PopScope();
+}
+
+void Parser::ParseTopLevel() {
+  const Token& t = Peek();
+  if (t.Is(";")) {
+    Next();
+    return;
+  }
+  if (t.Is("#pragma_pack_matrix")) {
+    Next();
+    m_.defaultRowMajor = Next().text == "row_major";
+    return;
+  }
+  if (t.IsIdent("technique") || t.IsIdent("Technique") || t.IsIdent("technique9")) {
+    ParseTechnique();
+    return;
+  }
+  if (t.IsIdent("typedef")) {
+    ParseTypedef();
+    return;
+  }
+  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && Peek(2).Is("{")) {
+    ParseStruct(true);
+    if (Peek().kind == Tok::Identifier) {
+      // struct S { ... } instance;
+      const Type* type = m_.StructType(m_.structs.back());
+      const Token& name = Next();
+      std::vector<Variable*> vars;
+      ParseDeclarationAfterType(type, -1, 0, name, true, &vars);
+      return;
+    }
+    Expect(";");
+    return;
+  }
+  int rowMajor;
+  uint32_t storage;
+  const Type* type = ParseType(&rowMajor, &storage);
+  if (!type) {
+    SkipStatement();
+    return;
+  }
+  const Token& name = Peek();
+  if (name.kind != Tok::Identifier) {
+    SyntaxError(name, "an identifier");
+    SkipStatement();
+    return;
+  }
+  Next();
+  if (Peek().Is("(")) {
+    ParseFunction(type, name);
+    return;
+  }
+  std::vector<Variable*> vars;
+  ParseDeclarationAfterType(type, rowMajor, storage, name, true, &vars);
+}
+
+void Parser::ParseStruct(bool topLevel) {
+  const Token& kw = Next();  // struct
+  auto* def = m_.New<StructDef>();
+  def->loc = kw.loc;
+  if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  if (!Expect("{")) {
+    SkipStatement();
+    return;
+  }
+  while (!Peek().Is("}") && Peek().kind != Tok::End) {
+    int rowMajor;
+    uint32_t storage;
+    const Type* type = ParseType(&rowMajor, &storage);
+    if (!type) {
+      SkipStatement();
+      continue;
+    }
+    do {
+      const Token& name = Peek();
+      if (name.kind != Tok::Identifier) {
+        SyntaxError(name, "a member name");
+        SkipStatement();
+        break;
+      }
+      Next();
+      StructField f;
+      f.name = name.text;
+      f.loc = name.loc;
+      f.rowMajor = rowMajor;
+      f.type = ParseArrayDims(type);
+      if (Accept(":")) {
+        if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
+        else SyntaxError(Peek(), "a semantic");
+      }
+      for (const StructField& other : def->fields)
+        if (other.name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
+      if (f.type->kind == Type::Object && !f.type->IsSampler() && !f.type->IsTexture())
+        Error(f.loc, 3086, "'" + TypeName(f.type) + "' cannot be a struct member");
+      def->fields.push_back(f);
+    } while (Accept(","));
+    Expect(";");
+  }
+  Expect("}");
+  if (def->fields.empty()) Error(def->loc, 3079, "a struct must have at least one member");
+  if (!def->name.empty()) {
+    if (structs_.count(def->name) || BuiltinType(def->name)) Error(def->loc, 3003, "redefinition of '" + def->name + "'");
+    structs_[def->name] = def;
+  }
+  m_.structs.push_back(def);
+  (void)topLevel;
+}
+
+void Parser::ParseTypedef() {
+  Next();
+  int rowMajor;
+  uint32_t storage;
+  const Type* type = ParseType(&rowMajor, &storage);
+  if (!type) {
+    SkipStatement();
+    return;
+  }
+  do {
+    const Token& name = Peek();
+    if (name.kind != Tok::Identifier) {
+      SyntaxError(name, "a type name");
+      SkipStatement();
+      return;
+    }
+    Next();
+    const Type* t = ParseArrayDims(type);
+    if (BuiltinType(name.text) && typedefs_.find(name.text) == typedefs_.end())
+      Error(name.loc, 3003, "redefinition of '" + name.text + "'");
+    typedefs_[name.text] = t;
+  } while (Accept(","));
+  Expect(";");
+}
+
+std::vector<Annotation*> Parser::ParseAnnotations() {
+  std::vector<Annotation*> list;
+  if (!Accept("<")) return list;
+  while (!Peek().Is(">") && Peek().kind != Tok::End) {
+    int rowMajor;
+    uint32_t storage;
+    const Type* type = ParseType(&rowMajor, &storage);
+    if (!type) {
+      SkipTo(";");
+      continue;
+    }
+    auto* a = m_.New<Annotation>();
+    a->type = ParseArrayDims(type);
+    if (Peek().kind != Tok::Identifier) {
+      SyntaxError(Peek(), "an annotation name");
+      SkipTo(";");
+      continue;
+    }
+    a->loc = Peek().loc;
+    a->name = Next().text;
+    a->type = ParseArrayDims(a->type);
+    if (Expect("=")) {
+      PushScope();
+      a->value = ParseInitializer(a->type);
+      PopScope();
+    }
+    Expect(";");
+    list.push_back(a);
+  }
+  Expect(">");
+  return list;
+}
+
+void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
+  while (Accept(":")) {
+    const Token& t = Peek();
+    if (t.IsIdent("register")) {
+      Next();
+      Expect("(");
+      // register(vs_2_0, c5) or register(c5)
+      if (Peek().kind == Tok::Identifier && Peek(1).Is(",")) {
+        Next();
+        Next();
+      }
+      const Token& r = Peek();
+      if (r.kind == Tok::Identifier && r.text.size() >= 2 && std::strchr("cCsSbBiI", r.text[0]) &&
+          std::strspn(r.text.c_str() + 1, "0123456789") == r.text.size() - 1) {
+        if (v) {
+          v->registerKind = static_cast<char>(std::tolower(r.text[0]));
+          v->registerIndex = std::atoi(r.text.c_str() + 1);
+        }
+        Next();
+      } else {
+        Error(r.loc, 3530, "invalid register specification, expected c#, s#, b# or i#");
+        if (r.kind == Tok::Identifier) Next();
+      }
+      Expect(")");
+      continue;
+    }
+    if (t.kind == Tok::Identifier) {
+      *semantic = Next().text;
+      continue;
+    }
+    SyntaxError(t, "a semantic or register");
+    return;
+  }
+}
+
+void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t storage, const Token& first,
+                                       bool global, std::vector<Variable*>* out) {
+  const Token* name = &first;
+  while (true) {
+    auto* v = m_.New<Variable>();
+    v->name = name->text;
+    v->loc = name->loc;
+    v->storage = storage;
+    v->rowMajor = rowMajor;
+    v->global = global;
+    v->type = ParseArrayDims(type);
+    if (v->type->kind == Type::Void) Error(v->loc, 3038, "'" + v->name + "': variables cannot be void");
+    ParseSemanticAndRegister(v, &v->semantic);
+    v->annotations = ParseAnnotations();
+    if (Accept("=")) {
+      v->init = ParseInitializer(v->type);
+    }
+    if (v->init && v->init->op == "__sampler_state") v->samplerStates = std::move(pendingSamplerStates_);
+    if (global) {
+      if ((storage & kStatic) && (storage & (kUniform | kExtern | kShared)))
+        Error(v->loc, 3007, "'" + v->name + "': static variables cannot be uniform, extern or shared");
+      v->id = nextGlobalId_++;
+      m_.globals.push_back(v);
+    } else if (storage & (kUniform | kExtern | kShared)) {
+      Error(v->loc, 3047, "'" + v->name + "': local variables cannot be declared uniform, extern or shared");
+    }
+    if ((storage & kConst) && !v->init && !global)
+      Error(v->loc, 3012, "'" + v->name + "': missing initial value for a const variable");
+    Declare(v);
+    out->push_back(v);
+    if (!Accept(",")) break;
+    if (Peek().kind != Tok::Identifier) {
+      SyntaxError(Peek(), "a variable name");
+      SkipStatement();
+      return;
+    }
+    name = &Next();
+  }
+  if (!Expect(";")) SkipStatement();
+}
+
+void Parser::ParseFunction(const Type* returnType, const Token& name) {
+  auto* f = m_.New<Function>();
+  f->name = name.text;
+  f->loc = name.loc;
+  f->returnType = returnType;
+  Next();  // (
+  PushScope();
+  if (!(Peek().IsIdent("void") && Peek(1).Is(")"))) {
+    while (!Peek().Is(")") && Peek().kind != Tok::End) {
+      int rowMajor;
+      uint32_t storage;
+      const Type* type = ParseType(&rowMajor, &storage);
+      if (!type) {
+        SkipTo(")");
+        break;
+      }
+      auto* p = m_.New<Variable>();
+      p->param = true;
+      p->storage = storage;
+      p->rowMajor = rowMajor;
+      if (!(storage & (kIn | kOut))) p->storage |= kIn;
+      if (Peek().kind == Tok::Identifier) {
+        p->loc = Peek().loc;
+        p->name = Next().text;
+      } else {
+        SyntaxError(Peek(), "a parameter name");
+      }
+      p->type = ParseArrayDims(type);
+      ParseSemanticAndRegister(p, &p->semantic);
+      if (Accept("=")) p->init = ParseTernary();  // default value
+      f->params.push_back(p);
+      if (!p->name.empty()) Declare(p);
+      if (!Accept(",")) break;
+    }
+  } else {
+    Next();
+  }
+  Expect(")");
+  if (Accept(":")) {
+    if (Peek().kind == Tok::Identifier) f->returnSemantic = Next().text;
+    else SyntaxError(Peek(), "a semantic");
+  }
+  // Keep the prototype visible inside its own body (recursion is then
+  // reported when it is inlined).
+  auto& list = functions_[f->name];
+  Function* prototype = nullptr;
+  for (Function* g : list) {
+    if (g->params.size() != f->params.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < g->params.size(); ++i) same = same && g->params[i]->type == f->params[i]->type;
+    if (same) prototype = g;
+  }
+  if (Peek().Is(";")) {
+    Next();
+    if (!prototype) {
+      list.push_back(f);
+      m_.functions.push_back(f);
+    }
+    PopScope();
+    return;
+  }
+  if (prototype && prototype->body) {
+    Error(f->loc, 3003, "redefinition of function '" + f->name + "'");
+  }
+  Function* target = prototype ? prototype : f;
+  if (!prototype) {
+    list.push_back(f);
+    m_.functions.push_back(f);
+  } else {
+    prototype->params = f->params;
+    prototype->returnSemantic = f->returnSemantic;
+    prototype->loc = f->loc;
+  }
+  Function* saved = currentFunction_;
+  currentFunction_ = target;
+  target->body = ParseBlock();
+  currentFunction_ = saved;
+  PopScope();
+}
+
+Expr* Parser::ParseInitializer(const Type* type) {
+  if (Peek().Is("{")) {
+    const Token& open = Next();
+    Expr* list = NewExpr(ExprKind::InitList, open.loc, nullptr);
+    while (!Peek().Is("}") && Peek().kind != Tok::End) {
+      list->args.push_back(ParseInitializer(nullptr));
+      if (!Accept(",")) break;
+    }
+    Expect("}");
+    if (type) return Convert(list, type, "initializer");
+    return list;
+  }
+  if (Peek().IsIdent("sampler_state")) {
+    const Token& kw = Next();
+    Expr* e = NewExpr(ExprKind::InitList, kw.loc, type);
+    e->op = "__sampler_state";
+    pendingSamplerStates_ = ParseStateBlock();
+    if (type && !type->IsSampler()) Error(kw.loc, 3017, "sampler_state initialises only samplers");
+    return e;
+  }
+  if (Peek().IsIdent("compile")) {
+    Expr* e = ParseStateValue();
+    return e;
+  }
+  Expr* e = ParseAssignment();
+  if (type && e) return Convert(e, type, "initializer");
+  return e;
+}
+
+// --- effects ----------------------------------------------------------------
+
+void Parser::ParseTechnique() {
+  const Token& kw = Next();
+  auto* t = m_.New<Technique>();
+  t->loc = kw.loc;
+  if (Peek().kind == Tok::Identifier) t->name = Next().text;
+  t->annotations = ParseAnnotations();
+  if (!Expect("{")) {
+    SkipStatement();
+    return;
+  }
+  while (!Peek().Is("}") && Peek().kind != Tok::End) {
+    if (Peek().IsIdent("pass") || Peek().IsIdent("Pass")) {
+      Pass* p = ParsePass();
+      if (p) t->passes.push_back(p);
+    } else {
+      SyntaxError(Peek(), "'pass'");
+      SkipStatement();
+    }
+  }
+  Expect("}");
+  for (Technique* other : m_.techniques)
+    if (!t->name.empty() && other->name == t->name) Error(t->loc, 3003, "redefinition of technique '" + t->name + "'");
+  m_.techniques.push_back(t);
+}
+
+Pass* Parser::ParsePass() {
+  const Token& kw = Next();
+  auto* p = m_.New<Pass>();
+  p->loc = kw.loc;
+  if (Peek().kind == Tok::Identifier) p->name = Next().text;
+  p->annotations = ParseAnnotations();
+  p->states = ParseStateBlock();
+  return p;
+}
+
+std::vector<StateAssignment*> Parser::ParseStateBlock() {
+  std::vector<StateAssignment*> states;
+  if (!Expect("{")) {
+    SkipStatement();
+    return states;
+  }
+  while (!Peek().Is("}") && Peek().kind != Tok::End) {
+    const Token& name = Peek();
+    if (name.kind != Tok::Identifier) {
+      SyntaxError(name, "a state name");
+      SkipStatement();
+      continue;
+    }
+    Next();
+    auto* s = m_.New<StateAssignment>();
+    s->name = name.text;
+    s->loc = name.loc;
+    if (Accept("[")) {
+      Expr* index = ParseExpression();
+      if (index && index->kind == ExprKind::Literal) s->index = static_cast<int>(index->number);
+      else Error(name.loc, 3000, "the index of state '" + s->name + "' must be a literal");
+      Expect("]");
+    }
+    if (!Expect("=")) {
+      SkipStatement();
+      continue;
+    }
+    s->value = ParseStateValue();
+    if (!Expect(";")) SkipStatement();
+    states.push_back(s);
+  }
+  Expect("}");
+  return states;
+}
+
+Expr* Parser::ParseStateValue() {
+  const Token& t = Peek();
+  if (t.IsIdent("compile")) {
+    Next();
+    Expr* e = NewExpr(ExprKind::Compile, t.loc, nullptr);
+    if (Peek().kind != Tok::Identifier) {
+      SyntaxError(Peek(), "a shader profile");
+      return ErrorExpr(t.loc);
+    }
+    e->profile = Next().text;
+    e->type = m_.Object(e->profile[0] == 'p' ? Base::PixelShader : Base::VertexShader);
+    if (Peek().kind != Tok::Identifier) {
+      SyntaxError(Peek(), "an entry point");
+      return ErrorExpr(t.loc);
+    }
+    const Token& fn = Next();
+    e->op = fn.text;
+    e->loc = fn.loc;
+    if (Accept("(")) {
+      while (!Peek().Is(")") && Peek().kind != Tok::End) {
+        e->args.push_back(ParseAssignment());
+        if (!Accept(",")) break;
+      }
+      Expect(")");
+    }
+    if (FindFunctions(e->op).empty()) Error(fn.loc, 3004, "undeclared identifier '" + e->op + "'");
+    return e;
+  }
+  if (t.Is("<")) {
+    // <name>: a reference to a global.
+    Next();
+    Expr* e = ParsePrimary();
+    Expect(">");
+    return e;
+  }
+  bool saved = inStateBlock_;
+  inStateBlock_ = true;
+  Expr* e = ParseExpression();
+  inStateBlock_ = saved;
+  return e;
+}
+
+// --- statements ---------------------------------------------------------------
+
+Stmt* Parser::ParseBlock() {
+  auto* s = m_.New<Stmt>();
+  s->kind = StmtKind::Block;
+  s->loc = Peek().loc;
+  if (!Expect("{")) {
+    SkipStatement();
+    return s;
+  }
+  PushScope();
+  while (!Peek().Is("}") && Peek().kind != Tok::End) {
+    size_t before = pos_;
+    Stmt* child = ParseStatement();
+    if (child) s->body.push_back(child);
+    if (pos_ == before) Next();
+  }
+  Expect("}");
+  PopScope();
+  return s;
+}
+
+Expr* Parser::ParseCondition() {
+  Expect("(");
+  Expr* e = ParseExpression();
+  Expect(")");
+  if (e && e->type && e->type->kind != Type::Error) {
+    if (e->type->kind != Type::Scalar) {
+      if (e->type->IsNumeric()) {
+        diags_.Warning(e->loc, 3206, "implicit truncation of vector type in a condition");
+        e = Convert(e, m_.Scalar(Base::Bool), "condition");
+      } else {
+        Error(e->loc, 3019, "a condition must be a scalar");
+      }
+    } else {
+      e = Convert(e, m_.Scalar(Base::Bool), "condition");
+    }
+  }
+  return e;
+}
+
+Stmt* Parser::ParseLocalDecl() {
+  auto* s = m_.New<Stmt>();
+  s->kind = StmtKind::Decl;
+  s->loc = Peek().loc;
+  int rowMajor;
+  uint32_t storage;
+  const Type* type = ParseType(&rowMajor, &storage);
+  if (!type) {
+    SkipStatement();
+    return s;
+  }
+  if (Peek().Is(";") && type->kind == Type::Struct) {
+    Next();  // a struct definition inside a function
+    return s;
+  }
+  if (Peek().kind != Tok::Identifier) {
+    SyntaxError(Peek(), "a variable name");
+    SkipStatement();
+    return s;
+  }
+  const Token& name = Next();
+  ParseDeclarationAfterType(type, rowMajor, storage, name, false, &s->decls);
+  return s;
+}
+
+Stmt* Parser::ParseStatement() {
+  const Token& t = Peek();
+  auto* s = m_.New<Stmt>();
+  s->loc = t.loc;
+  std::vector<std::string> attributes;
+  int unrollCount = -1;
+  while (Peek().Is("[") && Peek(1).kind == Tok::Identifier && (Peek(2).Is("]") || Peek(2).Is("("))) {
+    Next();
+    std::string a = Next().text;
+    if (Accept("(")) {
+      if (Peek().kind == Tok::IntNumber) unrollCount = std::atoi(Next().text.c_str());
+      Expect(")");
+    }
+    Expect("]");
+    static const char* const known[] = {"unroll", "loop", "branch", "flatten", "fastopt", "allow_uav_condition",
+                                        "call", "forcecase"};
+    bool ok = false;
+    for (const char* k : known) ok = ok || a == k;
+    if (!ok) diags_.Warning(t.loc, 3554, "unknown attribute '" + a + "' ignored");
+    attributes.push_back(a);
+  }
+  const Token& k = Peek();
+  s->loc = k.loc;
+  s->attributes = attributes;
+  s->unrollCount = unrollCount;
+  if (k.Is("{")) {
+    Stmt* b = ParseBlock();
+    b->attributes = attributes;
+    return b;
+  }
+  if (k.Is(";")) {
+    Next();
+    s->kind = StmtKind::Empty;
+    return s;
+  }
+  if (k.kind == Tok::Identifier) {
+    if (k.text == "if") {
+      Next();
+      s->kind = StmtKind::If;
+      s->expr = ParseCondition();
+      PushScope();
+      s->body.push_back(ParseStatement());
+      PopScope();
+      if (AcceptIdent("else")) {
+        PushScope();
+        s->body.push_back(ParseStatement());
+        PopScope();
+      }
+      return s;
+    }
+    if (k.text == "for") {
+      Next();
+      s->kind = StmtKind::For;
+      PushScope();
+      Expect("(");
+      if (!Peek().Is(";")) {
+        if (AtTypeStart() && !Peek(1).Is("(")) {
+          s->init = ParseLocalDecl();
+        } else {
+          auto* init = m_.New<Stmt>();
+          init->kind = StmtKind::ExprStmt;
+          init->loc = Peek().loc;
+          init->expr = ParseExpression();
+          Expect(";");
+          s->init = init;
+        }
+      } else {
+        Next();
+      }
+      if (!Peek().Is(";")) {
+        s->expr = ParseExpression();
+        if (s->expr) s->expr = Convert(s->expr, m_.Scalar(Base::Bool), "loop condition");
+      }
+      Expect(";");
+      if (!Peek().Is(")")) s->step = ParseExpression();
+      Expect(")");
+      ++loopDepth_;
+      s->body.push_back(ParseStatement());
+      --loopDepth_;
+      PopScope();
+      return s;
+    }
+    if (k.text == "while") {
+      Next();
+      s->kind = StmtKind::While;
+      s->expr = ParseCondition();
+      ++loopDepth_;
+      PushScope();
+      s->body.push_back(ParseStatement());
+      PopScope();
+      --loopDepth_;
+      return s;
+    }
+    if (k.text == "do") {
+      Next();
+      s->kind = StmtKind::Do;
+      ++loopDepth_;
+      PushScope();
+      s->body.push_back(ParseStatement());
+      PopScope();
+      --loopDepth_;
+      if (!AcceptIdent("while")) SyntaxError(Peek(), "'while'");
+      s->expr = ParseCondition();
+      Expect(";");
+      return s;
+    }
+    if (k.text == "break" || k.text == "continue") {
+      Next();
+      s->kind = k.text == "break" ? StmtKind::Break : StmtKind::Continue;
+      if (loopDepth_ == 0) Error(s->loc, 3518, "'" + k.text + "' must be inside a loop");
+      Expect(";");
+      return s;
+    }
+    if (k.text == "discard") {
+      Next();
+      s->kind = StmtKind::Discard;
+      Expect(";");
+      return s;
+    }
+    if (k.text == "return") {
+      Next();
+      s->kind = StmtKind::Return;
+      const Type* rt = currentFunction_ ? currentFunction_->returnType : m_.VoidType();
+      if (!Peek().Is(";")) {
+        s->expr = ParseExpression();
+        if (rt->kind == Type::Void) Error(s->loc, 3079, "a void function cannot return a value");
+        else if (s->expr) s->expr = Convert(s->expr, rt, "return value");
+      } else if (rt->kind != Type::Void) {
+        Error(s->loc, 3080, "the function must return a value");
+      }
+      Expect(";");
+      return s;
+    }
+    if (k.text == "switch") {
+      Error(k.loc, 3000, "switch statements are not supported by the shader models of this compiler");
+      Next();
+      SkipStatement();
+      return s;
+    }
+    if (k.text == "struct" || k.text == "typedef") {
+      if (k.text == "typedef") ParseTypedef();
+      else {
+        ParseStruct(false);
+        Expect(";");
+      }
+      s->kind = StmtKind::Empty;
+      return s;
+    }
+    if (AtTypeStart() && !Peek(1).Is("(") && !Peek(1).Is(".")) return ParseLocalDecl();
+  }
+  s->kind = StmtKind::ExprStmt;
+  s->expr = ParseExpression();
+  if (!Expect(";")) SkipStatement();
+  return s;
+}
+
+}  // namespace winlin::hlsl

@@ -1,0 +1,411 @@
+#include "d3dx9/hlsl/passes.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace winlin::hlsl {
+
+using ir::File;
+using ir::Inst;
+using ir::Op;
+
+namespace {
+
+
+// Ops whose destination component k depends only on source component k
+// (through the swizzle), so masks may be trimmed and operands remapped.
+bool IsComponentwise(Op op) {
+  switch (op) {
+    case Op::Mov: case Op::Add: case Op::Sub: case Op::Mad: case Op::Mul: case Op::Min: case Op::Max:
+    case Op::Slt: case Op::Sge: case Op::Frc: case Op::Lrp: case Op::Cmp: case Op::Abs: case Op::Dsx:
+    case Op::Dsy: return true;
+    default: return false;
+  }
+}
+
+// Ops whose single-component result is replicated to every written
+// component (the mask may be trimmed freely).
+bool IsReplicating(Op op) {
+  switch (op) {
+    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::Dp3: case Op::Dp4:
+    case Op::Dp2Add: case Op::Expp: case Op::Logp: return true;
+    default: return false;
+  }
+}
+
+// Which components of source `s` an instruction reads.
+uint8_t ReadMask(const Inst& in, int s) {
+  const ir::Src& src = in.src[s];
+  uint8_t used = 0;
+  auto comps = [&](uint8_t dstMask) {
+    for (int k = 0; k < 4; ++k)
+      if (dstMask & (1u << k)) used |= static_cast<uint8_t>(1u << src.swz[k]);
+  };
+  switch (in.op) {
+    case Op::Dp3: case Op::Crs: case Op::Nrm: comps(0x7); break;
+    case Op::Dp4: case Op::Tex: case Op::TexLdl: case Op::TexLdd: case Op::TexKill: comps(0xF); break;
+    case Op::Dp2Add: comps(s == 2 ? 0x1 : 0x3); break;
+    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::SinCos: case Op::Ifc:
+    case Op::BreakC: case Op::Mova: comps(0x1); break;
+    default: comps(in.hasDst ? in.dst.mask : 0xF); break;
+  }
+  if (in.op == Op::SinCos && s > 0) comps(0xF);
+  return used;
+}
+
+}  // namespace
+
+void PropagateCopies(ir::Program& p) {
+  // Temporaries written by exactly one plain mov, from a register that is
+  // never written (uniforms, literals, inputs) or from a temporary written
+  // once, are replaced by that source where they are read.
+  std::vector<int> defs(static_cast<size_t>(p.tempCount), 0);
+  std::vector<int> defAt(static_cast<size_t>(p.tempCount), -1);
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    const Inst& in = p.code[i];
+    if (in.hasDst && in.dst.reg.file == File::Temp) {
+      ++defs[static_cast<size_t>(in.dst.reg.index)];
+      defAt[static_cast<size_t>(in.dst.reg.index)] = static_cast<int>(i);
+    }
+  }
+  // Inside a real branch or loop a single def does not dominate later uses
+  // outside; only propagate defs made at nesting depth 0.
+  std::vector<int> depth(p.code.size(), 0);
+  int d = 0;
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    Op op = p.code[i].op;
+    if (op == Op::EndIf || op == Op::EndRep || op == Op::EndLoop) --d;
+    depth[i] = d;
+    if (op == Op::If || op == Op::Ifc || op == Op::Rep || op == Op::Loop) ++d;
+  }
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    Inst& in = p.code[i];
+    for (int s = 0; s < in.nsrc; ++s) {
+      ir::Src& src = in.src[s];
+      for (int guard = 0; guard < 8 && src.reg.file == File::Temp; ++guard) {
+        size_t t = static_cast<size_t>(src.reg.index);
+        if (defs[t] != 1 || defAt[t] < 0 || depth[static_cast<size_t>(defAt[t])] != 0) break;
+        const Inst& mv = p.code[static_cast<size_t>(defAt[t])];
+        if (mv.op != Op::Mov || mv.dst.sat || mv.src[0].reg.relTemp >= 0) break;
+        if (static_cast<size_t>(defAt[t]) >= i) break;
+        const ir::Src& from = mv.src[0];
+        if (from.reg.file == File::Temp) {
+          size_t u = static_cast<size_t>(from.reg.index);
+          if (defs[u] != 1 || depth[static_cast<size_t>(defAt[u])] != 0) break;
+        }
+        if (from.reg.file == File::Addr || from.reg.file == File::IntConst) break;
+        // Every component read must have been written by the mov.
+        uint8_t reads = ReadMask(in, s);
+        if ((reads & mv.dst.mask) != reads) break;
+        if (from.abs && src.neg) {
+          // -|x| stays expressible.
+        }
+        ir::Src n = from;
+        for (int k = 0; k < 4; ++k) n.swz[k] = from.swz[src.swz[k]];
+        n.neg = src.abs ? false : (src.neg != from.neg);
+        n.abs = src.abs || from.abs;
+        if (src.abs && from.neg) n.neg = false;
+        if (src.abs && !from.abs && src.neg) n.neg = true;
+        src = n;
+      }
+    }
+  }
+}
+
+void RemoveDeadCode(ir::Program& p) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::vector<uint8_t> read(static_cast<size_t>(p.tempCount), 0);
+    for (const Inst& in : p.code) {
+      for (int s = 0; s < in.nsrc; ++s) {
+        if (in.src[s].reg.file == File::Temp) read[static_cast<size_t>(in.src[s].reg.index)] |= ReadMask(in, s);
+        if (in.src[s].reg.relTemp >= 0) read[static_cast<size_t>(in.src[s].reg.relTemp)] |= static_cast<uint8_t>(1u << in.src[s].reg.relComp);
+      }
+    }
+    std::vector<Inst> kept;
+    kept.reserve(p.code.size());
+    for (Inst& in : p.code) {
+      if (in.hasDst && in.dst.reg.file == File::Temp) {
+        uint8_t used = read[static_cast<size_t>(in.dst.reg.index)] & in.dst.mask;
+        if (!used) {
+          changed = true;
+          continue;
+        }
+        if (used != in.dst.mask && (IsComponentwise(in.op) || IsReplicating(in.op))) {
+          in.dst.mask = used;
+          changed = true;
+        }
+      }
+      kept.push_back(in);
+    }
+    // Empty flow-control bodies go too.
+    std::vector<Inst> tidy;
+    for (Inst& in : kept) {
+      if (!tidy.empty() && in.op == Op::EndIf && tidy.back().op == Op::Else) {
+        tidy.pop_back();
+        if (!tidy.empty() && (tidy.back().op == Op::Ifc || tidy.back().op == Op::If)) {
+          tidy.pop_back();
+          changed = true;
+          continue;
+        }
+        tidy.push_back(in);
+        changed = true;
+        continue;
+      }
+      if (!tidy.empty() && in.op == Op::EndIf && (tidy.back().op == Op::Ifc || tidy.back().op == Op::If)) {
+        tidy.pop_back();
+        changed = true;
+        continue;
+      }
+      tidy.push_back(in);
+    }
+    p.code = std::move(tidy);
+  }
+}
+
+namespace {
+
+bool AllowedPs20Swizzle(const uint8_t swz[4], uint8_t relevant) {
+  static const uint8_t forms[][4] = {{0, 1, 2, 3}, {0, 0, 0, 0}, {1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3},
+                                     {1, 2, 0, 3}, {2, 0, 1, 3}, {3, 2, 1, 0}};
+  for (const auto& f : forms) {
+    bool ok = true;
+    for (int k = 0; k < 4; ++k)
+      if ((relevant & (1u << k)) && swz[k] != f[k]) ok = false;
+    if (ok) return true;
+  }
+  return false;
+}
+
+uint8_t SwizzleRelevance(const Inst& in, int s) {
+  switch (in.op) {
+    case Op::Dp3: case Op::Crs: case Op::Nrm: return 0x7;
+    case Op::Dp2Add: return s == 2 ? 0x1 : 0x3;
+    case Op::Dp4: case Op::Tex: case Op::TexLdl: case Op::TexLdd: case Op::TexKill: return 0xF;
+    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::SinCos: case Op::Ifc:
+    case Op::BreakC: return 0x1;
+    default: return in.hasDst ? in.dst.mask : 0xF;
+  }
+}
+
+struct Legalizer {
+  ir::Program& p;
+  const Profile& prof;
+  std::vector<Inst> out;
+
+  int NewTemp() { return p.tempCount++; }
+
+  // Moves the components an instruction reads from `src` into a new
+  // temporary (identity swizzle afterwards).
+  ir::Src ToTemp(const ir::Src& src, uint8_t relevant, bool keepModifiers) {
+    int t = NewTemp();
+    bool arbitrary = prof.arbitrarySwizzle;
+    if (arbitrary || AllowedPs20Swizzle(src.swz, relevant)) {
+      Inst mv;
+      mv.op = Op::Mov;
+      mv.dst.reg.file = File::Temp;
+      mv.dst.reg.index = t;
+      mv.dst.mask = relevant;
+      mv.src[0] = src;
+      if (keepModifiers) mv.src[0].neg = mv.src[0].abs = false;
+      mv.nsrc = 1;
+      out.push_back(mv);
+    } else {
+      // One replicate mov per distinct source component.
+      for (int c = 0; c < 4; ++c) {
+        uint8_t mask = 0;
+        for (int k = 0; k < 4; ++k)
+          if ((relevant & (1u << k)) && src.swz[k] == c) mask |= static_cast<uint8_t>(1u << k);
+        if (!mask) continue;
+        Inst mv;
+        mv.op = Op::Mov;
+        mv.dst.reg.file = File::Temp;
+        mv.dst.reg.index = t;
+        mv.dst.mask = mask;
+        mv.src[0] = src;
+        for (int k = 0; k < 4; ++k) mv.src[0].swz[k] = static_cast<uint8_t>(c);
+        if (keepModifiers) mv.src[0].neg = mv.src[0].abs = false;
+        mv.nsrc = 1;
+        out.push_back(mv);
+      }
+    }
+    ir::Src r;
+    r.reg.file = File::Temp;
+    r.reg.index = t;
+    if (keepModifiers) {
+      r.neg = src.neg;
+      r.abs = src.abs;
+    }
+    return r;
+  }
+
+  void Run() {
+    for (Inst in : p.code) {
+      // Texture instructions: coordinates in r# (or t# in ps_2_x) with no
+      // swizzle or modifier.
+      if (in.op == Op::Tex || in.op == Op::TexLdd || in.op == Op::TexLdl || in.op == Op::TexKill) {
+        ir::Src& c = in.src[0];
+        bool identity = c.swz[0] == 0 && c.swz[1] == 1 && c.swz[2] == 2 && c.swz[3] == 3;
+        bool okFile = c.reg.file == File::Temp ||
+                      (c.reg.file == File::Input && prof.pixel && prof.major < 3 && IsTexCoordInput(c.reg.index));
+        if (prof.major >= 3) okFile = c.reg.file == File::Temp || c.reg.file == File::Input || c.reg.file == File::Uniform;
+        if (!okFile || (!identity && prof.major < 3) || c.neg || c.abs || c.reg.relTemp >= 0)
+          c = ToTemp(c, 0xF, false);
+        for (int s = 2; s < in.nsrc; ++s) LegalizeSwizzle(in, s);
+      } else {
+        for (int s = 0; s < in.nsrc; ++s) LegalizeSwizzle(in, s);
+      }
+      LimitConstants(in);
+      out.push_back(in);
+    }
+    p.code = std::move(out);
+  }
+
+  bool IsTexCoordInput(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < p.inputs.size() && p.inputs[static_cast<size_t>(index)].usage == ir::kTexCoord;
+  }
+
+  void LegalizeSwizzle(Inst& in, int s) {
+    if (prof.arbitrarySwizzle) return;
+    ir::Src& src = in.src[s];
+    if (src.reg.file == File::Sampler || src.reg.file == File::IntConst) return;
+    uint8_t rel = SwizzleRelevance(in, s);
+    if (!AllowedPs20Swizzle(src.swz, rel)) src = ToTemp(src, rel, true);
+  }
+
+  // Vertex shaders read at most one constant register per instruction
+  // (and vs_1_1 one input register).
+  void LimitConstants(Inst& in) {
+    if (prof.pixel) return;
+    auto isConst = [](const ir::Src& s) { return s.reg.file == File::Uniform || s.reg.file == File::Literal; };
+    for (int pass = 0; pass < 2; ++pass) {
+      bool wantInput = pass == 1;
+      if (wantInput && prof.major >= 2) break;
+      const ir::Src* first = nullptr;
+      for (int s = 0; s < in.nsrc; ++s) {
+        ir::Src& src = in.src[s];
+        bool match = wantInput ? src.reg.file == File::Input : isConst(src);
+        if (!match) continue;
+        if (!first) {
+          first = &src;
+          continue;
+        }
+        if (src.reg == first->reg) continue;
+        src = ToTemp(src, SwizzleRelevance(in, s), true);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void Legalize(ir::Program& p, const Profile& profile) { Legalizer{p, profile, {}}.Run(); }
+
+int AllocateRegisters(ir::Program& p) {
+  size_t n = static_cast<size_t>(p.tempCount);
+  std::vector<int> first(n, -1), last(n, -1);
+  auto touch = [&](int t, int i) {
+    size_t u = static_cast<size_t>(t);
+    if (first[u] < 0 || i < first[u]) first[u] = i;
+    if (i > last[u]) last[u] = i;
+  };
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    const Inst& in = p.code[i];
+    int at = static_cast<int>(i);
+    if (in.hasDst && in.dst.reg.file == File::Temp) touch(in.dst.reg.index, at);
+    for (int s = 0; s < in.nsrc; ++s) {
+      if (in.src[s].reg.file == File::Temp) touch(in.src[s].reg.index, at);
+      if (in.src[s].reg.relTemp >= 0) touch(in.src[s].reg.relTemp, at);
+    }
+  }
+  // A temporary live at the top of a loop, or written in one iteration and
+  // read in the next, stays live to the loop's end.
+  std::vector<std::pair<int, int>> loops;
+  std::vector<int> open;
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    Op op = p.code[i].op;
+    if (op == Op::Rep || op == Op::Loop) open.push_back(static_cast<int>(i));
+    if ((op == Op::EndRep || op == Op::EndLoop) && !open.empty()) {
+      loops.push_back({open.back(), static_cast<int>(i)});
+      open.pop_back();
+    }
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto [s, e] : loops)
+      for (size_t t = 0; t < n; ++t)
+        if (first[t] >= 0 && first[t] < s && last[t] > s && last[t] < e) {
+          last[t] = e;
+          changed = true;
+        }
+  }
+  // Linear scan in program order.
+  std::vector<int> phys(n, -1);
+  std::vector<int> busyUntil;  // per physical register
+  std::vector<std::vector<size_t>> startsAt(p.code.size());
+  for (size_t t = 0; t < n; ++t)
+    if (first[t] >= 0) startsAt[static_cast<size_t>(first[t])].push_back(t);
+  int used = 0;
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    const Inst& in = p.code[i];
+    // A result may share the register of a source that dies here only for
+    // componentwise instructions.
+    bool share = IsComponentwise(in.op);
+    for (size_t t : startsAt[i]) {
+      int chosen = -1;
+      for (size_t r = 0; r < busyUntil.size(); ++r) {
+        int until = busyUntil[r];
+        if (until < static_cast<int>(i) || (share && until == static_cast<int>(i) && first[t] == static_cast<int>(i))) {
+          // Registers read by a non-componentwise instruction at i stay busy.
+          chosen = static_cast<int>(r);
+          break;
+        }
+      }
+      if (chosen < 0) {
+        busyUntil.push_back(-1);
+        chosen = static_cast<int>(busyUntil.size() - 1);
+      }
+      phys[t] = chosen;
+      busyUntil[static_cast<size_t>(chosen)] = last[t];
+      used = std::max(used, chosen + 1);
+    }
+  }
+  for (Inst& in : p.code) {
+    if (in.hasDst && in.dst.reg.file == File::Temp) {
+      in.dst.reg.file = File::Phys;
+      in.dst.reg.index = phys[static_cast<size_t>(in.dst.reg.index)];
+    }
+    for (int s = 0; s < in.nsrc; ++s) {
+      if (in.src[s].reg.file == File::Temp) {
+        in.src[s].reg.file = File::Phys;
+        in.src[s].reg.index = phys[static_cast<size_t>(in.src[s].reg.index)];
+      }
+      if (in.src[s].reg.relTemp >= 0) in.src[s].reg.relTemp = phys[static_cast<size_t>(in.src[s].reg.relTemp)];
+    }
+  }
+  return used;
+}
+
+void CountSlots(const ir::Program& p, const Profile& prof, int* arithmetic, int* texture) {
+  int a = 0, t = 0;
+  for (const Inst& in : p.code) {
+    switch (in.op) {
+      case Op::Tex: case Op::TexLdd: case Op::TexLdl: case Op::TexKill:
+        if (prof.maxTexSlots) ++t;
+        else ++a;
+        break;
+      case Op::Nrm: a += 3; break;
+      case Op::SinCos: a += prof.major >= 3 ? 1 : 8; break;
+      case Op::Pow: a += 3; break;
+      case Op::Crs: a += 2; break;
+      case Op::Lrp: a += prof.pixel ? 2 : 1; break;
+      case Op::Nop: break;
+      default: ++a; break;
+    }
+  }
+  *arithmetic = a;
+  *texture = t;
+}
+
+}  // namespace winlin::hlsl

@@ -1,0 +1,483 @@
+// The typing rules: implicit conversions, operator result types, overload
+// choice for user functions and the signatures of the intrinsics.
+#include <cstring>
+
+#include "d3dx9/hlsl/parser.h"
+
+namespace winlin::hlsl {
+
+namespace typing {
+
+bool IsIntegerBase(Base b) { return b == Base::Int || b == Base::Uint || b == Base::Bool; }
+
+Base ArithmeticBase(Base a, Base b) {
+  auto rank = [](Base x) {
+    switch (x) {
+      case Base::Bool: return 0;
+      case Base::Int: return 1;
+      case Base::Uint: return 2;
+      case Base::Half: return 3;
+      case Base::Float: return 4;
+      case Base::Double: return 5;
+      default: return 4;
+    }
+  };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+bool CanConvert(const Type* from, const Type* to, bool* truncates) {
+  *truncates = false;
+  if (!from || !to) return false;
+  if (from->kind == Type::Error || to->kind == Type::Error) return true;
+  if (from == to) return true;
+  if (from->IsNumeric() && to->IsNumeric()) {
+    if (from->kind == Type::Scalar) return true;  // broadcast
+    if (to->kind == Type::Scalar) {
+      *truncates = true;
+      return true;
+    }
+    if (from->kind == Type::Vector && to->kind == Type::Vector) {
+      *truncates = from->cols > to->cols;
+      return true;
+    }
+    if (from->kind == Type::Matrix && to->kind == Type::Matrix) {
+      if (from->rows >= to->rows && from->cols >= to->cols) {
+        *truncates = from->rows > to->rows || from->cols > to->cols;
+        return true;
+      }
+      return false;
+    }
+    // vector <-> matrix of the same component count (float4 <-> float2x2),
+    // or a 1-row/1-column matrix and a vector.
+    if (from->Components() == to->Components()) return true;
+    if (from->kind == Type::Matrix && to->kind == Type::Vector && (from->rows == 1 || from->cols == 1) &&
+        from->Components() >= to->cols) {
+      *truncates = from->Components() > to->cols;
+      return true;
+    }
+    return false;
+  }
+  if (from->kind == Type::Array && to->kind == Type::Array)
+    return from->arraySize == to->arraySize && CanConvert(from->element, to->element, truncates);
+  if (from->kind == Type::Object && to->kind == Type::Object) {
+    if (from->IsSampler() && to->IsSampler())
+      return from->base == Base::Sampler || to->base == Base::Sampler || from->base == to->base;
+    if (from->IsTexture() && to->IsTexture()) return true;
+    return from->base == to->base;
+  }
+  return false;
+}
+
+const Type* CommonType(Module& m, const Type* a, const Type* b, const SourceLoc& loc, Diagnostics& diags) {
+  if (!a || !b || a->kind == Type::Error || b->kind == Type::Error) return m.ErrorType();
+  if (!a->IsNumeric() || !b->IsNumeric()) return nullptr;
+  Base base = ArithmeticBase(a->base, b->base);
+  if (a->kind == Type::Scalar) return m.Numeric(base, b->rows, b->cols, b->kind);
+  if (b->kind == Type::Scalar) return m.Numeric(base, a->rows, a->cols, a->kind);
+  if (a->kind == Type::Vector && b->kind == Type::Vector) {
+    int n = std::min(a->cols, b->cols);
+    if (a->cols != b->cols) diags.Warning(loc, 3206, "implicit truncation of vector type");
+    return m.Vector(base, n);
+  }
+  if (a->kind == Type::Matrix && b->kind == Type::Matrix) {
+    int r = std::min(a->rows, b->rows), c = std::min(a->cols, b->cols);
+    if (a->rows != b->rows || a->cols != b->cols) diags.Warning(loc, 3206, "implicit truncation of matrix type");
+    return m.Matrix(base, r, c);
+  }
+  // A vector and a matrix: only when they have the same number of components.
+  if (a->Components() == b->Components()) return m.Numeric(base, a->rows, a->cols, a->kind);
+  return nullptr;
+}
+
+}  // namespace typing
+
+using typing::CommonType;
+
+Expr* Parser::NewExpr(ExprKind kind, const SourceLoc& loc, const Type* type) {
+  Expr* e = m_.New<Expr>();
+  e->kind = kind;
+  e->loc = loc;
+  e->type = type;
+  return e;
+}
+
+Expr* Parser::ErrorExpr(const SourceLoc& loc) { return NewExpr(ExprKind::Error, loc, m_.ErrorType()); }
+
+Expr* Parser::IntLiteral(int v, const SourceLoc& loc) {
+  Expr* e = NewExpr(ExprKind::Literal, loc, m_.Scalar(Base::Int));
+  e->number = v;
+  return e;
+}
+
+Expr* Parser::FloatLiteral(double v, const SourceLoc& loc) {
+  Expr* e = NewExpr(ExprKind::Literal, loc, m_.Scalar(Base::Float));
+  e->number = v;
+  return e;
+}
+
+static bool IsError(const Expr* e) { return !e || !e->type || e->type->kind == Type::Error; }
+
+Expr* Parser::Convert(Expr* e, const Type* to, const char* context) {
+  if (IsError(e) || !to || to->kind == Type::Error) return e;
+  if (e->type == to) return e;
+  if (e->kind == ExprKind::InitList) {
+    // Brace lists are flattened and matched component by component.
+    e->type = to;
+    return e;
+  }
+  if (e->kind == ExprKind::Literal && e->op == "NULL" && to->kind == Type::Object) {
+    e->type = to;
+    return e;
+  }
+  bool truncates = false;
+  if (!typing::CanConvert(e->type, to, &truncates)) {
+    Error(e->loc, 3017, std::string(context) + ": cannot convert from '" + TypeName(e->type) + "' to '" +
+                            TypeName(to) + "'");
+    return ErrorExpr(e->loc);
+  }
+  if (truncates) diags_.Warning(e->loc, 3206, std::string("implicit truncation of vector type"));
+  if (to->kind == Type::Object || to->kind == Type::Array || to->kind == Type::Struct) {
+    e->type = to;
+    return e;
+  }
+  Expr* c = NewExpr(ExprKind::Cast, e->loc, to);
+  c->args = {e};
+  c->implicit = true;
+  return c;
+}
+
+Expr* Parser::MakeCast(const Type* type, Expr* e, const SourceLoc& loc) {
+  if (IsError(e)) return ErrorExpr(loc);
+  if (type->kind == Type::Struct || type->kind == Type::Array) {
+    // (S)0: every member from one scalar.
+    if (e->type->kind == Type::Scalar) {
+      Expr* c = NewExpr(ExprKind::Cast, loc, type);
+      c->args = {e};
+      return c;
+    }
+    if (e->type == type) return e;
+    Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
+    return ErrorExpr(loc);
+  }
+  bool truncates;
+  if (!typing::CanConvert(e->type, type, &truncates) &&
+      !(e->type->IsNumeric() && type->IsNumeric() && e->type->Components() >= type->Components())) {
+    Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
+    return ErrorExpr(loc);
+  }
+  Expr* c = NewExpr(ExprKind::Cast, loc, type);
+  c->args = {e};
+  return c;
+}
+
+Expr* Parser::MakeUnary(const std::string& op, Expr* a, const SourceLoc& loc, bool postfix) {
+  if (IsError(a)) return ErrorExpr(loc);
+  if (!a->type->IsNumeric()) {
+    Error(loc, 3022, "scalar, vector, or matrix expected for operator '" + op + "'");
+    return ErrorExpr(loc);
+  }
+  Expr* e = NewExpr(ExprKind::Unary, loc, a->type);
+  e->op = op;
+  e->args = {a};
+  e->postfix = postfix;
+  if (op == "!") e->type = m_.Numeric(Base::Bool, a->type->rows, a->type->cols, a->type->kind);
+  if (op == "~" && !typing::IsIntegerBase(a->type->base)) {
+    Error(loc, 3082, "int or unsigned int type required for operator '~'");
+    return ErrorExpr(loc);
+  }
+  if (op == "-" && a->type->base == Base::Bool) e->type = m_.Numeric(Base::Int, a->type->rows, a->type->cols, a->type->kind);
+  if ((op == "++" || op == "--") && !CheckLValue(a, op.c_str())) return ErrorExpr(loc);
+  return e;
+}
+
+Expr* Parser::MakeBinary(const std::string& op, Expr* a, Expr* b, const SourceLoc& loc) {
+  if (IsError(a) || IsError(b)) return ErrorExpr(loc);
+  const Type* common = CommonType(m_, a->type, b->type, loc, diags_);
+  if (!common) {
+    Error(loc, 3020, "type mismatch: '" + TypeName(a->type) + "' " + op + " '" + TypeName(b->type) + "'");
+    return ErrorExpr(loc);
+  }
+  if (common->kind == Type::Error) return ErrorExpr(loc);
+  bool bitwise = op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>";
+  if (bitwise && (!typing::IsIntegerBase(a->type->base) || !typing::IsIntegerBase(b->type->base))) {
+    Error(loc, 3082, "int or unsigned int type required for operator '" + op + "'");
+    return ErrorExpr(loc);
+  }
+  Expr* e = NewExpr(ExprKind::Binary, loc, common);
+  e->op = op;
+  bool logical = op == "&&" || op == "||";
+  const Type* operandType = logical ? m_.Numeric(Base::Bool, common->rows, common->cols, common->kind) : common;
+  e->args = {Convert(a, operandType, "operand"), Convert(b, operandType, "operand")};
+  bool compare = op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=";
+  if (compare || logical) e->type = m_.Numeric(Base::Bool, common->rows, common->cols, common->kind);
+  return e;
+}
+
+bool Parser::CheckLValue(Expr* e, const char* what) {
+  Expr* root = e;
+  while (root->kind == ExprKind::Swizzle || root->kind == ExprKind::Field || root->kind == ExprKind::Index) {
+    if (root->kind == ExprKind::Swizzle) {
+      for (int i = 0; i < root->swizzleCount; ++i)
+        for (int j = i + 1; j < root->swizzleCount; ++j)
+          if (root->swizzle[i] == root->swizzle[j]) {
+            Error(root->loc, 3025, "l-value specifies the same component twice");
+            return false;
+          }
+    }
+    root = root->args[0];
+  }
+  if (root->kind != ExprKind::VarRef) {
+    Error(e->loc, 3025, std::string("'") + what + "': the left side is not an l-value");
+    return false;
+  }
+  Variable* v = root->var;
+  bool readOnly = (v->storage & kConst) || (v->global && !(v->storage & kStatic));
+  if (v->param && (v->storage & kUniform)) readOnly = true;
+  if (readOnly) {
+    Error(e->loc, 3025, "'" + v->name + "': l-value specifies const object");
+    return false;
+  }
+  return true;
+}
+
+Expr* Parser::MakeAssign(const std::string& op, Expr* target, Expr* value, const SourceLoc& loc) {
+  if (IsError(target) || IsError(value)) return ErrorExpr(loc);
+  if (!CheckLValue(target, op.c_str())) return ErrorExpr(loc);
+  Expr* e = NewExpr(ExprKind::Assign, loc, target->type);
+  e->op = op;
+  if (op != "=") {
+    std::string bin = op.substr(0, op.size() - 1);
+    Expr* combined = MakeBinary(bin, target, value, loc);
+    if (IsError(combined)) return ErrorExpr(loc);
+    value = combined;
+  }
+  e->args = {target, Convert(value, target->type, "assignment")};
+  return e;
+}
+
+Expr* Parser::MakeTernary(Expr* c, Expr* a, Expr* b, const SourceLoc& loc) {
+  if (IsError(c) || IsError(a) || IsError(b)) return ErrorExpr(loc);
+  const Type* t = nullptr;
+  if (a->type->IsNumeric() && b->type->IsNumeric()) {
+    t = CommonType(m_, a->type, b->type, loc, diags_);
+  } else if (a->type == b->type) {
+    t = a->type;
+  }
+  if (!t) {
+    Error(loc, 3020, "type mismatch between the two results of '?:'");
+    return ErrorExpr(loc);
+  }
+  Expr* e = NewExpr(ExprKind::Ternary, loc, t);
+  const Type* condType = m_.Scalar(Base::Bool);
+  if (c->type->kind != Type::Scalar && c->type->IsNumeric() && t->IsNumeric())
+    condType = m_.Numeric(Base::Bool, t->rows, t->cols, t->kind);  // per-component select
+  e->args = {Convert(c, condType, "condition"), t->IsNumeric() ? Convert(a, t, "operand") : a,
+             t->IsNumeric() ? Convert(b, t, "operand") : b};
+  return e;
+}
+
+Expr* Parser::MakeConstruct(const Type* type, std::vector<Expr*> args, const SourceLoc& loc) {
+  int total = 0;
+  for (Expr* a : args) {
+    if (IsError(a)) return ErrorExpr(loc);
+    if (!a->type->IsNumeric()) {
+      Error(a->loc, 3014, "incorrect number of arguments to numeric-type constructor");
+      return ErrorExpr(loc);
+    }
+    total += a->type->Components();
+  }
+  int want = type->Components();
+  if (total == 1 && args.size() == 1 && want > 1) {
+    // float4(x) replicates the scalar.
+  } else if (total != want) {
+    Error(loc, 3014, "incorrect number of arguments to numeric-type constructor: " + std::to_string(total) +
+                         " components given, " + std::to_string(want) + " expected");
+    return ErrorExpr(loc);
+  }
+  Expr* e = NewExpr(ExprKind::Construct, loc, type);
+  e->args = std::move(args);
+  return e;
+}
+
+static int SwizzleIndex(char c, bool* rgba) {
+  switch (c) {
+    case 'x': return 0;
+    case 'y': return 1;
+    case 'z': return 2;
+    case 'w': return 3;
+    case 'r': *rgba = true; return 0;
+    case 'g': *rgba = true; return 1;
+    case 'b': *rgba = true; return 2;
+    case 'a': *rgba = true; return 3;
+    default: return -1;
+  }
+}
+
+Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc) {
+  if (IsError(e)) return ErrorExpr(loc);
+  const Type* t = e->type;
+  if (t->kind == Type::Struct) {
+    const StructDef* def = t->structDef;
+    for (size_t i = 0; i < def->fields.size(); ++i)
+      if (def->fields[i].name == name) {
+        Expr* f = NewExpr(ExprKind::Field, loc, def->fields[i].type);
+        f->args = {e};
+        f->field = static_cast<int>(i);
+        return f;
+      }
+    Error(loc, 3018, "invalid subscript '" + name + "'");
+    return ErrorExpr(loc);
+  }
+  if (t->kind == Type::Scalar || t->kind == Type::Vector) {
+    int n = static_cast<int>(name.size());
+    bool ok = n >= 1 && n <= 4;
+    bool rgba = false, xyzw = false;
+    Expr* s = NewExpr(ExprKind::Swizzle, loc, nullptr);
+    for (int i = 0; ok && i < n; ++i) {
+      bool isRgba = false;
+      int idx = SwizzleIndex(name[i], &isRgba);
+      if (idx < 0 || idx >= t->cols) ok = false;
+      (isRgba ? rgba : xyzw) = true;
+      s->swizzle[i] = static_cast<uint8_t>(idx < 0 ? 0 : idx);
+    }
+    if (rgba && xyzw) ok = false;
+    if (!ok) {
+      Error(loc, 3018, "invalid subscript '" + name + "'");
+      return ErrorExpr(loc);
+    }
+    s->swizzleCount = n;
+    s->type = m_.Vector(t->base, n);
+    s->args = {e};
+    return s;
+  }
+  if (t->kind == Type::Matrix) {
+    // _m00 (zero based) or _11 (one based), repeated.
+    Expr* s = NewExpr(ExprKind::Swizzle, loc, nullptr);
+    size_t i = 0;
+    int n = 0;
+    bool ok = !name.empty();
+    while (ok && i < name.size()) {
+      if (name[i] != '_') {
+        ok = false;
+        break;
+      }
+      int r, c;
+      if (i + 3 < name.size() + 0 && name[i + 1] == 'm') {
+        r = name[i + 2] - '0';
+        c = name[i + 3] - '0';
+        i += 4;
+      } else if (i + 2 < name.size()) {
+        r = name[i + 1] - '1';
+        c = name[i + 2] - '1';
+        i += 3;
+      } else {
+        ok = false;
+        break;
+      }
+      if (r < 0 || r >= t->rows || c < 0 || c >= t->cols || n >= 4) {
+        ok = false;
+        break;
+      }
+      s->swizzle[n++] = static_cast<uint8_t>(r * 4 + c);
+    }
+    if (!ok) {
+      Error(loc, 3018, "invalid subscript '" + name + "'");
+      return ErrorExpr(loc);
+    }
+    s->swizzleCount = n;
+    s->type = m_.Vector(t->base, n);
+    s->args = {e};
+    s->op = "matrix";
+    return s;
+  }
+  Error(loc, 3018, "invalid subscript '" + name + "' on '" + TypeName(t) + "'");
+  return ErrorExpr(loc);
+}
+
+Expr* Parser::MakeIndex(Expr* e, Expr* index, const SourceLoc& loc) {
+  if (IsError(e) || IsError(index)) return ErrorExpr(loc);
+  if (!index->type->IsNumeric() || index->type->kind != Type::Scalar) {
+    Error(index->loc, 3120, "an index must be a scalar");
+    return ErrorExpr(loc);
+  }
+  const Type* t = e->type;
+  const Type* result = nullptr;
+  if (t->kind == Type::Array) result = t->element;
+  else if (t->kind == Type::Vector) result = m_.Scalar(t->base);
+  else if (t->kind == Type::Matrix) result = m_.Vector(t->base, t->cols);
+  if (!result) {
+    Error(loc, 3121, "array, matrix or vector expected for indexing, not '" + TypeName(t) + "'");
+    return ErrorExpr(loc);
+  }
+  if (index->kind == ExprKind::Literal) {
+    int size = t->kind == Type::Array ? t->arraySize : t->kind == Type::Vector ? t->cols : t->rows;
+    if (index->number < 0 || index->number >= size) {
+      Error(index->loc, 3504, "array index out of bounds");
+      return ErrorExpr(loc);
+    }
+  }
+  Expr* x = NewExpr(ExprKind::Index, loc, result);
+  x->args = {e, Convert(index, m_.Scalar(Base::Int), "index")};
+  return x;
+}
+
+Expr* Parser::MakeCall(const std::string& name, std::vector<Expr*> args, const SourceLoc& loc) {
+  for (Expr* a : args)
+    if (IsError(a)) return ErrorExpr(loc);
+  std::vector<Function*> candidates = FindFunctions(name);
+  Function* best = nullptr;
+  int bestScore = -1;
+  bool ambiguous = false;
+  for (Function* f : candidates) {
+    size_t required = 0;
+    for (Variable* p : f->params)
+      if (!p->init) ++required;
+    if (args.size() > f->params.size() || args.size() < required) continue;
+    int score = 0;
+    bool ok = true;
+    for (size_t i = 0; i < args.size() && ok; ++i) {
+      bool truncates;
+      const Type* pt = f->params[i]->type;
+      if (args[i]->type == pt) score += 3;
+      else if (typing::CanConvert(args[i]->type, pt, &truncates)) score += truncates ? 0 : 1;
+      else ok = false;
+    }
+    if (!ok) continue;
+    if (score > bestScore) {
+      best = f;
+      bestScore = score;
+      ambiguous = false;
+    } else if (score == bestScore) {
+      ambiguous = true;
+    }
+  }
+  if (!best) {
+    Error(loc, 3013, "'" + name + "': no matching " + std::to_string(args.size()) + " parameter function");
+    return ErrorExpr(loc);
+  }
+  if (ambiguous) {
+    Error(loc, 3067, "'" + name + "': ambiguous function call");
+    return ErrorExpr(loc);
+  }
+  Expr* e = NewExpr(ExprKind::Call, loc, best->returnType);
+  e->func = best;
+  e->op = name;
+  for (size_t i = 0; i < args.size(); ++i) {
+    Variable* p = best->params[i];
+    if (p->storage & kOut) {
+      if (!CheckLValue(args[i], "out parameter")) return ErrorExpr(loc);
+      bool truncates;
+      if (args[i]->type != p->type && !typing::CanConvert(p->type, args[i]->type, &truncates)) {
+        Error(args[i]->loc, 3017, "cannot convert out parameter");
+        return ErrorExpr(loc);
+      }
+      e->args.push_back(args[i]);
+    } else {
+      e->args.push_back(Convert(args[i], p->type, "argument"));
+    }
+  }
+  for (size_t i = args.size(); i < best->params.size(); ++i) e->args.push_back(best->params[i]->init);
+  return e;
+}
+
+}  // namespace winlin::hlsl

@@ -1,0 +1,17 @@
+// DXT1 to DXT5 (S3 texture compression): one 4x4 block at a time, pixels in
+// rows from the top left. DXT2 and DXT4 hold premultiplied colour; they
+// decode to straight colour and encode from it.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "d3dx9/image/pixels/convert.h"
+
+namespace winlin::pixels {
+
+void DecodeBlock(D3DFORMAT format, const uint8_t* block, Color out[16]);
+void EncodeBlock(D3DFORMAT format, const Color in[16], uint8_t* block);
+
+}  // namespace winlin::pixels

@@ -1,0 +1,51 @@
+// Turns the data objects of a .X file into one mesh: every Mesh of the
+// file (at the top level or in a Frame hierarchy, each transformed by its
+// frames' matrices) merged, faces triangulated, vertices split where a
+// vertex has more than one normal, materials gathered.
+#pragma once
+
+#include <d3dx9.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3dx9/xfile/xfile_tree.h"
+
+namespace winlin::d3dx {
+
+struct XEffectDefault {
+  std::string name;
+  D3DXEFFECTDEFAULTTYPE type = D3DXEDT_DWORD;
+  std::vector<uint8_t> value;  // the string with its terminator, floats or a DWORD
+};
+
+struct XMaterial {
+  D3DMATERIAL9 material{};
+  bool hasTexture = false;
+  std::string texture;
+  bool hasEffect = false;
+  std::string effect;
+  std::vector<XEffectDefault> defaults;
+};
+
+struct XGeometry {
+  DWORD fvf = D3DFVF_XYZ;  // plus NORMAL, DIFFUSE, TEX1 when any mesh has them
+  std::vector<float> positions;    // 3 per vertex
+  std::vector<float> normals;      // 3 per vertex, when fvf has NORMAL
+  std::vector<float> texcoords;    // 2 per vertex, when fvf has TEX1
+  std::vector<uint32_t> colors;    // when fvf has DIFFUSE
+  std::vector<uint32_t> indices;   // 3 per face
+  std::vector<DWORD> attributes;   // one per face
+  std::vector<uint32_t> pointReps; // the vertex each vertex was split from
+  std::vector<XMaterial> materials;
+  size_t vertexCount() const { return positions.size() / 3; }
+  size_t faceCount() const { return attributes.size(); }
+};
+
+// S_OK, or D3DXERR_INVALIDDATA with `error` naming the place (a line or a
+// byte offset, through `where` and `isLine`) and what is wrong.
+HRESULT BuildGeometry(const xfile::XDocument& document, XGeometry* geometry, std::string* error, uint32_t* where,
+                      bool* isLine);
+
+}  // namespace winlin::d3dx

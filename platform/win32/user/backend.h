@@ -1,0 +1,67 @@
+// The user interface backends (headless, gtk): one narrow interface of the
+// hooks the window manager needs. The core owns windows, queues, focus and
+// dialog results; a backend owns pixels on screen and native widgets.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "win32/user/present.h"
+
+namespace winlin::user {
+
+struct Window;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  virtual std::vector<DisplayDesc> Displays() = 0;
+
+  // Top-level windows: made, changed by the program, destroyed.
+  virtual void WindowCreated(Window& window) {}
+  virtual void WindowChanged(Window& window) {}  // geometry, style, title, visibility
+  virtual void MenuChanged(Window& window) {}
+  virtual void WindowDestroyed(Window& window) {}
+  // The client surface changed (called from any thread).
+  virtual void ClientUpdated(HWND window) {}
+  // A control of a dialog changed (text, items, selection, check, enable).
+  virtual void ControlChanged(Window& control) {}
+  // A modal dialog starts or ends its loop.
+  virtual void DialogShown(Window& dialog) {}
+  virtual void DialogHidden(Window& dialog) {}
+
+  // Handles pending desktop events without waiting.
+  virtual void Pump() {}
+  // Waits until a desktop event or Wake(), at most `milliseconds` (-1: no limit).
+  virtual void Wait(int milliseconds) = 0;
+  // Ends a Wait from any thread.
+  virtual void Wake() = 0;
+
+  // Whether a modal loop with nothing to do waits for the user (a desktop
+  // is there) rather than giving up.
+  virtual bool ModalLoopWaits() const { return true; }
+
+  // Shows a message box and returns the button chosen.
+  virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+
+  // The cursor: visibility, clip rectangle and position.
+  virtual void CursorChanged(bool visible) {}
+  virtual bool CursorPosition(POINT* screen) { return false; }
+};
+
+// The backend chosen for the process (made at first use).
+Backend& CurrentBackend();
+
+// The table of backends: a name and a create function that returns null
+// when the backend cannot run here.
+struct BackendEntry {
+  const char* name;
+  Backend* (*create)();
+};
+Backend* CreateHeadlessBackend();
+Backend* CreateGtkBackend();
+
+}  // namespace winlin::user

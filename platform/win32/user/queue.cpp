@@ -1,0 +1,284 @@
+// The message queue of each thread and the calls that post, send, take and
+// dispatch messages.
+#include "win32/user/queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "win32/kernel/log.h"
+#include "win32/user/backend.h"
+#include "win32/user/driver.h"
+#include "win32/user/input.h"
+#include "win32/user/window.h"
+
+namespace winlin::user {
+
+namespace {
+thread_local std::shared_ptr<MessageQueue> threadQueue;
+thread_local int sendDepth = 0;
+
+bool InFilter(const MSG& m, HWND window, UINT first, UINT last) {
+  if (window == (HWND)-1) {
+    if (m.hwnd) return false;
+  } else if (window && m.hwnd != window && !IsChild(window, m.hwnd)) {
+    return false;
+  }
+  if (first == 0 && last == 0) return true;
+  return m.message >= first && m.message <= last;
+}
+
+void Stamp(MSG* m) {
+  m->time = (DWORD)NowMilliseconds();
+  GetCursorPos(&m->pt);
+}
+}  // namespace
+
+uint64_t NowMilliseconds() {
+  using namespace std::chrono;
+  return (uint64_t)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::shared_ptr<MessageQueue> CurrentQueue() {
+  if (!threadQueue) threadQueue = std::make_shared<MessageQueue>();
+  return threadQueue;
+}
+
+void PostToQueue(MessageQueue& queue, const MSG& msg) {
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.messages.push_back(msg);
+  }
+  queue.posted.notify_all();
+  CurrentBackend().Wake();
+}
+
+void ForgetWindow(HWND hwnd) {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  auto& m = q->messages;
+  m.erase(std::remove_if(m.begin(), m.end(), [hwnd](const MSG& x) { return x.hwnd == hwnd; }), m.end());
+  auto& t = q->timers;
+  t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.window == hwnd; }), t.end());
+}
+
+bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
+  auto q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    for (auto it = q->messages.begin(); it != q->messages.end(); ++it) {
+      if (!InFilter(*it, window, first, last)) continue;
+      *msg = *it;
+      if (remove) {
+        q->messages.erase(it);
+        SyncKeyMessage(*msg);
+      }
+      return true;
+    }
+    if (q->quit && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
+      *msg = {};
+      msg->message = WM_QUIT;
+      msg->wParam = (WPARAM)q->quitCode;
+      Stamp(msg);
+      if (remove) q->quit = false;
+      return true;
+    }
+  }
+  // Windows that need painting get WM_PAINT once nothing is posted.
+  if ((first == 0 && last == 0) || (WM_PAINT >= first && WM_PAINT <= last)) {
+    for (auto& w : AllWindows()) {
+      if (!w->needsPaint || w->queue != q || w->destroying) continue;
+      if (!IsWindowVisible(w->hwnd())) continue;
+      MSG m = {w->hwnd(), WM_PAINT, 0, 0, 0, {0, 0}};
+      if (!InFilter(m, window, first, last)) continue;
+      Stamp(&m);
+      *msg = m;
+      return true;
+    }
+  }
+  if ((first == 0 && last == 0) || (WM_TIMER >= first && WM_TIMER <= last)) {
+    uint64_t now = NowMilliseconds();
+    std::lock_guard<std::mutex> lock(q->mutex);
+    for (auto& t : q->timers) {
+      if (t.due > now) continue;
+      MSG m = {t.window, WM_TIMER, t.id, (LPARAM)t.proc, 0, {0, 0}};
+      if (!InFilter(m, window, first, last)) continue;
+      if (remove) t.due = now + std::max<UINT>(t.interval, 10);
+      *msg = m;
+      msg->time = (DWORD)now;
+      return true;
+    }
+  }
+  return false;
+}
+
+void WaitForMessages() {
+  auto q = CurrentQueue();
+  int wait = -1;
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    uint64_t now = NowMilliseconds();
+    for (auto& t : q->timers) {
+      int left = t.due > now ? (int)(t.due - now) : 0;
+      wait = wait < 0 ? left : std::min(wait, left);
+    }
+    if (!q->messages.empty() || q->quit) wait = 0;
+  }
+  if (wait != 0) CurrentBackend().Wait(wait);
+}
+
+bool PumpBackend() {
+  CurrentBackend().Pump();
+  return false;
+}
+
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto w = FindWindowObject(hwnd);
+  if (!w || !w->proc) return 0;
+  WNDPROC proc = w->proc;
+  ++sendDepth;
+  LRESULT r = proc(hwnd, message, wParam, lParam);
+  --sendDepth;
+  return r;
+}
+
+}  // namespace winlin::user
+
+using namespace winlin;
+using namespace winlin::user;
+
+extern "C" {
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (hwnd == HWND_BROADCAST) {
+    for (auto& w : AllWindows())
+      if (!(w->style & WS_CHILD)) CallProc(w->hwnd(), message, wParam, lParam);
+    return 0;
+  }
+  if (!CheckedWindow(hwnd)) return 0;
+  return CallProc(hwnd, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG m = {hwnd, message, wParam, lParam, 0, {0, 0}};
+  Stamp(&m);
+  if (!hwnd) {
+    PostToQueue(*CurrentQueue(), m);
+    return TRUE;
+  }
+  if (hwnd == HWND_BROADCAST) {
+    for (auto& w : AllWindows())
+      if (!(w->style & WS_CHILD)) PostMessageA(w->hwnd(), message, wParam, lParam);
+    return TRUE;
+  }
+  auto w = CheckedWindow(hwnd);
+  if (!w) return FALSE;
+  PostToQueue(*w->queue, m);
+  return TRUE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  if (!msg) return FALSE;
+  PumpBackend();
+  if (TakeMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
+  // A queued test action plays the user between two looks at the queue.
+  if (RunQueuedAction()) {
+    PumpBackend();
+    return TakeMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
+  }
+  return FALSE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  for (;;) {
+    PumpBackend();
+    if (TakeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
+    if (RunQueuedAction()) continue;
+    WaitForMessages();
+  }
+}
+
+BOOL WINAPI WaitMessage(void) {
+  MSG m;
+  PumpBackend();
+  if (!TakeMessage(&m, nullptr, 0, 0, false) && !RunQueuedAction()) WaitForMessages();
+  return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
+  char c = CharacterOfKey((UINT)msg->wParam);
+  if (!c) return FALSE;
+  PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, (WPARAM)(unsigned char)c,
+               msg->lParam);
+  return TRUE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    ((TIMERPROC)msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    return 0;
+  }
+  if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;
+  LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  return r;
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void WINAPI PostQuitMessage(int code) {
+  auto q = CurrentQueue();
+  {
+    std::lock_guard<std::mutex> lock(q->mutex);
+    q->quit = true;
+    q->quitCode = code;
+  }
+  CurrentBackend().Wake();
+}
+
+BOOL WINAPI InSendMessage(void) { return FALSE; }
+DWORD WINAPI GetMessageTime(void) { return (DWORD)NowMilliseconds(); }
+
+DWORD WINAPI GetQueueStatus(UINT flags) {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  return q->messages.empty() ? 0 : MAKELONG(0, 0x0008 /* QS_POSTMESSAGE */);
+}
+
+UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT interval, TIMERPROC proc) {
+  if (hwnd && !CheckedWindow(hwnd)) return 0;
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  static UINT_PTR nextId = 1;
+  if (!hwnd) id = nextId++;
+  interval = std::max<UINT>(interval, 10);
+  for (auto& t : q->timers)
+    if (t.window == hwnd && t.id == id) {
+      t.interval = interval;
+      t.proc = proc;
+      t.due = NowMilliseconds() + interval;
+      return id ? id : 1;
+    }
+  q->timers.push_back({hwnd, id, interval, proc, NowMilliseconds() + interval});
+  return id ? id : 1;
+}
+
+BOOL WINAPI KillTimer(HWND hwnd, UINT_PTR id) {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  auto& t = q->timers;
+  auto it = std::find_if(t.begin(), t.end(), [&](const Timer& x) { return x.window == hwnd && x.id == id; });
+  if (it == t.end()) return FALSE;
+  t.erase(it);
+  return TRUE;
+}
+
+}  // extern "C"

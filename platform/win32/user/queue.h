@@ -1,0 +1,55 @@
+// One message queue per thread: posted messages, the quit flag, timers, and
+// the synthesized WM_PAINT of invalidated windows.
+#pragma once
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace winlin::user {
+
+struct Timer {
+  HWND window;
+  UINT_PTR id;
+  UINT interval;
+  TIMERPROC proc;
+  uint64_t due;  // milliseconds of the monotonic clock
+};
+
+struct MessageQueue {
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::deque<MSG> messages;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  int modalDepth = 0;  // dialogs and message boxes running their own loop
+};
+
+// The calling thread's queue (made on first use).
+std::shared_ptr<MessageQueue> CurrentQueue();
+
+// Posts to a queue and wakes whoever waits on it.
+void PostToQueue(MessageQueue& queue, const MSG& msg);
+
+// Takes (or peeks at) the next message of the calling thread that matches
+// the filter: posted messages first, then WM_QUIT, then WM_PAINT, then timers.
+bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove);
+
+// Waits until something may have arrived (a post, a backend event, a timer).
+void WaitForMessages();
+
+// Runs the backend's pending events and one queued test action when the
+// queue is empty; true if an action ran.
+bool PumpBackend();
+
+uint64_t NowMilliseconds();
+
+// Removes a destroyed window's posted messages and timers.
+void ForgetWindow(HWND hwnd);
+
+}  // namespace winlin::user

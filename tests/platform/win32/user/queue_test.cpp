@@ -1,0 +1,132 @@
+// The thread's message queue: posting, peeking, sending, painting, quitting.
+#include <atomic>
+#include <thread>
+
+#include "recorder.h"
+
+namespace {
+
+TEST_F(UserTest, PostedMessagesArriveInOrderAndPeekCanLeaveThem) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();  // the first paint
+  PostMessageA(h, WM_USER + 1, 1, 2);
+  PostMessageA(h, WM_USER + 2, 3, 4);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(m.wParam, (WPARAM)1);
+  // A filter skips what does not match.
+  PostMessageA(h, WM_USER + 3, 0, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 3);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 2);
+  DispatchMessageA(&m);
+  EXPECT_EQ(Log().back().message, (UINT)WM_USER + 2);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(UserTest, QuitComesAfterPostedMessagesAndEndsGetMessage) {
+  HWND h = Make();
+  PostMessageA(h, WM_USER, 0, 0);
+  PostQuitMessage(7);
+  MSG m;
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, (UINT)WM_USER);
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, (UINT)WM_QUIT);
+  EXPECT_EQ(m.wParam, (WPARAM)7);
+}
+
+TEST_F(UserTest, SendMessageIsSynchronousAndReentrant) {
+  HWND h = Make();
+  Handler() = [h](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m != WM_USER) return false;
+    *r = w == 0 ? 1 : (LRESULT)w * SendMessageA(h, WM_USER, w - 1, 0);
+    return true;
+  };
+  EXPECT_EQ(SendMessageA(h, WM_USER, 5, 0), 120);
+  EXPECT_EQ(SendMessageA((HWND)(uintptr_t)0x1234, WM_USER, 0, 0), 0);
+}
+
+TEST_F(UserTest, InvalidationMakesOnePaintThatDefaultHandlingValidates) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();
+  Log().clear();
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  InvalidateRect(h, nullptr, TRUE);
+  InvalidateRect(h, nullptr, FALSE);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_PAINT);
+  DispatchMessageA(&m);
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(UserTest, GetMessageWaitsForAPostFromAnotherThread) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();
+  std::atomic<bool> posted{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    posted = true;
+    PostMessageA(h, WM_USER + 9, 0, 0);
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_TRUE(posted);
+  EXPECT_EQ(m.message, (UINT)WM_USER + 9);
+  other.join();
+}
+
+TEST_F(UserTest, QueuedActionsRunWhenTheQueueIsEmpty) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();
+  int ran = 0;
+  winlin::testing::QueueAction([&] {
+    ++ran;
+    PostMessageA(h, WM_USER, 0, 0);
+  });
+  MSG m;
+  PostMessageA(h, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+  EXPECT_EQ(ran, 0);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_USER);
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(UserTest, KeysArePostedToTheFocusAndTranslatedToCharacters) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();
+  Log().clear();
+  winlin::testing::KeyDown('Z');
+  EXPECT_TRUE(GetAsyncKeyState('Z') & 0x8000);
+  EXPECT_FALSE(GetKeyState('Z') & 0x8000);  // not until its message is taken
+  winlin::testing::PumpMessages();
+  EXPECT_TRUE(GetKeyState('Z') & 0x8000);
+  winlin::testing::KeyUp('Z');
+  EXPECT_FALSE(GetAsyncKeyState('Z') & 0x8000);
+  winlin::testing::PumpMessages();
+  EXPECT_EQ(Messages(h), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYUP}));
+  for (auto& r : Log()) {
+    if (r.message == WM_CHAR) {
+      EXPECT_EQ(r.wParam, (WPARAM)'z');
+    }
+  }
+  Log().clear();
+  winlin::testing::KeyChord({VK_MENU}, VK_RETURN);
+  winlin::testing::PumpMessages();
+  std::vector<UINT> m = Messages(h);
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[0], (UINT)WM_SYSKEYDOWN);
+  EXPECT_EQ(m[1], (UINT)WM_SYSKEYDOWN);
+  EXPECT_TRUE(Log()[1].lParam & (1 << 29));
+}
+
+}  // namespace
