@@ -211,8 +211,17 @@ ir::Src Lowerer::Operand(const std::vector<Comp>& comps, const SourceLoc& loc) {
     }
     return s;
   }
+  for (const auto& g : gathers_)
+    if (g.first == comps) {
+      ir::Src s;
+      s.reg.file = File::Temp;
+      s.reg.index = g.second;
+      for (size_t k = 0; k < 4; ++k) s.swz[k] = static_cast<uint8_t>(std::min(k, comps.size() - 1));
+      return s;
+    }
   // Gather into a new temporary: one mov per source register.
   int t = NewTemp();
+  gathers_.push_back({comps, t});
   std::vector<bool> done(comps.size(), false);
   for (size_t i = 0; i < comps.size(); ++i) {
     if (done[i]) continue;

@@ -210,8 +210,10 @@ Value Lowerer::EvalUnary(const Expr* e) {
   if (op == "-") r.comps = Neg(a.comps);
   else if (op == "+") r.comps = a.comps;
   else if (op == "!") r.comps = Not(a.type->base == Base::Bool ? a.comps : ToBool(a.comps, e->loc), e->loc);
-  else {
-    Fail(e->loc, 3533, "bitwise operations are not supported by the shader models of this compiler");
+  else if (a.IsConst()) {
+    for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~static_cast<int64_t>(c.value))));
+  } else {
+    Fail(e->loc, 3533, "bitwise operations on computed values are not supported by the shader models of this compiler");
     r.comps = a.comps;
   }
   return r;
@@ -244,8 +246,17 @@ Value Lowerer::EvalBinary(const Expr* e) {
   else if (op == "!=") r.comps = Not(Equal(a.comps, b.comps, loc), loc);
   else if (op == "&&") r.comps = Mul(a.comps, b.comps, loc);
   else if (op == "||") r.comps = Max(a.comps, b.comps, loc);
-  else {
-    Fail(loc, 3533, "bitwise operations are not supported by the shader models of this compiler");
+  else if (a.IsConst() && b.IsConst()) {
+    // Bitwise operators on constants (state values such as RED | ALPHA).
+    size_t n = std::max(a.comps.size(), b.comps.size());
+    Comps x = Broadcast(a.comps, n), y = Broadcast(b.comps, n);
+    for (size_t i = 0; i < n; ++i) {
+      int64_t p = static_cast<int64_t>(x[i].value), q = static_cast<int64_t>(y[i].value);
+      int64_t v = op == "&" ? p & q : op == "|" ? p | q : op == "^" ? p ^ q : op == "<<" ? p << (q & 31) : p >> (q & 31);
+      r.comps.push_back(ConstComp(static_cast<float>(v)));
+    }
+  } else {
+    Fail(loc, 3533, "bitwise operations on computed values are not supported by the shader models of this compiler");
     r.comps = a.comps;
   }
   return r;

@@ -140,6 +140,9 @@ class Lowerer {
   std::vector<LoopFrame> loops_;
   Comps pathCond_;  // flattened branches: 1 where the current code runs
   int dynamicDepth_ = 0;  // nesting of real if/loop instructions
+  // Gathers already made in straight-line code: the same components are
+  // gathered once (cleared at every flow-control instruction).
+  std::vector<std::pair<std::vector<Comp>, int>> gathers_;
 };
 
 }  // namespace winlin::hlsl

@@ -199,7 +199,15 @@ Lowerer::Comps Lowerer::Sample(const Expr* e, const std::vector<Value>& args) {
   in.dst.mask = 0xF;
   in.dst.pp = opt_.partialPrecision;
   Comps coords = args[1].comps;
-  while (coords.size() < 4) coords.push_back(coords.back());
+  // Coordinates from one register keep its other components as padding, so
+  // that no gather is needed.
+  bool identity = SingleRegister(coords);
+  for (size_t k = 0; identity && k < coords.size(); ++k) identity = coords[k].c == k;
+  while (coords.size() < 4) {
+    Comp pad = coords.back();
+    if (identity) pad.c = static_cast<uint8_t>(coords.size());
+    coords.push_back(pad);
+  }
   in.src[0] = Operand(coords, loc);
   in.src[1].reg.file = ir::File::Sampler;
   in.src[1].reg.uniform = it->second;

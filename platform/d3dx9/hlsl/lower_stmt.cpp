@@ -89,7 +89,6 @@ void Lowerer::Statement(const Stmt* s) {
         if (v->init) init = EvalConvert(Eval(v->init), v->type, v->loc);
         else init = ZeroValue(v->type);
         env_[v] = init;  // a fresh variable: no guard needed
-        if (!v->init) env_.erase(v);
       }
       return;
     case StmtKind::If: If(s); return;
@@ -178,6 +177,7 @@ void Lowerer::If(const Stmt* s) {
   size_t ifAt = prog_.code.size();
   prog_.code.push_back(in);
   ++dynamicDepth_;
+  gathers_.clear();
   Statement(thenS);
   Env afterThen = env_;
   size_t elseAt = prog_.code.size();
@@ -185,6 +185,7 @@ void Lowerer::If(const Stmt* s) {
   el.op = Op::Else;
   el.hasDst = false;
   prog_.code.push_back(el);
+  gathers_.clear();
   env_ = before;
   if (elseS) Statement(elseS);
   Env afterElse = env_;
@@ -238,6 +239,7 @@ void Lowerer::If(const Stmt* s) {
   endif.op = Op::EndIf;
   endif.hasDst = false;
   prog_.code.push_back(endif);
+  gathers_.clear();
   (void)ifAt;
   env_ = std::move(merged);
 }
@@ -460,6 +462,7 @@ void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assign
   }
   rep(Op::Rep);
   rep(Op::Rep);
+  gathers_.clear();
   loops_.push_back({broken, continued});
   ++dynamicDepth_;
   bool first = true;
@@ -501,6 +504,7 @@ void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assign
   rep(Op::EndRep);
   breakOn(stopComps);
   rep(Op::EndRep);
+  gathers_.clear();
   env_.erase(broken);
   env_.erase(continued);
 }

@@ -144,11 +144,9 @@ Expr* Parser::ParsePrimary() {
     }
     case Tok::Punct:
       if (t.Is("(")) {
+        // In a state value the parentheses keep value names (CCW, Linear).
         Next();
-        bool saved = inStateBlock_;
-        inStateBlock_ = false;
         Expr* e = ParseExpression();
-        inStateBlock_ = saved;
         Expect(")");
         return e;
       }

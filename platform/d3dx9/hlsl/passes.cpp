@@ -371,6 +371,7 @@ int AllocateRegisters(ir::Program& p) {
       used = std::max(used, chosen + 1);
     }
   }
+  std::vector<Inst> code;
   for (Inst& in : p.code) {
     if (in.hasDst && in.dst.reg.file == File::Temp) {
       in.dst.reg.file = File::Phys;
@@ -383,7 +384,17 @@ int AllocateRegisters(ir::Program& p) {
       }
       if (in.src[s].reg.relTemp >= 0) in.src[s].reg.relTemp = phys[static_cast<size_t>(in.src[s].reg.relTemp)];
     }
+    // A copy of a register onto itself is left out.
+    if (in.op == Op::Mov && in.dst.reg.file == File::Phys && in.src[0].reg == in.dst.reg && !in.src[0].neg &&
+        !in.src[0].abs && !in.dst.sat) {
+      bool same = true;
+      for (int k = 0; k < 4; ++k)
+        if ((in.dst.mask & (1u << k)) && in.src[0].swz[k] != k) same = false;
+      if (same) continue;
+    }
+    code.push_back(in);
   }
+  p.code = std::move(code);
   return used;
 }
 

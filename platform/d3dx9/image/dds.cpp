@@ -174,7 +174,7 @@ HRESULT WriteDds(const Image& image, std::vector<uint8_t>* out, Failure* failure
   if (!info || info->encoding == pixels::Encoding::kPalette)
     return Fail(failure, D3DERR_INVALIDCALL, "no DDS pixel format for this surface format");
   PixelFormat pf = {};
-  if (info->encoding == pixels::Encoding::kBlock || pixels::FindFormat(format) && NumberedFormat(format)) {
+  if (info->encoding == pixels::Encoding::kBlock || NumberedFormat(format)) {
     pf.flags = kFourCC;
     pf.fourCC = static_cast<uint32_t>(format);
   } else {

@@ -53,11 +53,18 @@ HRESULT ReadPng(const uint8_t* data, size_t size, bool infoOnly, Image* out, Fai
 HRESULT ReadJpeg(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
 HRESULT ReadDds(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
 
-// Colours of a whole picture, for the writers of colour files.
-struct Picture {
+// A picture as colours: what filters work on and colour files are written from.
+struct Colours {
   uint32_t width = 0, height = 0;
   std::vector<pixels::Color> pixels;  // rows from the top
-  bool hasAlpha = false;              // whether alpha is worth keeping
+
+  pixels::Color& at(uint32_t x, uint32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
+  const pixels::Color& at(uint32_t x, uint32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// What the writers of colour files take.
+struct Picture : Colours {
+  bool hasAlpha = false;  // whether alpha is worth keeping
 };
 
 HRESULT WriteBmp(const Picture& picture, std::vector<uint8_t>* out, Failure* failure);

@@ -92,17 +92,30 @@ struct FaceKey {
 FT_Face MatchFace(const std::string& family, bool bold, bool italic, bool* synthBold, bool* synthItalic,
                   std::string* matchedFamily) {
   static std::map<FaceKey, FT_Face> faces;
-  static bool fcReady = FcInit();
+  // A configuration of our own, so that fontconfig's default one (which
+  // toolkits share) is neither made nor torn down by GDI.
+  static FcConfig* config = [] {
+    FcConfig* c = FcInitLoadConfigAndFonts();
+    atexit([] {
+      std::lock_guard<std::mutex> lock(TextMutex());
+      for (auto& [key, face] : faces) FT_Done_Face(face);
+      faces.clear();
+      if (config) FcConfigDestroy(config);
+      config = nullptr;
+    });
+    return c;
+  }();
+  bool fcReady = config != nullptr;
   if (!fcReady || !Library()) return nullptr;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)family.c_str());
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return nullptr;
   FcChar8* file = nullptr;

@@ -134,9 +134,35 @@ void EncodePixel(const FormatInfo& info, const Color& c, Palette palette, uint8_
   std::memcpy(dst, px.bytes, info.bytes);
 }
 
+// The 8-bit formats of four bytes in blue, green, red, alpha order: the
+// most common by far, converted without the general field machinery.
+bool IsBgra8(D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; }
+
+void DecodeBgra8(D3DFORMAT format, const uint8_t* src, uint32_t width, Color* out) {
+  constexpr float k = 1.0f / 255.0f;
+  const bool alpha = format == D3DFMT_A8R8G8B8;
+  for (uint32_t x = 0; x < width; ++x, src += 4) out[x] = {src[2] * k, src[1] * k, src[0] * k, alpha ? src[3] * k : 1.0f};
+}
+
+uint8_t Byte(float v) { return static_cast<uint8_t>(Quantize(v, 8)); }
+
+void EncodeBgra8(D3DFORMAT format, const Color* in, uint32_t width, uint8_t* dst) {
+  const bool alpha = format == D3DFMT_A8R8G8B8;
+  for (uint32_t x = 0; x < width; ++x, dst += 4) {
+    dst[0] = Byte(in[x].b);
+    dst[1] = Byte(in[x].g);
+    dst[2] = Byte(in[x].r);
+    dst[3] = alpha ? Byte(in[x].a) : 0;
+  }
+}
+
 }  // namespace
 
 bool DecodeRow(D3DFORMAT format, const uint8_t* src, uint32_t width, Palette palette, Color* out) {
+  if (IsBgra8(format)) {
+    DecodeBgra8(format, src, width, out);
+    return true;
+  }
   const FormatInfo* info = FindFormat(format);
   if (!info || info->encoding == Encoding::kBlock) return false;
   for (uint32_t x = 0; x < width; ++x) out[x] = DecodePixel(*info, src + x * info->bytes, palette);
@@ -144,6 +170,10 @@ bool DecodeRow(D3DFORMAT format, const uint8_t* src, uint32_t width, Palette pal
 }
 
 bool EncodeRow(D3DFORMAT format, const Color* in, uint32_t width, Palette palette, uint8_t* dst) {
+  if (IsBgra8(format)) {
+    EncodeBgra8(format, in, width, dst);
+    return true;
+  }
   const FormatInfo* info = FindFormat(format);
   if (!info || info->encoding == Encoding::kBlock) return false;
   for (uint32_t x = 0; x < width; ++x) EncodePixel(*info, in[x], palette, dst + x * info->bytes);

@@ -1,6 +1,641 @@
-// The gtk backend (being written): says it cannot run yet.
-#include "win32/user/backend.h"
+// The gtk backend: top-level windows on X11 or Wayland whose client area
+// shows the window's surface, a native menu bar, native message boxes and
+// dialogs, keys and focus, fullscreen for popup windows, the minimum
+// tracking size and the cursor. GTK is initialised only when this backend
+// is chosen.
+#include "win32/backends/gtk/gtk_backend.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "win32/kernel/log.h"
+#include "win32/user/controls.h"
+#include "win32/user/cursor.h"
+#include "win32/user/input.h"
+#include "win32/user/menu.h"
+
+namespace winlin::user::gtk {
+
+std::map<HWND, NativeWindow*>& NativeWindows() {
+  static std::map<HWND, NativeWindow*> windows;
+  return windows;
+}
+
+NativeWindow* Native(HWND hwnd) {
+  auto it = NativeWindows().find(hwnd);
+  return it == NativeWindows().end() ? nullptr : it->second;
+}
+
+std::string Mnemonic(const std::string& text, std::string* shortcut) {
+  std::string out;
+  size_t tab = text.find('\t');
+  std::string body = text.substr(0, tab);
+  if (shortcut) *shortcut = tab == std::string::npos ? "" : text.substr(tab + 1);
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '&') {
+      if (i + 1 < body.size() && body[i + 1] == '&') {
+        out += '&';
+        ++i;
+      } else {
+        out += '_';
+      }
+    } else if (body[i] == '_') {
+      out += "__";
+    } else {
+      out += body[i];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Virtual keys of GDK key values.
+UINT VirtualKey(guint keyval, guint16 hardware) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
+  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return VK_NUMPAD0 + (keyval - GDK_KEY_KP_0);
+  switch (keyval) {
+    case GDK_KEY_Escape: return VK_ESCAPE;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter: return VK_RETURN;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab: return VK_TAB;
+    case GDK_KEY_BackSpace: return VK_BACK;
+    case GDK_KEY_space: return VK_SPACE;
+    case GDK_KEY_Left: return VK_LEFT;
+    case GDK_KEY_Right: return VK_RIGHT;
+    case GDK_KEY_Up: return VK_UP;
+    case GDK_KEY_Down: return VK_DOWN;
+    case GDK_KEY_Home: return VK_HOME;
+    case GDK_KEY_End: return VK_END;
+    case GDK_KEY_Page_Up: return VK_PRIOR;
+    case GDK_KEY_Page_Down: return VK_NEXT;
+    case GDK_KEY_Insert: return VK_INSERT;
+    case GDK_KEY_Delete: return VK_DELETE;
+    case GDK_KEY_Shift_L: return VK_LSHIFT;
+    case GDK_KEY_Shift_R: return VK_RSHIFT;
+    case GDK_KEY_Control_L: return VK_LCONTROL;
+    case GDK_KEY_Control_R: return VK_RCONTROL;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Meta_L: return VK_LMENU;
+    case GDK_KEY_Alt_R:
+    case GDK_KEY_Meta_R:
+    case GDK_KEY_ISO_Level3_Shift: return VK_RMENU;
+    case GDK_KEY_Caps_Lock: return VK_CAPITAL;
+    case GDK_KEY_Pause: return VK_PAUSE;
+    case GDK_KEY_Print: return VK_SNAPSHOT;
+    case GDK_KEY_Menu: return VK_APPS;
+    case GDK_KEY_minus: case GDK_KEY_underscore: return VK_OEM_MINUS;
+    case GDK_KEY_equal: case GDK_KEY_plus: return VK_OEM_PLUS;
+    case GDK_KEY_comma: case GDK_KEY_less: return VK_OEM_COMMA;
+    case GDK_KEY_period: case GDK_KEY_greater: return VK_OEM_PERIOD;
+    case GDK_KEY_semicolon: case GDK_KEY_colon: return VK_OEM_1;
+    case GDK_KEY_slash: case GDK_KEY_question: return VK_OEM_2;
+    case GDK_KEY_grave: case GDK_KEY_asciitilde: return VK_OEM_3;
+    case GDK_KEY_bracketleft: case GDK_KEY_braceleft: return VK_OEM_4;
+    case GDK_KEY_backslash: case GDK_KEY_bar: return VK_OEM_5;
+    case GDK_KEY_bracketright: case GDK_KEY_braceright: return VK_OEM_6;
+    case GDK_KEY_apostrophe: case GDK_KEY_quotedbl: return VK_OEM_7;
+    case GDK_KEY_KP_Add: return VK_ADD;
+    case GDK_KEY_KP_Subtract: return VK_SUBTRACT;
+    case GDK_KEY_KP_Multiply: return VK_MULTIPLY;
+    case GDK_KEY_KP_Divide: return VK_DIVIDE;
+    case GDK_KEY_KP_Decimal: return VK_DECIMAL;
+    default: return 0;
+  }
+}
+
+// A key through the core: its state changes and its message is posted; the
+// generic modifier follows the left or right one.
+gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  UINT vk = VirtualKey(event->keyval, event->hardware_keycode);
+  if (!vk) return FALSE;
+  bool down = event->type == GDK_KEY_PRESS;
+  UINT generic = vk == VK_LSHIFT || vk == VK_RSHIFT       ? VK_SHIFT
+                 : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
+                 : vk == VK_LMENU || vk == VK_RMENU       ? VK_MENU
+                                                          : vk;
+  if (n->dialog) {
+    // Native dialogs move the focus and press buttons themselves; Esc and
+    // Enter keep their dialog meaning.
+    if (down && (vk == VK_ESCAPE || vk == VK_RETURN)) {
+      if (vk == VK_RETURN) {
+        GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(n->window));
+        if (w && GTK_IS_BUTTON(w) && !GTK_IS_TOGGLE_BUTTON(w)) return FALSE;
+      }
+      int id = vk == VK_ESCAPE ? IDCANCEL : LOWORD(SendMessageA(n->hwnd, DM_GETDEFID, 0, 0));
+      SendMessageA(n->hwnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(n->hwnd, id));
+      return TRUE;
+    }
+    return FALSE;
+  }
+  KeyEvent(generic, down);
+  return TRUE;
+}
+
+gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  n->redrawQueued = false;
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || !w->surface) return FALSE;
+  std::lock_guard<std::mutex> lock(w->surface->mutex);
+  int width = w->surface->width, height = w->surface->height;
+  if (width <= 0 || height <= 0) return FALSE;
+  // The surface's 0x00RRGGBB words are cairo's RGB24 pixels.
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      (unsigned char*)w->surface->pixels.data(), CAIRO_FORMAT_RGB24, width, height, width * 4);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_surface_destroy(image);
+  return TRUE;
+}
+
+// The end of a burst of size or move changes that the desktop made.
+gboolean OnSettled(gpointer data) {
+  auto* n = (NativeWindow*)data;
+  n->settleTimer = 0;
+  if (n->inSizeMove) {
+    n->inSizeMove = false;
+    SizeMoveLoop(n->hwnd, false);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void DesktopChange(NativeWindow* n) {
+  if (!n->inSizeMove) {
+    n->inSizeMove = true;
+    SizeMoveLoop(n->hwnd, true);
+  }
+  if (n->settleTimer) g_source_remove(n->settleTimer);
+  n->settleTimer = g_timeout_add(300, OnSettled, n);
+}
+
+void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || w->minimized) return;
+  if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
+  if (a->width == n->expectWidth && a->height == n->expectHeight) return;
+  bool user = !w->maximized && !n->fullscreen;
+  if (user) DesktopChange(n);
+  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
+  PlaceWindow(n->hwnd, nullptr, w->rect.left, w->rect.top, a->width + in.left + in.right,
+              a->height + in.top + in.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+}
+
+gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || w->minimized || n->dialog) return FALSE;
+  if (n->lastX == INT32_MIN) {
+    n->lastX = e->x;
+    n->lastY = e->y;
+    return FALSE;
+  }
+  if (e->x == n->lastX && e->y == n->lastY) return FALSE;
+  n->lastX = e->x;
+  n->lastY = e->y;
+  if (e->x == w->rect.left && e->y == w->rect.top) return FALSE;
+  if (!w->maximized && !n->fullscreen) DesktopChange(n);
+  PlaceWindow(n->hwnd, nullptr, e->x, e->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  if (n->dialog) SendMessageA(n->hwnd, WM_CLOSE, 0, 0);
+  else SendMessageA(n->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return TRUE;  // the window goes when the program destroys it
+}
+
+gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || n->dialog) return FALSE;
+  bool iconified = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  bool maximized = e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+    if (iconified && !w->minimized) ApplyShow(n->hwnd, SW_MINIMIZE, true);
+    else if (!iconified && w->minimized) ApplyShow(n->hwnd, maximized ? SW_MAXIMIZE : SW_RESTORE, true);
+  } else if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+    if (maximized && !w->maximized) ApplyShow(n->hwnd, SW_MAXIMIZE, true);
+    else if (!maximized && w->maximized) ApplyShow(n->hwnd, SW_RESTORE, true);
+  }
+  return FALSE;
+}
+
+gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  if (e->in) {
+    if (!n->dialog) SetActive(n->hwnd, true);
+  } else {
+    // Keys held when the focus leaves are released for the program.
+    ReleaseAllKeys();
+    if (!n->dialog && ActiveWindow() == n->hwnd) SetActive(nullptr, true);
+  }
+  return FALSE;
+}
+
+gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  auto w = FindWindowObject(n->hwnd);
+  if (!w) return FALSE;
+  POINT o = ClientOrigin(*w);
+  MouseMoveEvent(n->hwnd, {o.x + (LONG)e->x, o.y + (LONG)e->y});
+  return FALSE;
+}
+
+void OnMenuItem(GtkMenuItem*, gpointer data) {
+  auto* n = (NativeWindow*)g_object_get_data(G_OBJECT(data), "winlin-native");
+  UINT id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(data), "winlin-command"));
+  if (n) MenuCommand(n->hwnd, id);
+}
+
+void OnMenuShown(GtkWidget*, gpointer data) { MenuLoop(((NativeWindow*)data)->hwnd, true); }
+void OnMenuHidden(GtkWidget*, gpointer data) { MenuLoop(((NativeWindow*)data)->hwnd, false); }
+
+// "F2", "ESC", "Ctrl+S" as GTK's accelerator for display beside the item.
+void ShowShortcut(GtkWidget* item, const std::string& text) {
+  if (text.empty()) return;
+  std::string t;
+  for (char c : text) t += (char)toupper((unsigned char)c);
+  GdkModifierType mods = (GdkModifierType)0;
+  auto take = [&](const char* prefix, GdkModifierType m) {
+    if (t.rfind(prefix, 0) == 0) {
+      t = t.substr(strlen(prefix));
+      mods = (GdkModifierType)(mods | m);
+    }
+  };
+  take("CTRL+", GDK_CONTROL_MASK);
+  take("ALT+", GDK_MOD1_MASK);
+  take("SHIFT+", GDK_SHIFT_MASK);
+  guint key = 0;
+  if (t == "ESC") key = GDK_KEY_Escape;
+  else if (t == "ENTER") key = GDK_KEY_Return;
+  else if (t == "DEL") key = GDK_KEY_Delete;
+  else if (t.size() > 1 && t[0] == 'F') key = GDK_KEY_F1 + atoi(t.c_str() + 1) - 1;
+  else if (t.size() == 1) key = gdk_unicode_to_keyval((guint32)tolower((unsigned char)t[0]));
+  GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+  if (key && GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), key, mods);
+}
+
+void FillMenu(NativeWindow* n, GtkWidget* shell, HMENU menu) {
+  auto m = FindMenuObject(menu);
+  if (!m) return;
+  for (const MenuItem& item : m->items) {
+    GtkWidget* w;
+    if (item.flags & MF_SEPARATOR) {
+      w = gtk_separator_menu_item_new();
+    } else {
+      std::string shortcut;
+      std::string label = Mnemonic(item.text, &shortcut);
+      w = (item.flags & MF_CHECKED) ? gtk_check_menu_item_new_with_mnemonic(label.c_str())
+                                    : gtk_menu_item_new_with_mnemonic(label.c_str());
+      if (item.flags & MF_CHECKED) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), TRUE);
+      ShowShortcut(w, shortcut);
+      if (item.flags & (MF_GRAYED | MF_DISABLED)) gtk_widget_set_sensitive(w, FALSE);
+      if (item.popup) {
+        GtkWidget* sub = gtk_menu_new();
+        FillMenu(n, sub, item.popup);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), sub);
+        g_signal_connect(sub, "show", G_CALLBACK(OnMenuShown), n);
+        g_signal_connect(sub, "hide", G_CALLBACK(OnMenuHidden), n);
+      } else {
+        g_object_set_data(G_OBJECT(w), "winlin-native", n);
+        g_object_set_data(G_OBJECT(w), "winlin-command", GUINT_TO_POINTER(item.id));
+        g_signal_connect(w, "activate", G_CALLBACK(OnMenuItem), w);
+      }
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(shell), w);
+  }
+}
+
+// The menu bar's height on screen: the layer's own when GTK's fits in it.
+int MenuHeight(const NativeWindow& n) {
+  if (!n.menuBar) return 0;
+  int min = 0, natural = 0;
+  gtk_widget_get_preferred_height(n.menuBar, &min, &natural);
+  return std::max(MenuBarHeight(), natural);
+}
+
+gboolean QueueRedraw(gpointer data) {
+  HWND hwnd = (HWND)data;
+  if (NativeWindow* n = Native(hwnd)) {
+    if (n->area) gtk_widget_queue_draw(n->area);
+    else n->redrawQueued = false;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+class GtkBackend : public Backend {
+ public:
+  const char* Name() const override { return "gtk"; }
+
+  std::vector<DisplayDesc> Displays() override {
+    std::vector<DisplayDesc> out;
+    GdkDisplay* display = gdk_display_get_default();
+    int count = display ? gdk_display_get_n_monitors(display) : 0;
+    for (int i = 0; i < count; ++i) {
+      GdkMonitor* m = gdk_display_get_monitor(display, i);
+      GdkRectangle g;
+      gdk_monitor_get_geometry(m, &g);
+      int scale = gdk_monitor_get_scale_factor(m);
+      DisplayDesc d = {};
+      d.x = g.x * scale;
+      d.y = g.y * scale;
+      d.width = g.width * scale;
+      d.height = g.height * scale;
+      int mhz = gdk_monitor_get_refresh_rate(m);
+      d.refreshRate = mhz > 0 ? (mhz + 500) / 1000 : 60;
+      const char* model = gdk_monitor_get_model(m);
+      snprintf(d.name, sizeof d.name, "\\\\.\\DISPLAY%d", i + 1);
+      (void)model;
+      // The primary monitor is display 0.
+      if (gdk_monitor_is_primary(m)) out.insert(out.begin(), d);
+      else out.push_back(d);
+    }
+    for (size_t i = 0; i < out.size(); ++i) snprintf(out[i].name, sizeof out[i].name, "\\\\.\\DISPLAY%d", (int)i + 1);
+    return out;
+  }
+
+  void WindowCreated(Window& w) override {
+    auto* n = new NativeWindow;
+    n->hwnd = w.hwnd();
+    n->dialog = w.dialog != nullptr || (w.cls && w.cls->name == "#32770");
+    NativeWindows()[n->hwnd] = n;
+    w.native = n;
+    n->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(n->window), w.text.c_str());
+    n->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(n->window), n->box);
+    if (n->dialog) {
+      n->fixed = gtk_fixed_new();
+      gtk_box_pack_start(GTK_BOX(n->box), n->fixed, TRUE, TRUE, 0);
+      gtk_widget_set_size_request(n->fixed, w.ClientWidth(), w.ClientHeight());
+      gtk_window_set_resizable(GTK_WINDOW(n->window), FALSE);
+      gtk_window_set_type_hint(GTK_WINDOW(n->window), GDK_WINDOW_TYPE_HINT_DIALOG);
+    } else {
+      n->area = gtk_drawing_area_new();
+      gtk_widget_set_can_focus(n->area, TRUE);
+      gtk_widget_add_events(n->area, GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+      gtk_box_pack_end(GTK_BOX(n->box), n->area, TRUE, TRUE, 0);
+      g_signal_connect(n->area, "draw", G_CALLBACK(OnDraw), n);
+      g_signal_connect(n->area, "size-allocate", G_CALLBACK(OnAreaAllocate), n);
+      g_signal_connect(n->area, "motion-notify-event", G_CALLBACK(OnMotion), n);
+      gtk_window_set_default_size(GTK_WINDOW(n->window), std::max(1, w.ClientWidth()),
+                                  std::max(1, w.ClientHeight()) + (w.menu ? MenuBarHeight() : 0));
+    }
+    if (w.owner)
+      if (NativeWindow* o = Native(w.owner)) gtk_window_set_transient_for(GTK_WINDOW(n->window), GTK_WINDOW(o->window));
+    gtk_widget_add_events(n->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
+                                         GDK_STRUCTURE_MASK);
+    g_signal_connect(n->window, "key-press-event", G_CALLBACK(OnKey), n);
+    g_signal_connect(n->window, "key-release-event", G_CALLBACK(OnKey), n);
+    g_signal_connect(n->window, "delete-event", G_CALLBACK(OnDelete), n);
+    g_signal_connect(n->window, "window-state-event", G_CALLBACK(OnState), n);
+    g_signal_connect(n->window, "focus-in-event", G_CALLBACK(OnFocus), n);
+    g_signal_connect(n->window, "focus-out-event", G_CALLBACK(OnFocus), n);
+    g_signal_connect(n->window, "configure-event", G_CALLBACK(OnConfigure), n);
+    gtk_widget_show_all(n->box);
+    MenuChanged(w);
+    Apply(*n, w);
+  }
+
+  void WindowChanged(Window& w) override {
+    if (NativeWindow* n = Native(w.hwnd())) Apply(*n, w);
+  }
+
+  void MenuChanged(Window& w) override {
+    NativeWindow* n = Native(w.hwnd());
+    if (!n || n->dialog) return;
+    if (n->menuBar) {
+      gtk_widget_destroy(n->menuBar);
+      n->menuBar = nullptr;
+    }
+    if (w.menu && IsMenu(w.menu)) {
+      n->menuBar = gtk_menu_bar_new();
+      FillMenu(n, n->menuBar, w.menu);
+      gtk_box_pack_start(GTK_BOX(n->box), n->menuBar, FALSE, FALSE, 0);
+      gtk_widget_show_all(n->menuBar);
+      Apply(*n, w);
+    }
+  }
+
+  void WindowDestroyed(Window& w) override {
+    NativeWindow* n = Native(w.hwnd());
+    if (!n) return;
+    if (n->settleTimer) g_source_remove(n->settleTimer);
+    NativeWindows().erase(w.hwnd());
+    w.native = nullptr;
+    gtk_widget_destroy(n->window);
+    delete n;
+  }
+
+  void ClientUpdated(HWND hwnd) override {
+    // Any thread: the redraw is done by the GTK thread.
+    g_idle_add(QueueRedraw, (gpointer)hwnd);
+  }
+
+  void ControlChanged(Window& control) override {
+    if (NativeWindow* n = Native(TopLevelOf(control.hwnd())))
+      if (n->dialog) UpdateControl(*n, control);
+  }
+
+  void DialogShown(Window& dialog) override {
+    NativeWindow* n = Native(dialog.hwnd());
+    if (!n) return;
+    BuildDialog(*n, dialog);
+    gtk_window_set_modal(GTK_WINDOW(n->window), TRUE);
+    gtk_widget_show_all(n->window);
+  }
+
+  void DialogHidden(Window& dialog) override {
+    if (NativeWindow* n = Native(dialog.hwnd())) gtk_widget_hide(n->window);
+  }
+
+  void Pump() override {
+    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
+    }
+  }
+
+  void Wait(int milliseconds) override {
+    guint timer = 0;
+    if (milliseconds >= 0) timer = g_timeout_add((guint)milliseconds, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (timer) {
+      GSource* s = g_main_context_find_source_by_id(nullptr, timer);
+      if (s) g_source_destroy(s);
+    }
+  }
+
+  void Wake() override { g_main_context_wakeup(nullptr); }
+
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+    GtkMessageType kind = GTK_MESSAGE_OTHER;
+    switch (type & MB_ICONMASK) {
+      case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; break;
+      case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; break;
+      case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
+      case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; break;
+    }
+    NativeWindow* o = owner ? Native(owner) : nullptr;
+    GtkWidget* box = gtk_message_dialog_new(o ? GTK_WINDOW(o->window) : nullptr, GTK_DIALOG_MODAL, kind,
+                                            GTK_BUTTONS_NONE, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    struct Button {
+      const char* label;
+      int id;
+    };
+    std::vector<Button> buttons;
+    switch (type & MB_TYPEMASK) {
+      case MB_OKCANCEL: buttons = {{"_OK", IDOK}, {"_Cancel", IDCANCEL}}; break;
+      case MB_ABORTRETRYIGNORE: buttons = {{"_Abort", IDABORT}, {"_Retry", IDRETRY}, {"_Ignore", IDIGNORE}}; break;
+      case MB_YESNOCANCEL: buttons = {{"_Yes", IDYES}, {"_No", IDNO}, {"_Cancel", IDCANCEL}}; break;
+      case MB_YESNO: buttons = {{"_Yes", IDYES}, {"_No", IDNO}}; break;
+      case MB_RETRYCANCEL: buttons = {{"_Retry", IDRETRY}, {"_Cancel", IDCANCEL}}; break;
+      case MB_CANCELTRYCONTINUE:
+        buttons = {{"_Cancel", IDCANCEL}, {"_Try Again", IDTRYAGAIN}, {"C_ontinue", IDCONTINUE}};
+        break;
+      default: buttons = {{"_OK", IDOK}}; break;
+    }
+    for (auto& b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), b.label, b.id);
+    int def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
+    if (def < (int)buttons.size()) gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[def].id);
+    int answer = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    if (answer <= 0) {
+      // Closed: Cancel when there is one, else the only button.
+      answer = buttons.size() == 1 ? buttons[0].id : IDCANCEL;
+      bool hasCancel = false;
+      for (auto& b : buttons) hasCancel |= b.id == IDCANCEL;
+      if (!hasCancel) answer = buttons[0].id;
+    }
+    return answer;
+  }
+
+  void CursorChanged(bool visible) override {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkCursor* cursor = nullptr;
+    if (!visible) {
+      cursor = gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
+    } else {
+      int w, h;
+      POINT hot;
+      std::vector<uint32_t> px;
+      if (CursorImage(CurrentCursor(), &w, &h, &hot, &px)) {
+        // Cairo's ARGB32 wants premultiplied colour.
+        for (auto& p : px) {
+          uint32_t a = p >> 24;
+          auto mul = [&](int s) { return (((p >> s) & 0xFF) * a / 255) << s; };
+          p = (a << 24) | mul(16) | mul(8) | mul(0);
+        }
+        cairo_surface_t* s = cairo_image_surface_create_for_data((unsigned char*)px.data(), CAIRO_FORMAT_ARGB32, w,
+                                                                 h, w * 4);
+        cursor = gdk_cursor_new_from_surface(display, s, hot.x, hot.y);
+        cairo_surface_destroy(s);
+      }
+    }
+    for (auto& [hwnd, n] : NativeWindows()) {
+      GtkWidget* target = n->area ? n->area : n->window;
+      if (GdkWindow* gw = gtk_widget_get_window(target)) gdk_window_set_cursor(gw, cursor);
+    }
+    if (cursor) g_object_unref(cursor);
+  }
+
+  bool CursorPosition(POINT* screen) override {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    int x, y;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    *screen = {x, y};
+    return true;
+  }
+
+ private:
+  // The program's placement, style, title and visibility on the native window.
+  void Apply(NativeWindow& n, Window& w) {
+    GtkWindow* gw = GTK_WINDOW(n.window);
+    if (g_strcmp0(gtk_window_get_title(gw), w.text.c_str()) != 0) gtk_window_set_title(gw, w.text.c_str());
+    bool popup = (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION;
+    gtk_window_set_decorated(gw, !popup);
+    gtk_window_set_resizable(gw, !n.dialog && ((w.style & WS_THICKFRAME) || popup));
+    // A popup window that covers a whole display is fullscreen there.
+    bool covers = false;
+    int monitor = 0;
+    for (int i = 0; popup && i < GetDisplayCount(); ++i) {
+      DisplayDesc d;
+      GetDisplayDesc(i, &d);
+      if (w.rect.left <= d.x && w.rect.top <= d.y && w.rect.right >= d.x + d.width &&
+          w.rect.bottom >= d.y + d.height) {
+        covers = true;
+        monitor = i;
+      }
+    }
+    if (covers != n.fullscreen) {
+      n.fullscreen = covers;
+      if (covers) gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
+      else gtk_window_unfullscreen(gw);
+    }
+    if (!n.dialog && !w.minimized && !w.maximized && !covers) {
+      int cw = std::max(1, w.ClientWidth()), ch = std::max(1, w.ClientHeight());
+      n.expectWidth = cw;
+      n.expectHeight = ch;
+      gtk_widget_set_size_request(n.area, 1, 1);
+      gtk_window_resize(gw, cw, ch + MenuHeight(n));
+      // The desktop keeps the window at least the minimum tracking size.
+      if (w.style & WS_THICKFRAME) {
+        MINMAXINFO mmi = QueryMinMax(n.hwnd);
+        RECT in = FrameInsets(w.style, w.exStyle, w.menu != nullptr);
+        GdkGeometry geo = {};
+        geo.min_width = std::max(1, (int)mmi.ptMinTrackSize.x - (int)(in.left + in.right));
+        geo.min_height = std::max(1, (int)mmi.ptMinTrackSize.y - (int)(in.top + in.bottom)) + MenuHeight(n);
+        gtk_window_set_geometry_hints(gw, nullptr, &geo, GDK_HINT_MIN_SIZE);
+      }
+    }
+    if (!w.minimized && !covers && (n.lastX != w.rect.left || n.lastY != w.rect.top)) {
+      n.lastX = w.rect.left;
+      n.lastY = w.rect.top;
+      gtk_window_move(gw, w.rect.left, w.rect.top);
+    }
+    bool visible = (w.style & WS_VISIBLE) != 0;
+    if (n.dialog) return;  // dialogs are shown with their controls
+    if (visible && !gtk_widget_get_visible(n.window)) {
+      gtk_widget_show(n.window);
+      gtk_widget_grab_focus(n.area);
+    } else if (!visible && gtk_widget_get_visible(n.window)) {
+      gtk_widget_hide(n.window);
+    }
+    if (visible && w.minimized) gtk_window_iconify(gw);
+    else if (visible && w.maximized) gtk_window_maximize(gw);
+    else if (visible) {
+      gtk_window_deiconify(gw);
+      gtk_window_unmaximize(gw);
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace winlin::user::gtk
 
 namespace winlin::user {
-Backend* CreateGtkBackend() { return nullptr; }
+
+Backend* CreateGtkBackend() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return nullptr;
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return new gtk::GtkBackend;
+}
+
 }  // namespace winlin::user

@@ -190,7 +190,6 @@ TEST(Dxt, EncodingStaysCloseAndKeepsExactCases) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i].a, in[i].a) << i;
   // DXT5 alpha holding only 0 and 255 besides one value is exact at the ends.
   for (int i = 0; i < 16; ++i) in[i] = {0.5f, 0.5f, 0.5f, i < 5 ? 0.0f : i < 10 ? 1.0f : 0.4f};
-  winlin::pixels::EncodeBlock(D3DFMT_DXT5, in, block);
   uint8_t block5[16];
   winlin::pixels::EncodeBlock(D3DFMT_DXT5, in, block5);
   winlin::pixels::DecodeBlock(D3DFMT_DXT5, block5, out);

@@ -11,12 +11,11 @@
 
 #include "null_device.h"
 
-template <typename Interface, typename Desc>
-class CpuBuffer final : public Interface {
+// Reference counting of the doubles' objects; they answer no QueryInterface.
+template <typename Interface>
+class Counted : public Interface {
  public:
-  CpuBuffer(UINT length, const Desc& desc, int* live) : bytes(length), desc_(desc), live_(live) { ++*live_; }
-  ~CpuBuffer() { --*live_; }
-
+  virtual ~Counted() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -27,6 +26,17 @@ class CpuBuffer final : public Interface {
     if (left == 0) delete this;
     return left;
   }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+template <typename Interface, typename Desc>
+class CpuBuffer final : public Counted<Interface> {
+ public:
+  CpuBuffer(UINT length, const Desc& desc, int* live) : bytes(length), desc_(desc), live_(live) { ++*live_; }
+  ~CpuBuffer() { --*live_; }
+
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return D3DERR_INVALIDCALL; }
   HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, CONST void*, DWORD, DWORD) override { return D3DERR_INVALIDCALL; }
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_INVALIDCALL; }
@@ -57,36 +67,24 @@ class CpuBuffer final : public Interface {
  private:
   Desc desc_;
   int* live_;
-  ULONG refs_ = 1;
 };
 
 using CpuVertexBuffer = CpuBuffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
 using CpuIndexBuffer = CpuBuffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
 
-class CpuDeclaration final : public IDirect3DVertexDeclaration9 {
+class CpuDeclaration final : public Counted<IDirect3DVertexDeclaration9> {
  public:
   CpuDeclaration(const D3DVERTEXELEMENT9* elements, int* live) : live_(live) {
     ++*live_;
     for (int i = 0; elements[i].Stream != 0xFF; ++i) this->elements.push_back(elements[i]);
   }
   ~CpuDeclaration() { --*live_; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9**) override { return D3DERR_INVALIDCALL; }
   HRESULT STDMETHODCALLTYPE GetDeclaration(D3DVERTEXELEMENT9*, UINT*) override { return D3DERR_INVALIDCALL; }
   std::vector<D3DVERTEXELEMENT9> elements;
 
  private:
   int* live_;
-  ULONG refs_ = 1;
 };
 
 class FakeDevice final : public NullDevice {

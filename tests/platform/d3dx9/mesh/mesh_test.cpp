@@ -467,3 +467,26 @@ TEST(Mesh, LoadedMeshGoesThroughTheProgramsOptimizeAndDeviceCopy) {
   mesh->Release();
   EXPECT_EQ(device.live, 0);
 }
+
+TEST(Mesh, UpdateSemanticsRenamesElementsOfTheSameLayout) {
+  FakeDevice device;
+  ID3DXMesh* mesh = nullptr;
+  ASSERT_EQ(D3DXCreateMeshFVF(1, 3, 0, D3DFVF_XYZ | D3DFVF_NORMAL, &device, &mesh), D3D_OK);
+  D3DVERTEXELEMENT9 decl[MAX_FVF_DECL_SIZE];
+  mesh->GetDeclaration(decl);
+  decl[1].Usage = D3DDECLUSAGE_TEXCOORD;
+  decl[1].UsageIndex = 3;
+  ASSERT_EQ(mesh->UpdateSemantics(decl), D3D_OK);
+  EXPECT_EQ(mesh->GetFVF(), 0u);  // a third texture coordinate alone: no FVF
+  D3DVERTEXELEMENT9 back[MAX_FVF_DECL_SIZE];
+  mesh->GetDeclaration(back);
+  EXPECT_EQ(back[1].UsageIndex, 3);
+  decl[1].Type = D3DDECLTYPE_FLOAT4;  // a different size is refused
+  EXPECT_EQ(mesh->UpdateSemantics(decl), D3DERR_INVALIDCALL);
+  IDirect3DDevice9* owner = nullptr;
+  ASSERT_EQ(mesh->GetDevice(&owner), D3D_OK);
+  EXPECT_EQ(owner, &device);
+  owner->Release();
+  mesh->Release();
+  EXPECT_EQ(device.live, 0);
+}

@@ -1,0 +1,194 @@
+// The effect object: descriptions, techniques, the device, cloning.
+#include "d3dx9/effect/effect.h"
+
+#include <new>
+
+#include "d3dx9/effect/pool.h"
+#include "win32/kernel/log.h"
+
+namespace winlin::fx {
+
+Effect::Effect(IDirect3DDevice9* device, EffectPool* pool) : device_(device), pool_(pool) {
+  device_->AddRef();
+  if (pool_) pool_->AddRef();
+}
+
+Effect::~Effect() {
+  if (begun_) End();
+  delete saved_;
+  shaders_.clear();
+  for (Param& p : params_) p.shader.reset();
+  params_.clear();
+  states_.clear();
+  if (pool_) pool_->Release();
+  device_->Release();
+}
+
+STDMETHODIMP Effect::QueryInterface(REFIID riid, void** out) {
+  if (out && riid == IID_ID3DXBaseEffect) {
+    AddRef();
+    *out = static_cast<ID3DXBaseEffect*>(this);
+    return S_OK;
+  }
+  return QueryThis(riid, IID_ID3DXEffect, out);
+}
+
+STDMETHODIMP Effect::GetDesc(D3DXEFFECT_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  desc->Creator = "winlin HLSL compiler";
+  desc->Parameters = static_cast<UINT>(top_.size());
+  desc->Techniques = static_cast<UINT>(techniques_.size());
+  desc->Functions = static_cast<UINT>(functionNames_.size());
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* desc) {
+  TechniqueObject* t = FindTechnique(h);
+  if (!t || !desc) return D3DERR_INVALIDCALL;
+  desc->Name = t->name.c_str();
+  desc->Passes = static_cast<UINT>(t->passes.size());
+  desc->Annotations = static_cast<UINT>(t->annotations.size());
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* desc) {
+  PassObject* p = FindPass(h);
+  if (!p || !desc) return D3DERR_INVALIDCALL;
+  desc->Name = p->name.c_str();
+  desc->Annotations = static_cast<UINT>(p->annotations.size());
+  desc->pVertexShaderFunction = p->vs ? p->vs->tokens.data() : nullptr;
+  desc->pPixelShaderFunction = p->ps ? p->ps->tokens.data() : nullptr;
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::GetPool(LPD3DXEFFECTPOOL* pool) {
+  if (!pool) return D3DERR_INVALIDCALL;
+  *pool = pool_;
+  if (pool_) pool_->AddRef();
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::SetTechnique(D3DXHANDLE h) {
+  TechniqueObject* t = FindTechnique(h);
+  if (!t) return D3DERR_INVALIDCALL;
+  current_ = t;
+  return D3D_OK;
+}
+
+STDMETHODIMP_(D3DXHANDLE) Effect::GetCurrentTechnique() { return reinterpret_cast<D3DXHANDLE>(current_); }
+
+STDMETHODIMP Effect::ValidateTechnique(D3DXHANDLE h) {
+  TechniqueObject* t = FindTechnique(h);
+  if (!t) return D3DERR_INVALIDCALL;
+  // Every shader compiled and was accepted by the device when the effect
+  // was made; the device must still support the shader versions.
+  D3DCAPS9 caps;
+  if (FAILED(device_->GetDeviceCaps(&caps))) return D3DERR_INVALIDCALL;
+  for (PassObject* p : t->passes) {
+    if (p->vs && p->vs->tokens[0] > caps.VertexShaderVersion && !(caps.VertexShaderVersion == 0)) return D3DERR_INVALIDCALL;
+    if (p->ps && (p->ps->tokens[0] & 0xFFFF) > (caps.PixelShaderVersion & 0xFFFF)) return D3DERR_INVALIDCALL;
+  }
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) {
+  if (!next) return D3DERR_INVALIDCALL;
+  *next = nullptr;
+  size_t start = 0;
+  if (h) {
+    TechniqueObject* t = FindTechnique(h);
+    if (!t) return D3DERR_INVALIDCALL;
+    for (size_t i = 0; i < techniques_.size(); ++i)
+      if (&techniques_[i] == t) start = i + 1;
+  }
+  for (size_t i = start; i < techniques_.size(); ++i) {
+    D3DXHANDLE c = reinterpret_cast<D3DXHANDLE>(&techniques_[i]);
+    if (SUCCEEDED(ValidateTechnique(c))) {
+      *next = c;
+      return D3D_OK;
+    }
+  }
+  return S_FALSE;
+}
+
+STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE param, D3DXHANDLE technique) {
+  Param* p = FindParam(param);
+  TechniqueObject* t = FindTechnique(technique);
+  if (!p || !t) return FALSE;
+  const Param* root = p->Root();
+  for (PassObject* pass : t->passes) {
+    for (ShaderObject* s : {pass->vs, pass->ps})
+      if (s)
+        for (const Binding& b : s->bindings) {
+          if (b.param == root) return TRUE;
+          for (StateAssign* st : b.param->samplerStates)
+            if (st->object == root) return TRUE;
+        }
+    for (StateAssign* s : pass->states)
+      if (s->object == root) return TRUE;
+  }
+  return FALSE;
+}
+
+STDMETHODIMP Effect::GetDevice(IDirect3DDevice9** device) {
+  if (!device) return D3DERR_INVALIDCALL;
+  *device = device_;
+  device_->AddRef();
+  return D3D_OK;
+}
+
+// The effect keeps no default-pool resources: nothing to release or remake.
+STDMETHODIMP Effect::OnLostDevice() { return D3D_OK; }
+STDMETHODIMP Effect::OnResetDevice() { return D3D_OK; }
+
+STDMETHODIMP Effect::SetStateManager(ID3DXEffectStateManager* manager) {
+  // Passes always drive the device directly.
+  WINLIN_TRACE("effect", "SetStateManager: state managers are not supported");
+  return manager ? E_NOTIMPL : D3D_OK;
+}
+
+STDMETHODIMP Effect::GetStateManager(ID3DXEffectStateManager** manager) {
+  if (!manager) return D3DERR_INVALIDCALL;
+  *manager = nullptr;
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::BeginParameterBlock() { return E_NOTIMPL; }
+STDMETHODIMP_(D3DXHANDLE) Effect::EndParameterBlock() { return nullptr; }
+STDMETHODIMP Effect::ApplyParameterBlock(D3DXHANDLE) { return D3DERR_INVALIDCALL; }
+STDMETHODIMP Effect::DeleteParameterBlock(D3DXHANDLE) { return D3DERR_INVALIDCALL; }
+
+STDMETHODIMP Effect::CloneEffect(IDirect3DDevice9* device, ID3DXEffect** effect) {
+  if (!device || !effect) return D3DERR_INVALIDCALL;
+  *effect = nullptr;
+  // The same source, built again for the new device, with the values of
+  // this effect's parameters.
+  auto source = std::make_shared<hlsl::ParsedSource>();
+  hlsl::ParseSource(request_, source.get());
+  if (!source->ok) return D3DXERR_INVALIDDATA;
+  auto* clone = new (std::nothrow) Effect(device, pool_);
+  if (!clone) return E_OUTOFMEMORY;
+  if (!clone->Build(source, request_)) {
+    clone->Release();
+    return D3DXERR_INVALIDDATA;
+  }
+  for (size_t i = 0; i < top_.size() && i < clone->top_.size(); ++i) {
+    Param* from = top_[i];
+    Param* to = clone->top_[i];
+    if (from->storage == to->storage) continue;  // shared through the pool
+    to->storage->words = from->storage->words;
+    to->storage->text = from->storage->text;
+    if (from->storage->texture) {
+      from->storage->texture->AddRef();
+      if (to->storage->texture) to->storage->texture->Release();
+      to->storage->texture = from->storage->texture;
+    }
+  }
+  if (current_)
+    for (size_t i = 0; i < techniques_.size(); ++i)
+      if (&techniques_[i] == current_) clone->current_ = &clone->techniques_[i];
+  *effect = clone;
+  return D3D_OK;
+}
+
+}  // namespace winlin::fx

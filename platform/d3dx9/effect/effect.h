@@ -1,0 +1,160 @@
+// ID3DXEffect: built from a parsed effect source on one device.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+
+#include "d3dx9/effect/effect_internal.h"
+#include "win32/kernel/com.h"
+
+namespace winlin::fx {
+
+class EffectPool;
+
+class Effect final : public winlin::RefCounted<ID3DXEffect> {
+ public:
+  Effect(IDirect3DDevice9* device, EffectPool* pool);
+  ~Effect() override;
+
+  // Compiles every shader and resolves every state; false with the errors
+  // in the source's diagnostics.
+  bool Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request);
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
+
+  // ID3DXBaseEffect
+  STDMETHODIMP GetDesc(D3DXEFFECT_DESC* desc) override;
+  STDMETHODIMP GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc) override;
+  STDMETHODIMP GetTechniqueDesc(D3DXHANDLE h, D3DXTECHNIQUE_DESC* desc) override;
+  STDMETHODIMP GetPassDesc(D3DXHANDLE h, D3DXPASS_DESC* desc) override;
+  STDMETHODIMP GetFunctionDesc(D3DXHANDLE h, D3DXFUNCTION_DESC* desc) override;
+  STDMETHODIMP_(D3DXHANDLE) GetParameter(D3DXHANDLE parent, UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetParameterByName(D3DXHANDLE parent, LPCSTR name) override;
+  STDMETHODIMP_(D3DXHANDLE) GetParameterBySemantic(D3DXHANDLE parent, LPCSTR semantic) override;
+  STDMETHODIMP_(D3DXHANDLE) GetParameterElement(D3DXHANDLE parent, UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetTechnique(UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetTechniqueByName(LPCSTR name) override;
+  STDMETHODIMP_(D3DXHANDLE) GetPass(D3DXHANDLE technique, UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetPassByName(D3DXHANDLE technique, LPCSTR name) override;
+  STDMETHODIMP_(D3DXHANDLE) GetFunction(UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetFunctionByName(LPCSTR name) override;
+  STDMETHODIMP_(D3DXHANDLE) GetAnnotation(D3DXHANDLE object, UINT index) override;
+  STDMETHODIMP_(D3DXHANDLE) GetAnnotationByName(D3DXHANDLE object, LPCSTR name) override;
+  STDMETHODIMP SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) override;
+  STDMETHODIMP GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) override;
+  STDMETHODIMP SetBool(D3DXHANDLE h, BOOL b) override;
+  STDMETHODIMP GetBool(D3DXHANDLE h, BOOL* b) override;
+  STDMETHODIMP SetBoolArray(D3DXHANDLE h, const BOOL* b, UINT count) override;
+  STDMETHODIMP GetBoolArray(D3DXHANDLE h, BOOL* b, UINT count) override;
+  STDMETHODIMP SetInt(D3DXHANDLE h, INT n) override;
+  STDMETHODIMP GetInt(D3DXHANDLE h, INT* n) override;
+  STDMETHODIMP SetIntArray(D3DXHANDLE h, const INT* n, UINT count) override;
+  STDMETHODIMP GetIntArray(D3DXHANDLE h, INT* n, UINT count) override;
+  STDMETHODIMP SetFloat(D3DXHANDLE h, FLOAT f) override;
+  STDMETHODIMP GetFloat(D3DXHANDLE h, FLOAT* f) override;
+  STDMETHODIMP SetFloatArray(D3DXHANDLE h, const FLOAT* f, UINT count) override;
+  STDMETHODIMP GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT count) override;
+  STDMETHODIMP SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) override;
+  STDMETHODIMP GetVector(D3DXHANDLE h, D3DXVECTOR4* v) override;
+  STDMETHODIMP SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* v, UINT count) override;
+  STDMETHODIMP GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) override;
+  STDMETHODIMP SetMatrix(D3DXHANDLE h, const D3DXMATRIX* m) override;
+  STDMETHODIMP GetMatrix(D3DXHANDLE h, D3DXMATRIX* m) override;
+  STDMETHODIMP SetMatrixArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count) override;
+  STDMETHODIMP GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override;
+  STDMETHODIMP SetMatrixPointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) override;
+  STDMETHODIMP GetMatrixPointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override;
+  STDMETHODIMP SetMatrixTranspose(D3DXHANDLE h, const D3DXMATRIX* m) override;
+  STDMETHODIMP GetMatrixTranspose(D3DXHANDLE h, D3DXMATRIX* m) override;
+  STDMETHODIMP SetMatrixTransposeArray(D3DXHANDLE h, const D3DXMATRIX* m, UINT count) override;
+  STDMETHODIMP GetMatrixTransposeArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override;
+  STDMETHODIMP SetMatrixTransposePointerArray(D3DXHANDLE h, const D3DXMATRIX** m, UINT count) override;
+  STDMETHODIMP GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** m, UINT count) override;
+  STDMETHODIMP SetString(D3DXHANDLE h, LPCSTR s) override;
+  STDMETHODIMP GetString(D3DXHANDLE h, LPCSTR* s) override;
+  STDMETHODIMP SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) override;
+  STDMETHODIMP GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) override;
+  STDMETHODIMP GetPixelShader(D3DXHANDLE h, IDirect3DPixelShader9** s) override;
+  STDMETHODIMP GetVertexShader(D3DXHANDLE h, IDirect3DVertexShader9** s) override;
+  STDMETHODIMP SetArrayRange(D3DXHANDLE h, UINT start, UINT end) override;
+
+  // ID3DXEffect
+  STDMETHODIMP GetPool(LPD3DXEFFECTPOOL* pool) override;
+  STDMETHODIMP SetTechnique(D3DXHANDLE h) override;
+  STDMETHODIMP_(D3DXHANDLE) GetCurrentTechnique() override;
+  STDMETHODIMP ValidateTechnique(D3DXHANDLE h) override;
+  STDMETHODIMP FindNextValidTechnique(D3DXHANDLE h, D3DXHANDLE* next) override;
+  STDMETHODIMP_(BOOL) IsParameterUsed(D3DXHANDLE param, D3DXHANDLE technique) override;
+  STDMETHODIMP Begin(UINT* passes, DWORD flags) override;
+  STDMETHODIMP Pass(UINT pass) override;
+  STDMETHODIMP BeginPass(UINT pass) override;
+  STDMETHODIMP CommitChanges() override;
+  STDMETHODIMP EndPass() override;
+  STDMETHODIMP End() override;
+  STDMETHODIMP GetDevice(IDirect3DDevice9** device) override;
+  STDMETHODIMP OnLostDevice() override;
+  STDMETHODIMP OnResetDevice() override;
+  STDMETHODIMP SetStateManager(ID3DXEffectStateManager* manager) override;
+  STDMETHODIMP GetStateManager(ID3DXEffectStateManager** manager) override;
+  STDMETHODIMP BeginParameterBlock() override;
+  STDMETHODIMP_(D3DXHANDLE) EndParameterBlock() override;
+  STDMETHODIMP ApplyParameterBlock(D3DXHANDLE block) override;
+  STDMETHODIMP DeleteParameterBlock(D3DXHANDLE block) override;
+  STDMETHODIMP CloneEffect(IDirect3DDevice9* device, ID3DXEffect** effect) override;
+  STDMETHODIMP SetRawValue(D3DXHANDLE h, LPCVOID data, UINT offset, UINT bytes) override;
+
+ private:
+  // Build (effect_build.cpp).
+  Param* MakeParam(const std::string& name, const std::string& semantic, const hlsl::Type* type, bool rowMajor,
+                   std::shared_ptr<Storage> storage, size_t offset, Param* parent);
+  std::vector<Param*> MakeAnnotations(const std::vector<hlsl::Annotation*>& list);
+  bool ResolveState(StateAssign* s, const std::string& name, int index, hlsl::Expr* value, const hlsl::SourceLoc& loc,
+                    bool inSampler);
+  std::shared_ptr<ShaderObject> CompileShader(const hlsl::Expr* compile);
+  std::shared_ptr<ShaderObject> ShaderFromBytecode(std::vector<DWORD> tokens, bool pixel, const hlsl::SourceLoc& loc);
+  Param* ParamOfVariable(const hlsl::Variable* v);
+
+  // Handles (effect_params.cpp).
+  Param* FindParam(D3DXHANDLE h);
+  TechniqueObject* FindTechnique(D3DXHANDLE h);
+  PassObject* FindPass(D3DXHANDLE h);
+  Param* LookupPath(const std::vector<Param*>& list, const std::string& path);
+  void Changed(Param* p);
+  HRESULT SetScalars(D3DXHANDLE h, const void* values, UINT count, hlsl::Base from);
+  HRESULT GetScalars(D3DXHANDLE h, void* values, UINT count, hlsl::Base to);
+  HRESULT SetMatrices(D3DXHANDLE h, const D3DXMATRIX* m, UINT count, bool transpose);
+  HRESULT GetMatrices(D3DXHANDLE h, D3DXMATRIX* m, UINT count, bool transpose);
+
+  // Passes and device state (effect_apply.cpp).
+  HRESULT ApplyPass(PassObject* pass);
+  void ApplyState(StateAssign* s, bool onlyChanging);
+  bool Evaluate(StateAssign* s, std::vector<float>* out);
+  void Upload(ShaderObject* shader, bool all);
+  void ApplySampler(Param* sampler, DWORD stage);
+  void SaveStates(TechniqueObject* t, DWORD flags);
+  void RestoreStates();
+
+  IDirect3DDevice9* device_;
+  EffectPool* pool_;
+  std::shared_ptr<hlsl::ParsedSource> source_;
+  hlsl::SourceRequest request_;
+  std::deque<Param> params_;  // every parameter, member, element and annotation
+  std::set<const void*> paramHandles_;
+  std::vector<Param*> top_;
+  std::map<const hlsl::Variable*, Param*> byVariable_;
+  std::deque<TechniqueObject> techniques_;
+  std::deque<PassObject> passes_;
+  std::deque<StateAssign> states_;
+  std::vector<std::shared_ptr<ShaderObject>> shaders_;
+  std::vector<std::string> functionNames_;
+
+  TechniqueObject* current_ = nullptr;
+  bool begun_ = false;
+  PassObject* activePass_ = nullptr;
+  bool immediate_ = false;  // Pass(n): parameter changes reach the device at once
+  std::vector<SavedState>* saved_ = nullptr;
+};
+
+}  // namespace winlin::fx

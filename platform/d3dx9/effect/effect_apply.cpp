@@ -1,0 +1,429 @@
+// Passes on the device: state assignments, shaders with the parameters they
+// read, samplers with their textures, and the device state that Begin saves
+// and End puts back.
+#include <cstring>
+
+#include "d3dx9/effect/effect.h"
+#include "d3dx9/hlsl/lower.h"
+
+namespace winlin::fx {
+
+using hlsl::Base;
+
+namespace {
+
+// Parameters read by a state value expression, for EvaluateConstant.
+class ParamValues : public hlsl::ConstantSource {
+ public:
+  explicit ParamValues(const std::map<const hlsl::Variable*, Param*>& params) : params_(params) {}
+  bool GlobalValue(const hlsl::Variable* v, std::vector<float>* out) override {
+    auto it = params_.find(v);
+    if (it == params_.end()) return false;
+    const Param* p = it->second;
+    Base b = p->ScalarBase();
+    out->clear();
+    for (size_t i = 0; i < p->count; ++i) {
+      uint32_t w = p->storage->words[p->offset + i];
+      float f;
+      if (b == Base::Bool) f = w ? 1.0f : 0.0f;
+      else if (b == Base::Int || b == Base::Uint) f = static_cast<float>(static_cast<int32_t>(w));
+      else std::memcpy(&f, &w, 4);
+      out->push_back(f);
+    }
+    return true;
+  }
+
+ private:
+  const std::map<const hlsl::Variable*, Param*>& params_;
+};
+
+bool IsFloatRenderState(DWORD rs) {
+  switch (rs) {
+    case D3DRS_FOGSTART: case D3DRS_FOGEND: case D3DRS_FOGDENSITY: case D3DRS_POINTSIZE: case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX: case D3DRS_POINTSCALE_A: case D3DRS_POINTSCALE_B: case D3DRS_POINTSCALE_C:
+    case D3DRS_TWEENFACTOR: case D3DRS_SLOPESCALEDEPTHBIAS: case D3DRS_DEPTHBIAS: return true;
+    default: return false;
+  }
+}
+
+DWORD ToColor(const std::vector<float>& v) {
+  auto c = [](float f) { return static_cast<DWORD>((f < 0 ? 0 : f > 1 ? 1 : f) * 255.0f + 0.5f); };
+  return c(v.size() > 3 ? v[3] : 1) << 24 | c(v[0]) << 16 | c(v.size() > 1 ? v[1] : 0) << 8 | c(v.size() > 2 ? v[2] : 0);
+}
+
+DWORD ToDword(const std::vector<float>& v, bool floatState) {
+  if (v.empty()) return 0;
+  if (floatState) {
+    DWORD d;
+    std::memcpy(&d, &v[0], 4);
+    return d;
+  }
+  if (v.size() >= 3) return ToColor(v);
+  return static_cast<DWORD>(static_cast<int64_t>(v[0]));
+}
+
+}  // namespace
+
+bool Effect::Evaluate(StateAssign* s, std::vector<float>* out) {
+  if (s->isConst) {
+    *out = s->constant;
+    return true;
+  }
+  ParamValues values(byVariable_);
+  return hlsl::EvaluateConstant(source_->module, s->value, &values, out, nullptr);
+}
+
+void Effect::ApplySampler(Param* sampler, DWORD stage) {
+  for (StateAssign* s : sampler->samplerStates) {
+    if (s->info->kind == StateKind::Texture) {
+      IDirect3DBaseTexture9* t = s->object ? s->object->storage->texture : nullptr;
+      device_->SetTexture(stage, s->null ? nullptr : t);
+      continue;
+    }
+    std::vector<float> v;
+    if (!Evaluate(s, &v)) continue;
+    device_->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(s->info->index),
+                             ToDword(v, s->info->index == D3DSAMP_MIPMAPLODBIAS));
+  }
+}
+
+void Effect::Upload(ShaderObject* shader, bool all) {
+  if (!shader) return;
+  for (Binding& b : shader->bindings) {
+    Param* p = b.param;
+    if (!all && b.uploaded == p->storage->version) continue;
+    b.uploaded = p->storage->version;
+    if (b.sampler) {
+      DWORD base = shader->pixel ? 0 : D3DVERTEXTEXTURESAMPLER0;
+      if (p->elements.empty()) ApplySampler(p, base + static_cast<DWORD>(b.reg));
+      else
+        for (int i = 0; i < b.count && static_cast<size_t>(i) < p->elements.size(); ++i)
+          ApplySampler(p->elements[static_cast<size_t>(i)], base + static_cast<DWORD>(b.reg + i));
+      continue;
+    }
+    // Scalars into float4 registers as the shader's table lays them out.
+    std::vector<float> regs(static_cast<size_t>(b.count) * 4, 0.0f);
+    Base base = p->ScalarBase();
+    for (size_t k = 0; k < p->count; ++k) {
+      int reg, comp;
+      hlsl::UniformComponent(p->type, b.rowMajor, static_cast<int>(k), &reg, &comp);
+      if (reg >= b.count) continue;
+      uint32_t w = p->storage->words[p->offset + k];
+      float f;
+      if (base == Base::Bool) f = w ? 1.0f : 0.0f;
+      else if (base == Base::Int || base == Base::Uint) f = static_cast<float>(static_cast<int32_t>(w));
+      else std::memcpy(&f, &w, 4);
+      regs[static_cast<size_t>(reg * 4 + comp)] = f;
+    }
+    if (shader->pixel) device_->SetPixelShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
+    else device_->SetVertexShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
+  }
+}
+
+void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
+  const StateInfo* info = s->info;
+  if (onlyChanging && s->isConst) return;
+  switch (info->kind) {
+    case StateKind::VertexShader:
+      if (onlyChanging) return;
+      device_->SetVertexShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DVertexShader9*>(s->shader->object));
+      return;
+    case StateKind::PixelShader:
+      if (onlyChanging) return;
+      device_->SetPixelShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DPixelShader9*>(s->shader->object));
+      return;
+    case StateKind::Texture:
+      device_->SetTexture(static_cast<DWORD>(s->index), s->null || !s->object ? nullptr : s->object->storage->texture);
+      return;
+    case StateKind::SamplerBind:
+      if (s->object) ApplySampler(s->object, static_cast<DWORD>(s->index));
+      return;
+    default: break;
+  }
+  std::vector<float> v;
+  if (!Evaluate(s, &v) || v.empty()) return;
+  DWORD n = static_cast<DWORD>(s->index);
+  switch (info->kind) {
+    case StateKind::Render:
+      device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(info->index), ToDword(v, IsFloatRenderState(info->index)));
+      break;
+    case StateKind::Sampler:
+      device_->SetSamplerState(n, static_cast<D3DSAMPLERSTATETYPE>(info->index), ToDword(v, info->index == D3DSAMP_MIPMAPLODBIAS));
+      break;
+    case StateKind::TextureStage: {
+      bool f = info->index >= D3DTSS_BUMPENVMAT00 && info->index <= D3DTSS_BUMPENVMAT11;
+      f = f || info->index == D3DTSS_BUMPENVLSCALE || info->index == D3DTSS_BUMPENVLOFFSET;
+      device_->SetTextureStageState(n, static_cast<D3DTEXTURESTAGESTATETYPE>(info->index), ToDword(v, f));
+      break;
+    }
+    case StateKind::Transform: {
+      D3DMATRIX m{};
+      for (size_t i = 0; i < 16 && i < v.size(); ++i) reinterpret_cast<float*>(&m)[i] = v[i];
+      device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(info->index + n), &m);
+      break;
+    }
+    case StateKind::LightEnable: device_->LightEnable(n, v[0] != 0); break;
+    case StateKind::Light: {
+      D3DLIGHT9 l{};
+      device_->GetLight(n, &l);
+      auto color = [&](D3DCOLORVALUE* c) {
+        c->r = v[0];
+        c->g = v.size() > 1 ? v[1] : 0;
+        c->b = v.size() > 2 ? v[2] : 0;
+        c->a = v.size() > 3 ? v[3] : 0;
+      };
+      auto vec = [&](D3DVECTOR* d) {
+        d->x = v[0];
+        d->y = v.size() > 1 ? v[1] : 0;
+        d->z = v.size() > 2 ? v[2] : 0;
+      };
+      switch (info->index) {
+        case 0: l.Type = static_cast<D3DLIGHTTYPE>(static_cast<int>(v[0])); break;
+        case 1: color(&l.Diffuse); break;
+        case 2: color(&l.Specular); break;
+        case 3: color(&l.Ambient); break;
+        case 4: vec(&l.Position); break;
+        case 5: vec(&l.Direction); break;
+        case 6: l.Range = v[0]; break;
+        case 7: l.Falloff = v[0]; break;
+        case 8: l.Attenuation0 = v[0]; break;
+        case 9: l.Attenuation1 = v[0]; break;
+        case 10: l.Attenuation2 = v[0]; break;
+        case 11: l.Theta = v[0]; break;
+        case 12: l.Phi = v[0]; break;
+      }
+      device_->SetLight(n, &l);
+      break;
+    }
+    case StateKind::Material: {
+      D3DMATERIAL9 m{};
+      device_->GetMaterial(&m);
+      D3DCOLORVALUE c{v[0], v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0, v.size() > 3 ? v[3] : 0};
+      switch (info->index) {
+        case 0: m.Diffuse = c; break;
+        case 1: m.Ambient = c; break;
+        case 2: m.Specular = c; break;
+        case 3: m.Emissive = c; break;
+        case 4: m.Power = v[0]; break;
+      }
+      device_->SetMaterial(&m);
+      break;
+    }
+    case StateKind::Fvf: device_->SetFVF(static_cast<DWORD>(v[0])); break;
+    case StateKind::VertexConstant:
+    case StateKind::PixelConstant: {
+      std::vector<float> regs = v;
+      regs.resize((regs.size() + 3) / 4 * 4, 0.0f);
+      UINT count = static_cast<UINT>(regs.size() / 4);
+      if (info->kind == StateKind::VertexConstant) device_->SetVertexShaderConstantF(n, regs.data(), count);
+      else device_->SetPixelShaderConstantF(n, regs.data(), count);
+      break;
+    }
+    default: break;
+  }
+}
+
+HRESULT Effect::ApplyPass(PassObject* pass) {
+  for (StateAssign* s : pass->states) ApplyState(s, false);
+  Upload(pass->vs, true);
+  Upload(pass->ps, true);
+  activePass_ = pass;
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::CommitChanges() {
+  if (!begun_ || !activePass_) return D3D_OK;
+  for (StateAssign* s : activePass_->states) ApplyState(s, true);
+  Upload(activePass_->vs, false);
+  Upload(activePass_->ps, false);
+  return D3D_OK;
+}
+
+void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
+  delete saved_;
+  saved_ = new std::vector<SavedState>();
+  if (flags & D3DXFX_DONOTSAVESTATE) return;
+  bool shaders = !(flags & D3DXFX_DONOTSAVESHADERSTATE);
+  bool samplers = !(flags & D3DXFX_DONOTSAVESAMPLERSTATE);
+  auto have = [&](StateKind k, DWORD stage, DWORD index) {
+    for (const SavedState& s : *saved_)
+      if (s.kind == k && s.stage == stage && s.index == index) return true;
+    return false;
+  };
+  auto saveSampler = [&](Param* sampler, DWORD stage) {
+    for (StateAssign* s : sampler->samplerStates) {
+      if (s->info->kind == StateKind::Texture) {
+        if (have(StateKind::Texture, stage, 0)) continue;
+        SavedState sv{StateKind::Texture};
+        sv.stage = stage;
+        IDirect3DBaseTexture9* tex = nullptr;
+        device_->GetTexture(stage, &tex);
+        sv.object = tex;
+        saved_->push_back(sv);
+      } else if (samplers && !have(StateKind::Sampler, stage, s->info->index)) {
+        SavedState sv{StateKind::Sampler};
+        sv.stage = stage;
+        sv.index = s->info->index;
+        device_->GetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(sv.index), &sv.value);
+        saved_->push_back(sv);
+      }
+    }
+  };
+  for (PassObject* pass : t->passes) {
+    for (StateAssign* s : pass->states) {
+      const StateInfo* info = s->info;
+      DWORD n = static_cast<DWORD>(s->index);
+      SavedState sv{info->kind};
+      sv.stage = n;
+      sv.index = info->index;
+      switch (info->kind) {
+        case StateKind::Render:
+          if (have(info->kind, 0, info->index)) continue;
+          sv.stage = 0;
+          device_->GetRenderState(static_cast<D3DRENDERSTATETYPE>(info->index), &sv.value);
+          break;
+        case StateKind::Sampler:
+          if (!samplers || have(info->kind, n, info->index)) continue;
+          device_->GetSamplerState(n, static_cast<D3DSAMPLERSTATETYPE>(info->index), &sv.value);
+          break;
+        case StateKind::TextureStage:
+          if (have(info->kind, n, info->index)) continue;
+          device_->GetTextureStageState(n, static_cast<D3DTEXTURESTAGESTATETYPE>(info->index), &sv.value);
+          break;
+        case StateKind::Texture: {
+          if (have(info->kind, n, 0)) continue;
+          sv.index = 0;
+          IDirect3DBaseTexture9* tex = nullptr;
+          device_->GetTexture(n, &tex);
+          sv.object = tex;
+          break;
+        }
+        case StateKind::SamplerBind:
+          if (s->object) saveSampler(s->object, n);
+          continue;
+        case StateKind::VertexShader: {
+          if (!shaders || have(info->kind, 0, 0)) continue;
+          sv.stage = sv.index = 0;
+          IDirect3DVertexShader9* vs = nullptr;
+          device_->GetVertexShader(&vs);
+          sv.object = vs;
+          if (pass->vs)
+            for (const Binding& b : pass->vs->bindings)
+              if (b.sampler) saveSampler(b.param, D3DVERTEXTEXTURESAMPLER0 + static_cast<DWORD>(b.reg));
+          break;
+        }
+        case StateKind::PixelShader: {
+          if (!shaders || have(info->kind, 0, 0)) continue;
+          sv.stage = sv.index = 0;
+          IDirect3DPixelShader9* ps = nullptr;
+          device_->GetPixelShader(&ps);
+          sv.object = ps;
+          break;
+        }
+        case StateKind::Transform:
+          if (have(info->kind, 0, info->index + n)) continue;
+          sv.stage = 0;
+          sv.index = info->index + n;
+          device_->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(sv.index), &sv.matrix);
+          break;
+        case StateKind::LightEnable:
+        case StateKind::Light:
+          if (have(StateKind::Light, n, 0)) continue;
+          sv.kind = StateKind::Light;
+          sv.index = 0;
+          device_->GetLight(n, &sv.light);
+          device_->GetLightEnable(n, &sv.enabled);
+          break;
+        case StateKind::Material:
+          if (have(info->kind, 0, 0)) continue;
+          sv.stage = sv.index = 0;
+          device_->GetMaterial(&sv.material);
+          break;
+        case StateKind::Fvf:
+          if (have(info->kind, 0, 0)) continue;
+          sv.stage = sv.index = 0;
+          device_->GetFVF(&sv.value);
+          break;
+        default: continue;
+      }
+      saved_->push_back(sv);
+    }
+    // Samplers the pixel shader reads get their states from sampler_state.
+    if (pass->ps)
+      for (const Binding& b : pass->ps->bindings)
+        if (b.sampler) {
+          if (b.param->elements.empty()) saveSampler(b.param, static_cast<DWORD>(b.reg));
+          else
+            for (size_t i = 0; i < b.param->elements.size(); ++i) saveSampler(b.param->elements[i], static_cast<DWORD>(b.reg) + static_cast<DWORD>(i));
+        }
+  }
+}
+
+void Effect::RestoreStates() {
+  if (!saved_) return;
+  for (SavedState& s : *saved_) {
+    switch (s.kind) {
+      case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.index), s.value); break;
+      case StateKind::Sampler:
+        device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.index), s.value);
+        break;
+      case StateKind::TextureStage:
+        device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.index), s.value);
+        break;
+      case StateKind::Texture: device_->SetTexture(s.stage, static_cast<IDirect3DBaseTexture9*>(s.object)); break;
+      case StateKind::VertexShader: device_->SetVertexShader(static_cast<IDirect3DVertexShader9*>(s.object)); break;
+      case StateKind::PixelShader: device_->SetPixelShader(static_cast<IDirect3DPixelShader9*>(s.object)); break;
+      case StateKind::Transform: device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.index), &s.matrix); break;
+      case StateKind::Light:
+        device_->SetLight(s.stage, &s.light);
+        device_->LightEnable(s.stage, s.enabled);
+        break;
+      case StateKind::Material: device_->SetMaterial(&s.material); break;
+      case StateKind::Fvf: device_->SetFVF(s.value); break;
+      default: break;
+    }
+    if (s.object) s.object->Release();
+  }
+  delete saved_;
+  saved_ = nullptr;
+}
+
+STDMETHODIMP Effect::Begin(UINT* passes, DWORD flags) {
+  if (passes) *passes = 0;
+  if (!current_) return D3DERR_INVALIDCALL;
+  if (begun_) End();
+  SaveStates(current_, flags);
+  begun_ = true;
+  activePass_ = nullptr;
+  if (passes) *passes = static_cast<UINT>(current_->passes.size());
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::Pass(UINT pass) {
+  if (!begun_ || !current_ || pass >= current_->passes.size()) return D3DERR_INVALIDCALL;
+  immediate_ = true;
+  return ApplyPass(current_->passes[pass]);
+}
+
+STDMETHODIMP Effect::BeginPass(UINT pass) {
+  if (!begun_ || !current_ || pass >= current_->passes.size() || (activePass_ && !immediate_)) return D3DERR_INVALIDCALL;
+  immediate_ = false;
+  return ApplyPass(current_->passes[pass]);
+}
+
+STDMETHODIMP Effect::EndPass() {
+  if (!begun_ || !activePass_) return D3DERR_INVALIDCALL;
+  activePass_ = nullptr;
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::End() {
+  if (!begun_) return D3DERR_INVALIDCALL;
+  RestoreStates();
+  begun_ = false;
+  activePass_ = nullptr;
+  immediate_ = false;
+  return D3D_OK;
+}
+
+}  // namespace winlin::fx

@@ -1,0 +1,120 @@
+// The effect object's parts: parameters with their storage, compiled
+// shaders with the constants they read, passes with their state
+// assignments, and the device state saved by Begin.
+#pragma once
+
+#include <d3d9.h>
+#include <d3dx9.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d3dx9/effect/states.h"
+#include "d3dx9/hlsl/compiler.h"
+
+namespace winlin::fx {
+
+// A parameter's value: scalars in the order of the type (row by row,
+// element by element, member by member), 4 bytes each as float, INT or
+// BOOL; objects hold a texture or a string. Shared parameters of a pool
+// share one storage.
+struct Storage {
+  std::vector<uint32_t> words;
+  IDirect3DBaseTexture9* texture = nullptr;
+  std::string text;
+  uint64_t version = 1;
+  Storage() = default;
+  Storage(const Storage&) = delete;
+  ~Storage() {
+    if (texture) texture->Release();
+  }
+};
+
+struct Param;
+struct ShaderObject;
+struct StateAssign;
+
+struct Param {
+  std::string name, semantic;
+  const hlsl::Type* type = nullptr;
+  const hlsl::Variable* var = nullptr;  // top-level parameters
+  D3DXPARAMETER_DESC desc{};
+  std::shared_ptr<Storage> storage;
+  size_t offset = 0;  // in words, for members and elements
+  size_t count = 0;   // words
+  bool rowMajor = false;
+  Param* parent = nullptr;
+  std::vector<Param*> members, elements, annotations;
+  // Samplers: their sampler_state; shader variables: their shader.
+  std::vector<StateAssign*> samplerStates;
+  std::shared_ptr<ShaderObject> shader;
+  const Param* Root() const { return parent ? parent->Root() : this; }
+  hlsl::Base ScalarBase() const {
+    const hlsl::Type* t = type;
+    while (t->kind == hlsl::Type::Array) t = t->element;
+    return t->base;
+  }
+};
+
+// Where a shader reads a parameter.
+struct Binding {
+  Param* param = nullptr;
+  bool sampler = false;
+  int reg = 0;
+  int count = 0;
+  bool rowMajor = false;
+  uint64_t uploaded = 0;  // storage version last sent
+};
+
+struct ShaderObject {
+  std::vector<DWORD> tokens;
+  bool pixel = false;
+  IUnknown* object = nullptr;  // IDirect3DVertexShader9 or IDirect3DPixelShader9
+  std::vector<Binding> bindings;
+  ShaderObject() = default;
+  ShaderObject(const ShaderObject&) = delete;
+  ~ShaderObject() {
+    if (object) object->Release();
+  }
+};
+
+struct StateAssign {
+  const StateInfo* info = nullptr;
+  int index = 0;
+  hlsl::Expr* value = nullptr;
+  bool isConst = false;
+  std::vector<float> constant;  // value when isConst
+  Param* object = nullptr;      // texture, sampler or shader variable referenced
+  std::shared_ptr<ShaderObject> shader;
+  bool null = false;            // NULL shader or texture
+};
+
+struct PassObject {
+  std::string name;
+  std::vector<Param*> annotations;
+  std::vector<StateAssign*> states;
+  ShaderObject* vs = nullptr;
+  ShaderObject* ps = nullptr;
+};
+
+struct TechniqueObject {
+  std::string name;
+  std::vector<Param*> annotations;
+  std::vector<PassObject*> passes;
+};
+
+// A device state as Begin found it, for End to put back.
+struct SavedState {
+  StateKind kind;
+  DWORD stage = 0;
+  DWORD index = 0;
+  DWORD value = 0;
+  IUnknown* object = nullptr;  // texture or shader, one reference held
+  D3DMATRIX matrix{};
+  D3DLIGHT9 light{};
+  D3DMATERIAL9 material{};
+  BOOL enabled = FALSE;
+};
+
+}  // namespace winlin::fx

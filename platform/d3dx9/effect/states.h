@@ -1,0 +1,48 @@
+// The states a pass or a sampler_state block may assign: their names in
+// effect files, what they set on the device, and the names of their values.
+#pragma once
+
+#include <d3d9.h>
+
+#include <string>
+
+namespace winlin::fx {
+
+enum class StateKind {
+  Render,        // SetRenderState(index)
+  Sampler,       // SetSamplerState(stage, index)
+  TextureStage,  // SetTextureStageState(stage, index)
+  Texture,       // SetTexture(stage) / Texture in a sampler_state
+  SamplerBind,   // Sampler[n] = <sampler>: a sampler_state applied to stage n
+  VertexShader,
+  PixelShader,
+  Transform,     // SetTransform(index + n)
+  LightEnable,
+  Light,         // a member of D3DLIGHT9 (index = member)
+  Material,      // a member of D3DMATERIAL9 (index = member)
+  Fvf,
+  VertexConstant,  // SetVertexShaderConstantF(n)
+  PixelConstant,
+};
+
+// Families of value names (Linear, CCW, Max, ...).
+enum class ValueNames {
+  None, Bool, ZBuffer, Fill, Shade, Blend, BlendOp, Cmp, Cull, Fog, StencilOp, MaterialSource, VertexBlend,
+  ColorWrite, Filter, Address, TextureOp, TextureArg, TexCoordIndex, TextureTransform, LightType, Wrap
+};
+
+struct StateInfo {
+  const char* name;
+  StateKind kind;
+  DWORD index;
+  ValueNames values;
+  bool indexed;  // takes [n] (stage, light, transform)
+};
+
+// Looks up a state name (case-insensitive); null when unknown. `inSampler`
+// selects the names of sampler_state blocks.
+const StateInfo* FindState(const std::string& name, bool inSampler);
+// The value of a value name for a state, or false.
+bool FindValueName(ValueNames family, const std::string& name, DWORD* value);
+
+}  // namespace winlin::fx

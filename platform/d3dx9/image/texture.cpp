@@ -1,0 +1,362 @@
+// Texture creation from image files, the texture requirements of a device,
+// and mip-level filtering.
+#include <d3dx9tex.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "d3dx9/image/format_choice.h"
+#include "d3dx9/image/load.h"
+#include "d3dx9/image/pixels/formats.h"
+#include "d3dx9/image/resample.h"
+#include "d3dx9/image/surface.h"
+
+namespace winlin::image {
+namespace {
+
+bool IsDefault(UINT v) { return v == 0 || v == D3DX_DEFAULT || v == D3DX_DEFAULT_NONPOW2 || v == D3DX_FROM_FILE; }
+
+uint32_t NextPowerOfTwo(uint32_t v) {
+  uint32_t p = 1;
+  while (p < v) p <<= 1;
+  return p;
+}
+
+uint32_t FullChain(uint32_t w, uint32_t h) {
+  uint32_t levels = 1;
+  while (w > 1 || h > 1) {
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
+    ++levels;
+  }
+  return levels;
+}
+
+// Every level after `first` made from the one before it with the filter.
+// `previous` holds the colours of level `first` (so repeated halving does
+// not compound the loss of a compressed format).
+HRESULT FilterChain(const std::function<HRESULT(DWORD, IDirect3DSurface9**)>& level, DWORD count, DWORD first,
+                    Colours previous, DWORD filter, pixels::Palette palette, Failure* failure) {
+  for (DWORD i = first + 1; i < count; ++i) {
+    IDirect3DSurface9* surface = nullptr;
+    if (HRESULT hr = level(i, &surface); FAILED(hr)) return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
+    D3DSURFACE_DESC desc;
+    surface->GetDesc(&desc);
+    Colours next = Resample(previous, desc.Width, desc.Height, filter);
+    Colours stored = next;
+    if (filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
+    const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+    const HRESULT hr = WriteSurfaceColours(surface, all, stored, palette, failure);
+    surface->Release();
+    if (FAILED(hr)) return hr;
+    previous = std::move(next);
+  }
+  return S_OK;
+}
+
+HRESULT FilterTexture(IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette, UINT srcLevel, DWORD filter,
+                      Failure* failure) {
+  if (!texture) return Fail(failure, D3DERR_INVALIDCALL, "no texture");
+  if (filter == D3DX_DEFAULT) filter = D3DX_FILTER_BOX;
+  if (!ValidFilter(filter)) return Fail(failure, D3DERR_INVALIDCALL, "unknown filter " + std::to_string(filter));
+  if (srcLevel == D3DX_DEFAULT) srcLevel = 0;
+  const DWORD count = texture->GetLevelCount();
+  if (srcLevel >= count) return Fail(failure, D3DERR_INVALIDCALL, "the source level is past the last level");
+  if ((filter & 0xff) == D3DX_FILTER_NONE) return S_OK;
+  const auto pal = reinterpret_cast<pixels::Palette>(palette);
+  std::vector<std::function<HRESULT(DWORD, IDirect3DSurface9**)>> chains;
+  if (texture->GetType() == D3DRTYPE_TEXTURE) {
+    auto* t = static_cast<IDirect3DTexture9*>(texture);
+    chains.push_back([t](DWORD i, IDirect3DSurface9** s) { return t->GetSurfaceLevel(i, s); });
+  } else if (texture->GetType() == D3DRTYPE_CUBETEXTURE) {
+    auto* t = static_cast<IDirect3DCubeTexture9*>(texture);
+    for (int face = 0; face < 6; ++face)
+      chains.push_back([t, face](DWORD i, IDirect3DSurface9** s) {
+        return t->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), i, s);
+      });
+  } else {
+    return Fail(failure, D3DERR_INVALIDCALL, "only 2-D and cube textures can be filtered");
+  }
+  for (const auto& chain : chains) {
+    IDirect3DSurface9* top = nullptr;
+    if (HRESULT hr = chain(srcLevel, &top); FAILED(hr)) return Fail(failure, hr, "cannot get the source level");
+    Colours source;
+    const HRESULT hr = ReadSurfaceColours(top, nullptr, pal, &source, failure);
+    top->Release();
+    if (FAILED(hr)) return hr;
+    if (HRESULT hr2 = FilterChain(chain, count, srcLevel, std::move(source), filter, pal, failure); FAILED(hr2))
+      return hr2;
+  }
+  return S_OK;
+}
+
+HRESULT CheckRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* levels, DWORD usage,
+                          D3DFORMAT* format, D3DPOOL pool, Failure* failure) {
+  if (!device) return Fail(failure, D3DERR_INVALIDCALL, "no device");
+  D3DCAPS9 caps;
+  if (HRESULT hr = device->GetDeviceCaps(&caps); FAILED(hr)) return Fail(failure, hr, "cannot read the device caps");
+  D3DDEVICE_CREATION_PARAMETERS params;
+  if (HRESULT hr = device->GetCreationParameters(&params); FAILED(hr))
+    return Fail(failure, hr, "cannot read the device's creation parameters");
+  IDirect3D9* d3d = nullptr;
+  if (HRESULT hr = device->GetDirect3D(&d3d); FAILED(hr) || !d3d) return Fail(failure, hr, "no Direct3D object");
+  D3DDISPLAYMODE mode = {};
+  d3d->GetAdapterDisplayMode(params.AdapterOrdinal, &mode);
+
+  // Format: the wanted one, else the nearest one the device takes.
+  D3DFORMAT wanted = format && *format != D3DFMT_UNKNOWN && static_cast<UINT>(*format) != D3DX_DEFAULT
+                         ? *format
+                         : D3DFMT_A8R8G8B8;
+  const DWORD checkUsage = usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC |
+                                    D3DUSAGE_AUTOGENMIPMAP);
+  auto supported = [&](D3DFORMAT f) {
+    return SUCCEEDED(d3d->CheckDeviceFormat(params.AdapterOrdinal, params.DeviceType, mode.Format, checkUsage,
+                                            D3DRTYPE_TEXTURE, f));
+  };
+  const D3DFORMAT chosen = NearestFormat(wanted, supported);
+  d3d->Release();
+  if (chosen == D3DFMT_UNKNOWN) return Fail(failure, D3DERR_NOTAVAILABLE, "the device takes no texture format");
+  if (format) *format = chosen;
+
+  // Size: defaults from each other (256 when both are), then the device's rules.
+  uint32_t w = width && !IsDefault(*width) ? *width : 0, h = height && !IsDefault(*height) ? *height : 0;
+  if (!w && !h) w = h = 256;
+  if (!w) w = h;
+  if (!h) h = w;
+  const bool mipmapped = !levels || *levels != 1;
+  const bool pow2 = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) &&
+                    !((caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) && !mipmapped);
+  if (pow2) {
+    w = NextPowerOfTwo(w);
+    h = NextPowerOfTwo(h);
+  }
+  if (caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) w = h = std::max(w, h);
+  if (caps.MaxTextureWidth) w = std::min<uint32_t>(w, caps.MaxTextureWidth);
+  if (caps.MaxTextureHeight) h = std::min<uint32_t>(h, caps.MaxTextureHeight);
+  if (pixels::IsBlockFormat(chosen)) {  // whole blocks
+    w = (w + 3) & ~3u;
+    h = (h + 3) & ~3u;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+
+  // Levels: the whole chain by default, one without mipmap support.
+  if (levels) {
+    const uint32_t full = FullChain(w, h);
+    uint32_t n = IsDefault(*levels) ? full : std::min<uint32_t>(*levels, full);
+    if (!(caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP)) n = 1;
+    if (usage & D3DUSAGE_AUTOGENMIPMAP) n = (caps.Caps2 & D3DCAPS2_CANAUTOGENMIPMAP) ? 0 : n;
+    *levels = n;
+  }
+  (void)pool;
+  return S_OK;
+}
+
+// The format a file's pixels go into by default: their own, or for
+// palettes the 32-bit format that keeps the palette's alpha.
+D3DFORMAT DefaultFormat(const Image& image) {
+  const D3DFORMAT f = image.info.Format;
+  if (f != D3DFMT_P8 && f != D3DFMT_A8P8) return f;
+  if (f == D3DFMT_A8P8) return D3DFMT_A8R8G8B8;
+  for (size_t i = 3; i < image.palette.size(); i += 4)
+    if (image.palette[i] != 255) return D3DFMT_A8R8G8B8;
+  return D3DFMT_X8R8G8B8;
+}
+
+struct CreateArgs {
+  UINT width, height, mipLevels;
+  DWORD usage;
+  D3DFORMAT format;
+  D3DPOOL pool;
+  DWORD filter, mipFilter;
+  D3DCOLOR colorKey;
+};
+
+HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t skip, const CreateArgs& a,
+                    Failure* failure) {
+  const DWORD count = texture->GetLevelCount();
+  auto level = [texture](DWORD i, IDirect3DSurface9** s) { return texture->GetSurfaceLevel(i, s); };
+  Colours previous;
+  for (DWORD i = 0; i < count; ++i) {
+    IDirect3DSurface9* surface = nullptr;
+    if (HRESULT hr = level(i, &surface); FAILED(hr)) return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
+    D3DSURFACE_DESC desc;
+    surface->GetDesc(&desc);
+    const size_t fileLevel = skip + i;
+    const bool fromFile = fileLevel < image.levels.size() && image.levels[fileLevel].width == desc.Width &&
+                          image.levels[fileLevel].height == desc.Height;
+    HRESULT hr = S_OK;
+    if (i > 0 && !fromFile) {
+      surface->Release();
+      // The rest of the chain comes from the levels above, unless mipmaps are not to be made.
+      if ((a.mipFilter & 0xff) == D3DX_FILTER_NONE) return S_OK;
+      return FilterChain(level, count, i - 1, std::move(previous), a.mipFilter, nullptr, failure);
+    }
+    const Level& source = image.levels[fromFile ? fileLevel : skip];
+    if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
+      hr = WriteSurfaceLevel(surface, source, failure);  // the file's own bits, not decoded again
+      if (SUCCEEDED(hr) && i + 1 < count) LevelColours(image, source, &previous);
+    } else {
+      Colours colours;
+      LevelColours(image, source, &colours);
+      ApplyColorKey(&colours, a.colorKey);
+      previous = Resample(colours, desc.Width, desc.Height, a.filter);
+      Colours stored = previous;
+      if (a.filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
+      const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
+      hr = WriteSurfaceColours(surface, all, stored, nullptr, failure);
+    }
+    surface->Release();
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs a, D3DXIMAGE_INFO* srcInfo,
+                        PALETTEENTRY* palette, IDirect3DTexture9** out, Failure* failure) {
+  if (a.filter == D3DX_DEFAULT) a.filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+  uint32_t skip = 0;
+  if (a.mipFilter == D3DX_DEFAULT) {
+    a.mipFilter = D3DX_FILTER_BOX;
+  } else {
+    skip = (a.mipFilter >> D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) & D3DX_SKIP_DDS_MIP_LEVELS_MASK;
+    a.mipFilter &= ~(static_cast<DWORD>(D3DX_SKIP_DDS_MIP_LEVELS_MASK) << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT);
+  }
+  if (!ValidFilter(a.filter) || !ValidFilter(a.mipFilter))
+    return Fail(failure, D3DERR_INVALIDCALL, "unknown filter");
+  if (image.levels.empty()) return Fail(failure, D3DXERR_INVALIDDATA, "the file holds no picture");
+  skip = std::min<uint32_t>(skip, static_cast<uint32_t>(image.levels.size()) - 1);
+  const Level& top = image.levels[skip];
+
+  UINT width = IsDefault(a.width) ? top.width : a.width;
+  UINT height = IsDefault(a.height) ? top.height : a.height;
+  UINT levels = a.mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(image.levels.size()) - skip
+                : a.mipLevels == D3DX_DEFAULT ? 0
+                                              : a.mipLevels;
+  D3DFORMAT format = a.format == D3DFMT_UNKNOWN || a.format == D3DFMT_FROM_FILE ||
+                             static_cast<UINT>(a.format) == D3DX_DEFAULT
+                         ? DefaultFormat(image)
+                         : a.format;
+  if (HRESULT hr = CheckRequirements(device, &width, &height, &levels, a.usage, &format, a.pool, failure); FAILED(hr))
+    return hr;
+
+  IDirect3DTexture9* texture = nullptr;
+  HRESULT hr = device->CreateTexture(width, height, levels, a.usage, format, a.pool, &texture, nullptr);
+  if (FAILED(hr)) return Fail(failure, hr, "the device cannot create the texture");
+  // Default-pool textures cannot be locked: they are filled through a
+  // system-memory twin.
+  IDirect3DTexture9* target = texture;
+  IDirect3DTexture9* staging = nullptr;
+  if (a.pool == D3DPOOL_DEFAULT && !(a.usage & D3DUSAGE_DYNAMIC)) {
+    hr = device->CreateTexture(width, height, texture->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &staging, nullptr);
+    if (FAILED(hr)) {
+      texture->Release();
+      return Fail(failure, hr, "cannot create the system-memory copy of the texture");
+    }
+    target = staging;
+  }
+  hr = FillTexture(target, image, skip, a, failure);
+  if (SUCCEEDED(hr) && staging) {
+    hr = device->UpdateTexture(staging, texture);
+    if (FAILED(hr)) Fail(failure, hr, "cannot copy the texels to the texture");
+  }
+  if (staging) staging->Release();
+  if (FAILED(hr)) {
+    texture->Release();
+    return hr;
+  }
+  if (srcInfo) *srcInfo = image.info;
+  if (palette && !image.palette.empty()) std::memcpy(static_cast<void*>(palette), image.palette.data(), 1024);
+  *out = texture;
+  return S_OK;
+}
+
+}  // namespace
+}  // namespace winlin::image
+
+using winlin::image::CreateArgs;
+using winlin::image::Failure;
+using winlin::image::Image;
+using winlin::image::ReportFailure;
+
+extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
+                                                       UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
+                                                       D3DPOOL Pool) {
+  Failure failure;
+  const HRESULT hr =
+      winlin::image::CheckRequirements(pDevice, pWidth, pHeight, pNumMipLevels, Usage, pFormat, Pool, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCheckTextureRequirements", nullptr, failure);
+  return hr;
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels,
+                                            DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            LPDIRECT3DTEXTURE9* ppTexture) {
+  if (ppTexture) *ppTexture = nullptr;
+  if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
+  Failure failure;
+  HRESULT hr = winlin::image::CheckRequirements(pDevice, &Width, &Height, &MipLevels, Usage, &Format, Pool, &failure);
+  if (SUCCEEDED(hr)) {
+    hr = pDevice->CreateTexture(Width, Height, MipLevels, Usage, Format, Pool, ppTexture, nullptr);
+    if (FAILED(hr)) winlin::image::Fail(&failure, hr, "the device cannot create the texture");
+  }
+  if (FAILED(hr)) ReportFailure("D3DXCreateTexture", nullptr, failure);
+  return hr;
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
+    DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
+  if (ppTexture) *ppTexture = nullptr;
+  if (!pDevice || !pSrcData || !SrcDataSize || !ppTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImage(static_cast<const uint8_t*>(pSrcData), SrcDataSize, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateFromImage(pDevice, image,
+                                        CreateArgs{Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
+                                        pSrcInfo, pPalette, ppTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateTextureFromFileInMemoryEx", nullptr, failure);
+  return hr;
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                            UINT SrcDataSize, LPDIRECT3DTEXTURE9* ppTexture) {
+  return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                             D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                             nullptr, ppTexture);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                       UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                                       D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                       D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                       LPDIRECT3DTEXTURE9* ppTexture) {
+  if (ppTexture) *ppTexture = nullptr;
+  if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImageFile(pSrcFile, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateFromImage(pDevice, image,
+                                        CreateArgs{Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
+                                        pSrcInfo, pPalette, ppTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateTextureFromFileExA", pSrcFile, failure);
+  return hr;
+}
+
+extern "C" HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                     LPDIRECT3DTEXTURE9* ppTexture) {
+  return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+}
+
+extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette,
+                                            UINT SrcLevel, DWORD Filter) {
+  Failure failure;
+  const HRESULT hr = winlin::image::FilterTexture(pBaseTexture, pPalette, SrcLevel, Filter, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXFilterTexture", nullptr, failure);
+  return hr;
+}

@@ -1,0 +1,44 @@
+// The gtk backend's shared parts: its record of each native window and the
+// helpers its files use.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <string>
+
+#include "win32/user/backend.h"
+#include "win32/user/window.h"
+
+namespace winlin::user::gtk {
+
+struct NativeWindow {
+  HWND hwnd = nullptr;
+  GtkWidget* window = nullptr;
+  GtkWidget* box = nullptr;
+  GtkWidget* menuBar = nullptr;
+  GtkWidget* area = nullptr;   // the client area
+  GtkWidget* fixed = nullptr;  // dialogs: the controls' container
+  bool dialog = false;
+  bool fullscreen = false;
+  bool redrawQueued = false;
+  // Size and place the program asked for last, to tell the desktop's own
+  // changes (a user's drag) from the echo of ours.
+  int expectWidth = -1, expectHeight = -1;
+  int lastX = INT32_MIN, lastY = INT32_MIN;
+  guint settleTimer = 0;  // the end of a burst of desktop size or move changes
+  bool inSizeMove = false;
+  std::map<HWND, GtkWidget*> controls;
+};
+
+NativeWindow* Native(HWND hwnd);
+// Native windows by handle (the backend's thread only).
+std::map<HWND, NativeWindow*>& NativeWindows();
+// "&File" → "_File" (and "&&" → "&"); the part after a tab is dropped.
+std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
+
+// Dialogs (gtk_dialog.cpp).
+void BuildDialog(NativeWindow& n, Window& dialog);
+void UpdateControl(NativeWindow& n, Window& control);
+
+}  // namespace winlin::user::gtk

@@ -1,0 +1,268 @@
+// The effect runtime on a device that records its state: passes applying
+// their states, parameters reaching their registers, Begin/End restoring.
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "state_device.h"
+
+namespace fxtest {
+namespace {
+
+std::string Fixture(const char* name) { return std::string(FIXTURES_DIR) + "/hlsl/" + name; }
+
+struct EffectTest : ::testing::Test {
+  StateDevice device;
+  ID3DXEffect* effect = nullptr;
+  std::string errors;
+
+  void SetUp() override {
+    ID3DXBuffer* err = nullptr;
+    HRESULT hr = D3DXCreateEffectFromFileA(&device, Fixture("passes.fx").c_str(), nullptr, nullptr, D3DXSHADER_DEBUG,
+                                           nullptr, &effect, &err);
+    if (err) {
+      errors = static_cast<const char*>(err->GetBufferPointer());
+      err->Release();
+    }
+    ASSERT_EQ(hr, D3D_OK) << errors;
+  }
+  void TearDown() override {
+    if (effect) {
+      EXPECT_EQ(effect->Release(), 0u);
+    }
+  }
+  // The register of a constant of the shader now set on the device.
+  int Register(bool pixel, const char* name) {
+    const std::vector<DWORD>* t = pixel ? device.PixelTokens() : device.VertexTokens();
+    if (!t) return -1;
+    ID3DXConstantTable* table = nullptr;
+    if (FAILED(D3DXGetShaderConstantTable(t->data(), &table))) return -1;
+    D3DXHANDLE h = table->GetConstantByName(nullptr, name);
+    D3DXCONSTANT_DESC d{};
+    UINT n = 1;
+    int r = h && SUCCEEDED(table->GetConstantDesc(h, &d, &n)) ? static_cast<int>(d.RegisterIndex) : -1;
+    table->Release();
+    return r;
+  }
+};
+
+TEST_F(EffectTest, DescribesTechniquesPassesParametersAndAnnotations) {
+  D3DXEFFECT_DESC desc;
+  ASSERT_EQ(effect->GetDesc(&desc), D3D_OK);
+  EXPECT_EQ(desc.Techniques, 2u);
+  D3DXHANDLE t = effect->GetTechniqueByName("TShader");
+  ASSERT_NE(t, nullptr);
+  D3DXTECHNIQUE_DESC td;
+  ASSERT_EQ(effect->GetTechniqueDesc(t, &td), D3D_OK);
+  EXPECT_EQ(td.Passes, 3u);
+  EXPECT_STREQ(td.Name, "TShader");
+  D3DXHANDLE note = effect->GetAnnotationByName(t, "Description");
+  LPCSTR text = nullptr;
+  ASSERT_EQ(effect->GetString(note, &text), D3D_OK);
+  EXPECT_STREQ(text, "three passes");
+  D3DXHANDLE p2 = effect->GetPassByName(t, "P2");
+  D3DXPASS_DESC pd;
+  ASSERT_EQ(effect->GetPassDesc(p2, &pd), D3D_OK);
+  EXPECT_NE(pd.pVertexShaderFunction, nullptr);
+  EXPECT_NE(pd.pPixelShaderFunction, nullptr);
+  EXPECT_EQ(effect->GetPass(t, 0), effect->GetPassByName(t, "P0"));
+
+  D3DXHANDLE wvp = effect->GetParameterBySemantic(nullptr, "WORLDVIEWPROJECTION");
+  EXPECT_EQ(wvp, effect->GetParameterByName(nullptr, "mWVP"));
+  D3DXPARAMETER_DESC d;
+  ASSERT_EQ(effect->GetParameterDesc(wvp, &d), D3D_OK);
+  EXPECT_EQ(d.Class, D3DXPC_MATRIX_COLUMNS);
+  EXPECT_EQ(d.Rows, 4u);
+  EXPECT_EQ(d.Bytes, 64u);
+  ASSERT_EQ(effect->GetParameterDesc(effect->GetParameterByName(nullptr, "vWeight"), &d), D3D_OK);
+  EXPECT_EQ(d.Elements, 8u);
+  D3DXHANDLE src = effect->GetParameterByName(nullptr, "SrcTex");
+  INT level = 0;
+  EXPECT_EQ(effect->GetInt(effect->GetAnnotationByName(src, "Level"), &level), D3D_OK);
+  EXPECT_EQ(level, 2);
+  ASSERT_EQ(effect->GetString("sName", &text), D3D_OK);
+  EXPECT_STREQ(text, "terrain");
+}
+
+TEST_F(EffectTest, ValuesConvertBetweenTypesAndKeepTheirLayout) {
+  D3DXVECTOR4 v;
+  ASSERT_EQ(effect->GetVector("vCol", &v), D3D_OK);
+  EXPECT_FLOAT_EQ(v.y, 0.5f);
+  EXPECT_EQ(effect->SetInt("fRayHeight", 3), D3D_OK);
+  FLOAT f = 0;
+  effect->GetFloat("fRayHeight", &f);
+  EXPECT_FLOAT_EQ(f, 3.0f);
+  BOOL b = FALSE;
+  effect->SetFloat("bCull", 0.0f);
+  effect->GetBool("bCull", &b);
+  EXPECT_FALSE(b);
+  D3DXVECTOR4 w[8];
+  for (int i = 0; i < 8; ++i) w[i] = D3DXVECTOR4(float(i), 0, 0, 1);
+  ASSERT_EQ(effect->SetVectorArray("vWeight", w, 8), D3D_OK);
+  D3DXHANDLE e3 = effect->GetParameterElement(effect->GetParameterByName(nullptr, "vWeight"), 3);
+  effect->GetVector(e3, &v);
+  EXPECT_FLOAT_EQ(v.x, 3.0f);
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "vWeight[3]"), e3);
+
+  D3DXMATRIX m, back, tr;
+  for (int i = 0; i < 16; ++i) reinterpret_cast<float*>(&m)[i] = float(i);
+  effect->SetMatrix("mWVP", &m);
+  effect->GetMatrix("mWVP", &back);
+  EXPECT_EQ(0, std::memcmp(&m, &back, sizeof m));
+  effect->GetMatrixTranspose("mWVP", &tr);
+  EXPECT_FLOAT_EQ(tr._12, m._21);
+}
+
+TEST_F(EffectTest, HandlesThatDoNotExistFailQuietly) {
+  EXPECT_EQ(effect->GetParameterByName(nullptr, "vLightDir"), nullptr);
+  EXPECT_EQ(effect->GetTechniqueByName("Missing"), nullptr);
+  EXPECT_EQ(effect->SetFloat(nullptr, 1.0f), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->SetMatrix(effect->GetParameterByName(nullptr, "vLightDir"), nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->SetTexture("NoSuchTexture", nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->SetTechnique(nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->SetTexture("vCol", nullptr), D3DERR_INVALIDCALL);  // not a texture
+  EXPECT_EQ(effect->Pass(0), D3DERR_INVALIDCALL);                      // not begun
+}
+
+TEST_F(EffectTest, PassesApplyStatesShadersAndSamplers) {
+  device.render[D3DRS_ZENABLE] = D3DZB_TRUE;
+  device.render[D3DRS_CULLMODE] = D3DCULL_CCW;
+  auto* tex = reinterpret_cast<IDirect3DBaseTexture9*>(0x1000);  // never dereferenced without AddRef
+  (void)tex;
+  ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName("TShader")), D3D_OK);
+  UINT passes = 0;
+  ASSERT_EQ(effect->Begin(&passes, 0), D3D_OK);
+  EXPECT_EQ(passes, 3u);
+  ASSERT_EQ(effect->Pass(0), D3D_OK);
+  EXPECT_EQ(device.render[D3DRS_ZENABLE], DWORD(D3DZB_FALSE));
+  EXPECT_EQ(device.render[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+  EXPECT_NE(device.vs, nullptr);
+  EXPECT_EQ(device.ps, nullptr);
+
+  ASSERT_EQ(effect->Pass(1), D3D_OK);
+  EXPECT_EQ(device.render[D3DRS_BLENDOP], DWORD(D3DBLENDOP_MAX));
+  EXPECT_EQ(device.render[D3DRS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(device.render[D3DRS_COLORWRITEENABLE], DWORD(D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_ALPHA));
+  ASSERT_NE(device.ps, nullptr);
+  // The sampler's states reach the stage the shader reads it from.
+  int s = Register(true, "SrcSampler");
+  ASSERT_GE(s, 0);
+  EXPECT_EQ((device.sampler[std::make_pair(DWORD(s), DWORD(D3DSAMP_MINFILTER))]), DWORD(D3DTEXF_LINEAR));
+  EXPECT_EQ((device.sampler[std::make_pair(DWORD(s), DWORD(D3DSAMP_MAGFILTER))]), DWORD(D3DTEXF_POINT));
+  EXPECT_EQ((device.sampler[std::make_pair(DWORD(s), DWORD(D3DSAMP_ADDRESSV))]), DWORD(D3DTADDRESS_WRAP));
+
+  // Pass(n) sends parameter changes at once.
+  effect->SetFloat("fRayHeight", 0.25f);
+  int c = Register(true, "fRayHeight");
+  ASSERT_GE(c, 0);
+  EXPECT_FLOAT_EQ(device.psConst[c][0], 0.25f);
+  D3DXVECTOR4 off(0.5f, -0.5f, 0, 0);
+  effect->SetVector("vOffset", &off);
+  int vo = Register(false, "vOffset");
+  ASSERT_GE(vo, 0);
+  EXPECT_FLOAT_EQ(device.vsConst[vo][1], -0.5f);
+
+  ASSERT_EQ(effect->Pass(2), D3D_OK);
+  EXPECT_EQ(device.render[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
+  EXPECT_EQ(device.render[D3DRS_SRCBLEND], 5u);
+  ASSERT_EQ(effect->End(), D3D_OK);
+  // End puts back what Begin found.
+  EXPECT_EQ(device.render[D3DRS_ZENABLE], DWORD(D3DZB_TRUE));
+  EXPECT_EQ(device.render[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
+  EXPECT_EQ(device.render[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(device.vs, nullptr);
+  EXPECT_EQ(device.ps, nullptr);
+}
+
+TEST_F(EffectTest, StateExpressionsFollowParametersAndBeginPassNeedsCommit) {
+  effect->SetTechnique("TShader");
+  effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE);
+  effect->SetBool("bCull", FALSE);
+  ASSERT_EQ(effect->BeginPass(2), D3D_OK);
+  EXPECT_EQ(device.render[D3DRS_CULLMODE], DWORD(D3DCULL_NONE));
+  // The matrix lands column by column in four registers.
+  D3DXMATRIX m;
+  for (int i = 0; i < 16; ++i) reinterpret_cast<float*>(&m)[i] = float(i + 1);
+  effect->SetMatrix("mWVP", &m);
+  int r = Register(false, "mWVP");
+  ASSERT_GE(r, 0);
+  EXPECT_NE(device.vsConst[r + 1][0], m._12);  // not yet committed
+  effect->SetBool("bCull", TRUE);
+  ASSERT_EQ(effect->CommitChanges(), D3D_OK);
+  EXPECT_FLOAT_EQ(device.vsConst[r + 1][0], m._12);
+  EXPECT_FLOAT_EQ(device.vsConst[r + 1][3], m._42);
+  EXPECT_EQ(device.render[D3DRS_CULLMODE], DWORD(D3DCULL_CCW));
+  // The uniform argument of the compile statement became a literal.
+  EXPECT_EQ(Register(true, "$scale"), -1);
+  EXPECT_EQ(effect->EndPass(), D3D_OK);
+  device.render[D3DRS_ZENABLE] = 7;
+  EXPECT_EQ(effect->End(), D3D_OK);
+  EXPECT_EQ(device.render[D3DRS_ZENABLE], 7u);  // nothing saved, nothing restored
+}
+
+TEST_F(EffectTest, CloneKeepsValuesAndPoolsShareParameters) {
+  effect->SetFloat("fRayHeight", 4.0f);
+  ID3DXEffect* clone = nullptr;
+  ASSERT_EQ(effect->CloneEffect(&device, &clone), D3D_OK);
+  FLOAT f = 0;
+  clone->GetFloat("fRayHeight", &f);
+  EXPECT_FLOAT_EQ(f, 4.0f);
+  clone->Release();
+
+  const char* src = "shared float4 gColour = {1, 2, 3, 4}; float4 PS() : COLOR { return gColour; }"
+                    "technique T { pass { PixelShader = compile ps_2_0 PS(); } }";
+  ID3DXEffectPool* pool = nullptr;
+  ASSERT_EQ(D3DXCreateEffectPool(&pool), D3D_OK);
+  ID3DXEffect* a = nullptr;
+  ID3DXEffect* b = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(&device, src, UINT(strlen(src)), nullptr, nullptr, 0, pool, &a, nullptr), D3D_OK);
+  ASSERT_EQ(D3DXCreateEffect(&device, src, UINT(strlen(src)), nullptr, nullptr, 0, pool, &b, nullptr), D3D_OK);
+  D3DXVECTOR4 v(9, 8, 7, 6), got;
+  a->SetVector("gColour", &v);
+  b->GetVector("gColour", &got);
+  EXPECT_FLOAT_EQ(got.x, 9.0f);
+  D3DXPARAMETER_DESC d;
+  b->GetParameterDesc("gColour", &d);
+  EXPECT_TRUE(d.Flags & D3DX_PARAMETER_SHARED);
+  a->Release();
+  b->Release();
+  pool->Release();
+}
+
+TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {
+  StateDevice device;
+  struct Case {
+    const char* source;
+    const char* expected;  // a line of the error text
+  };
+  const Case cases[] = {
+      {"float4 PS() : COLOR { return 1; }\ntechnique T { pass { PixelShader = compile ps_2_0 PX(); } }",
+       "memory(2,51): error X3004: undeclared identifier 'PX'"},
+      {"technique T { pass { CullMode = Sideways; } }", "memory(1,33): error X3004: 'Sideways' is not a value of state 'CullMode'"},
+      {"technique T { pass { Bogus = 1; } }", "memory(1,22): error X3004: 'Bogus' is not a known state"},
+      {"float4 PS() : COLOR { return undefinedThing; }\ntechnique T { pass { PixelShader = compile ps_2_0 PS(); } }",
+       "memory(1,30): error X3004: undeclared identifier 'undefinedThing'"},
+      {"float4 VS() : POSITION { return 0; }\ntechnique T { pass { PixelShader = compile ps_2_0 VS(); } }",
+       "error X4541: pixel shader must write COLOR0 or DEPTH"},
+  };
+  for (const Case& c : cases) {
+    ID3DXEffect* e = nullptr;
+    ID3DXBuffer* err = nullptr;
+    HRESULT hr = D3DXCreateEffect(&device, c.source, UINT(strlen(c.source)), nullptr, nullptr, 0, nullptr, &e, &err);
+    EXPECT_TRUE(FAILED(hr)) << c.source;
+    EXPECT_EQ(e, nullptr);
+    ASSERT_NE(err, nullptr) << c.source;
+    std::string text = static_cast<const char*>(err->GetBufferPointer());
+    EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    err->Release();
+  }
+  // A missing file: a failure and no error text.
+  ID3DXEffect* e = nullptr;
+  ID3DXBuffer* err = reinterpret_cast<ID3DXBuffer*>(1);
+  EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(&device, "no/such/file.fx", nullptr, nullptr, 0, nullptr, &e, &err)));
+  EXPECT_EQ(err, nullptr);
+}
+
+}  // namespace
+}  // namespace fxtest

@@ -1,0 +1,127 @@
+// The gtk backend on a virtual display: a window with the script's menu,
+// the script's dialog on top, and a screenshot whose pixels show the menu
+// bar and the dialog's controls.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "winlin/testing.h"
+
+namespace {
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  // How many pixels of a screen rectangle are dark (text, borders).
+  int Dark(RECT r) const {
+    int n = 0;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+      for (int x = std::max<int>(0, r.left); x < std::min<int>(width, r.right); ++x) {
+        const uint8_t* p = &rgb[((size_t)y * width + x) * 3];
+        n += (p[0] + p[1] + p[2]) < 3 * 100;
+      }
+    return n;
+  }
+};
+
+bool ReadPpm(const std::string& path, Image* image) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  f >> magic >> image->width >> image->height >> maxval;
+  f.get();
+  if (magic != "P6" || maxval != 255 || image->width <= 0) return false;
+  image->rgb.resize((size_t)image->width * image->height * 3);
+  f.read((char*)image->rgb.data(), (std::streamsize)image->rgb.size());
+  return (bool)f;
+}
+
+// Lets the desktop map and draw for a while.
+void Settle(int milliseconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  MSG m;
+  while (std::chrono::steady_clock::now() < end) {
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    HWND combo = GetDlgItem(dlg, 1000);
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Red");
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Green");
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    CheckRadioButton(dlg, 1016, 1018, 1016);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST(GtkBackend, WindowMenuAndDialogOnAVirtualDisplay) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "GtkTest";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  RECT rc = {0, 0, 400, 300};
+  AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, TRUE);
+  HWND main = CreateWindowExA(0, "GtkTest", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, rc.right - rc.left,
+                              rc.bottom - rc.top, nullptr, LoadMenuA(nullptr, MAKEINTRESOURCE(141)), nullptr,
+                              nullptr);
+  ASSERT_TRUE(main);
+  Settle(500);
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 300);
+
+  // WINLIN_TEST_SCREENSHOT=file.ppm keeps the screenshot for a look.
+  const char* keep = getenv("WINLIN_TEST_SCREENSHOT");
+  std::string shot = keep ? keep : "/tmp/winlin-gtk-" + std::to_string(getpid()) + ".ppm";
+  Image image;
+  RECT dialogRect = {};
+  int hookCalls = 0;
+  winlin::testing::SetDialogHook([&](HWND dlg) {
+    if (hookCalls++) return;
+    Settle(800);
+    GetWindowRect(dlg, &dialogRect);
+    std::string command = std::string("bash ") + SCREENSHOT_TOOL + " " + shot;
+    EXPECT_EQ(system(command.c_str()), 0);
+    EXPECT_TRUE(ReadPpm(shot, &image));
+    EndDialog(dlg, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(144), main, DialogProc, 0), IDOK);
+  if (!keep) unlink(shot.c_str());
+  ASSERT_GT(image.width, 0);
+
+  // The dialog's client area shows its labels, boxes and buttons: plenty of
+  // dark pixels where a blank window would have none.
+  int dark = image.Dark(dialogRect);
+  EXPECT_GT(dark, 400) << "dialog at " << dialogRect.left << "," << dialogRect.top;
+  // The main window's menu bar shows "File" above the white client area.
+  RECT w;
+  GetWindowRect(main, &w);
+  RECT menuBand = {w.left, w.top, w.left + 200, w.top + 60};
+  EXPECT_GT(image.Dark(menuBand), 10);
+  DestroyWindow(main);
+}
+
+}  // namespace
