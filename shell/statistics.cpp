@@ -50,10 +50,12 @@ void CAppShell::UpdateStatistics() {
     strDepthFmt[99] = '\0';
   }
 
-  snprintf(frameStats, 90, "%.02f fps (%dx%d), %s%s%s", (double)framesPerSecond,
+  // Formatted whole, then cut to the 89 characters the line holds.
+  CHAR strLine[320];
+  snprintf(strLine, sizeof(strLine), "%.02f fps (%dx%d), %s%s%s", (double)framesPerSecond,
            (int)backBufferDesc.Width, (int)backBufferDesc.Height, strFmt, strDepthFmt,
            MultisampleText(settings.GetMultisampleType()));
-  frameStats[89] = '\0';
+  CopyStringCch(frameStats, strLine, 90);
 }
 
 static const CHAR* ErrorText(HRESULT code) {

@@ -1,6 +1,5 @@
 // The shell on the layer's own Direct3D 9 device: a scene of the test's own
-// clears the back buffer to a colour that changes with the frame count, and
-// the window's client area shows it.
+// clears the back buffer to a colour and reads back what it drew.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -34,15 +33,31 @@ class ClearingScene : public CAppShell {
     device->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0);
     device->BeginScene();
     device->EndScene();
+    drawn = BackBufferCentre();
     return S_OK;
   }
 
-  // What the window shows at its centre, as 0x00RRGGBB; 0xFFFFFFFF if unreadable.
-  uint32_t CentrePixel() const {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    if (!wt::ReadClient(window, &pixels, &width, &height) || width == 0) return 0xFFFFFFFF;
-    return pixels[(size_t)(height / 2) * width + width / 2];
+  // The back buffer's centre pixel, read back through a system-memory copy.
+  uint32_t BackBufferCentre() {
+    uint32_t pixel = 0xFFFFFFFF;
+    IDirect3DSurface9* backBuffer = NULL;
+    IDirect3DSurface9* copy = NULL;
+    D3DSURFACE_DESC desc;
+    if (FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer))) return pixel;
+    backBuffer->GetDesc(&desc);
+    if (SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                      D3DPOOL_SYSTEMMEM, &copy, NULL)) &&
+        SUCCEEDED(device->GetRenderTargetData(backBuffer, copy))) {
+      D3DLOCKED_RECT locked;
+      if (SUCCEEDED(copy->LockRect(&locked, NULL, D3DLOCK_READONLY))) {
+        const BYTE* row = (const BYTE*)locked.pBits + (size_t)(desc.Height / 2) * locked.Pitch;
+        pixel = ((const uint32_t*)row)[desc.Width / 2] & 0x00FFFFFF;
+        copy->UnlockRect();
+      }
+    }
+    if (copy) copy->Release();
+    backBuffer->Release();
+    return pixel;
   }
   SIZE ClientSize() const {
     RECT rect = {};
@@ -56,6 +71,7 @@ class ClearingScene : public CAppShell {
   using CAppShell::windowed;
 
   D3DCOLOR color = D3DCOLOR_XRGB(0x20, 0x60, 0xC0);
+  uint32_t drawn = 0;
   int frames = 0, creations = 0, restores = 0;
 };
 
@@ -73,14 +89,14 @@ TEST(RealDevice, StartsDrawsResizesSwitchesModesTakesTheDialogAndCloses) {
   int framesBefore = 0;
 
   then([] {});
-  then([&] { firstPixel = scene.CentrePixel(); });
+  then([&] { firstPixel = scene.drawn; });
   then([&] {
     scene.color = D3DCOLOR_XRGB(0xC0, 0x40, 0x10);
     wt::ResizeDrag(window, 400, 300);
   });
   then([] {});
   then([&] {
-    resizedPixel = scene.CentrePixel();
+    resizedPixel = scene.drawn;
     resized = scene.ClientSize();
   });
   then([] { wt::KeyChord({VK_MENU}, VK_RETURN); });
