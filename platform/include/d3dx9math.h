@@ -526,4 +526,33 @@ FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex);
 }
 #endif
 
+// ---------------------------------------------------------------------------
+// Matrix stack: a stack of matrices whose top is changed by products
+// applied after it (in the world frame) or before it (the Local forms).
+// ---------------------------------------------------------------------------
+DEFINE_GUID(IID_ID3DXMatrixStack, 0xc7885ba7, 0xf990, 0x4fe7, 0x92, 0x2d, 0x85, 0x15, 0xe4, 0x77, 0xdd, 0x85);
+
+#ifdef __cplusplus
+interface ID3DXMatrixStack : public IUnknown {
+  STDMETHOD(Pop)(THIS) PURE;
+  STDMETHOD(Push)(THIS) PURE;
+  STDMETHOD(LoadIdentity)(THIS) PURE;
+  STDMETHOD(LoadMatrix)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(MultMatrix)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(MultMatrixLocal)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(RotateAxis)(const D3DXVECTOR3* pV, FLOAT Angle) PURE;
+  STDMETHOD(RotateAxisLocal)(const D3DXVECTOR3* pV, FLOAT Angle) PURE;
+  STDMETHOD(RotateYawPitchRoll)(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) PURE;
+  STDMETHOD(RotateYawPitchRollLocal)(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) PURE;
+  STDMETHOD(Scale)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(ScaleLocal)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(Translate)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(TranslateLocal)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD_(D3DXMATRIX*, GetTop)(THIS) PURE;
+};
+typedef ID3DXMatrixStack* LPD3DXMATRIXSTACK;
+
+extern "C" HRESULT WINAPI D3DXCreateMatrixStack(DWORD Flags, LPD3DXMATRIXSTACK* ppStack);
+#endif
+
 #include "d3dx9math.inl"
