@@ -262,7 +262,7 @@ TEST(MatrixTransforms, TransformationComposesScaleRotationAndTranslation) {
   D3DXVECTOR3 axis1(1, 1, 0), axis2(0, 1, 1);
   D3DXQuaternionRotationAxis(&sr, &axis1, 0.4f);
   D3DXQuaternionRotationAxis(&r, &axis2, -1.2f);
-  D3DXMATRIX m, msc, msr, ms, mrc, mr, mt, tmp;
+  D3DXMATRIX m, msc, msr, ms, mrc, mr, mt;
   D3DXMatrixTransformation(&m, &sc, &sr, &s, &rc, &r, &t);
   D3DXMatrixTranslation(&msc, sc.x, sc.y, sc.z);
   D3DXMatrixRotationQuaternion(&msr, &sr);
