@@ -65,6 +65,10 @@ struct XInstr {
   uint8_t nsrc = 0;
   bool predicated = false;
   bool legacy = false;  // vs_1_x semantics (expp/logp, mov to a0 floors)
+  bool flow = false;    // control flow: runs even when no lane is active
+  // Plain arithmetic on registers and constants (no predicate, no relative
+  // addressing, only -, _abs): runs through the interpreter's fast path.
+  bool simple = false;
   SampleKind sampleKind = SampleKind::Normal;
   int16_t sampler = 0;
   int32_t target = -1;  // flow control: matching else/endif/endloop/label
@@ -81,6 +85,8 @@ struct ExecProgram {
   int inputCount = 0;
   int outputCount = 0;
   bool vertex = false;
+  bool usesPredicate = false;  // p0 is read or written (cleared before a run)
+  bool usesAddress = false;    // a0 is read or written
   const float (*floatDefs)[4] = nullptr;  // constCount entries, valid where floatDefined
   const uint8_t* floatDefined = nullptr;
 };

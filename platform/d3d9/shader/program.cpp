@@ -19,6 +19,26 @@ struct Limits {
   int temps, inputs, consts, samplers;
 };
 
+// Whether the interpreter's fast path can run an instruction.
+bool IsSimple(const XInstr& x) {
+  switch (x.kernel) {
+    case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
+    case Kernel::Min: case Kernel::Max: case Kernel::Cmp: case Kernel::Lrp: case Kernel::Dp3:
+    case Kernel::Dp4:
+      break;
+    default: return false;
+  }
+  if (x.predicated || x.dst.rel != RelKind::None) return false;
+  if (x.dst.file != File::Temp && x.dst.file != File::Output) return false;
+  for (int i = 0; i < x.nsrc; ++i) {
+    const XSrc& s = x.src[i];
+    if (s.rel != RelKind::None) return false;
+    if (s.file != File::Temp && s.file != File::Input && s.file != File::Imm && s.file != File::Const) return false;
+    if (s.mod != kModNone && s.mod != kModNeg && s.mod != kModAbs && s.mod != kModAbsNeg) return false;
+  }
+  return true;
+}
+
 class Builder {
  public:
   Builder(const TokenStream& stream, ShaderProgram* program, std::string* error)
@@ -416,6 +436,7 @@ bool Builder::Lower(const Instruction& ins) {
   sawInstruction_ = true;
   XInstr x;
   x.kernel = info.kernel;
+  x.flow = info.flow;
   x.legacy = vertex_ && version_ < 0x200;
   x.nsrc = uint8_t(ins.srcCount);
   const bool comparison = ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC || ins.opcode == D3DSIO_SETP;
@@ -520,6 +541,7 @@ bool Builder::Lower(const Instruction& ins) {
   if (x.kernel == Kernel::Loop && (x.src[0].file != File::Loop || x.src[1].file != File::Int))
     return Fail(&ins, "loop needs aL, i#");
   if (x.kernel == Kernel::Rep && x.src[0].file != File::Int) return Fail(&ins, "rep needs i#");
+  x.simple = IsSimple(x);
   code_.push_back(x);
   offsets_.push_back(ins.tokenOffset);
   return true;
@@ -646,6 +668,15 @@ bool Builder::Run() {
   e.inputCount = vertex_ ? kVsInputSlots : kPsInputSlots;
   e.outputCount = vertex_ ? kVsOutputSlots : kPsOutputSlots;
   e.vertex = vertex_;
+  for (const XInstr& x : decoded->code) {
+    auto notes = [&e](File f, RelKind rel) {
+      e.usesPredicate |= f == File::Pred;
+      e.usesAddress |= f == File::Addr || rel == RelKind::A0;
+    };
+    notes(x.dst.file, x.dst.rel);
+    if (x.predicated) notes(File::Pred, RelKind::None);
+    for (int i = 0; i < 4; ++i) notes(x.src[i].file, x.src[i].rel);
+  }
   e.floatDefs = reinterpret_cast<const float(*)[4]>(decoded->floatDefs.data());
   e.floatDefined = decoded->floatDefined.data();
   prog_->code = std::move(decoded);

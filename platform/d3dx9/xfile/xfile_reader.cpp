@@ -316,7 +316,7 @@ bool CheckObject(const XTemplateSet& templates, XDataObject* object, std::string
   const XTemplate* type = templates.Find(object->templateName);
   if (!type) {
     *where = object->where.value;
-    *error = "unknown template '" + object->templateName + "' (neither declared in the file nor a standard one)";
+    *error = "unknown template '" + object->templateName + "' (not declared in the file nor known to the reader)";
     *code = D3DXFERR_BADOBJECT;
     return false;
   }
@@ -341,7 +341,7 @@ std::string Position(const std::string& source, bool isLine, bool compressed, ui
 }  // namespace
 
 HRESULT ReadXFile(const uint8_t* data, size_t size, const std::string& sourceName, XDocument* document,
-                  std::string* message) {
+                  std::string* message, const XReadOptions& options) {
   *document = XDocument();
   message->clear();
   XHeader header;
@@ -378,7 +378,7 @@ HRESULT ReadXFile(const uint8_t* data, size_t size, const std::string& sourceNam
     *message = PrintableText(Position(sourceName, text, compressed, parser.where) + ": " + parser.error);
     return parser.code;
   }
-  XTemplateSet templates(&parsed.templates);
+  XTemplateSet templates(&parsed.templates, options.registered, options.knownTemplates);
   for (auto& object : parsed.objects) {
     uint32_t where = 0;
     HRESULT code = D3DXFERR_PARSEERROR;

@@ -195,12 +195,16 @@ class Walker {
 
 }  // namespace
 
-XTemplateSet::XTemplateSet(const std::vector<std::unique_ptr<XTemplate>>* declared) : declared_(declared) {}
+XTemplateSet::XTemplateSet(const std::vector<std::unique_ptr<XTemplate>>* declared,
+                           const std::vector<std::unique_ptr<XTemplate>>* registered, bool known)
+    : declared_(declared), registered_(registered), known_(known) {}
 
 const XTemplate* XTemplateSet::Find(const std::string& name) const {
   if (declared_)
     if (const XTemplate* t = FindIn(*declared_, name)) return t;
-  return FindIn(KnownTemplates(), name);
+  if (registered_)
+    if (const XTemplate* t = FindIn(*registered_, name)) return t;
+  return known_ ? FindIn(KnownTemplates(), name) : nullptr;
 }
 
 bool WalkValues(const XTemplateSet& templates, const XTemplate& type, const XDataObject& object,

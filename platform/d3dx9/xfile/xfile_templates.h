@@ -16,12 +16,16 @@ const char* KnownTemplatesText();
 
 class XTemplateSet {
  public:
-  // The known templates, then `declared` (which win on a name clash).
-  explicit XTemplateSet(const std::vector<std::unique_ptr<XTemplate>>* declared);
+  // Looks in `declared` (the file's own), then `registered` (given to the
+  // reader beforehand), then, when `known`, the documented set.
+  explicit XTemplateSet(const std::vector<std::unique_ptr<XTemplate>>* declared,
+                        const std::vector<std::unique_ptr<XTemplate>>* registered = nullptr, bool known = true);
   const XTemplate* Find(const std::string& name) const;
 
  private:
   const std::vector<std::unique_ptr<XTemplate>>* declared_;
+  const std::vector<std::unique_ptr<XTemplate>>* registered_;
+  bool known_;
 };
 
 // Receives the walk of a data object's values.

@@ -1,6 +1,11 @@
 // Assembles a shader, runs it on one block of lanes, and reads results back.
 #pragma once
 
+// The platform's windows.h defines min and max unless told not to.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cmath>

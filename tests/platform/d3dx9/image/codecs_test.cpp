@@ -30,10 +30,12 @@ const FixtureCase kFixtures[] = {
     {"palette.png", D3DXIFF_PNG, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"baseline.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},
     {"progressive.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},
+    {"cmyk.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},  // Adobe's inverted CMYK
     {"rgb24.bmp", D3DXIFF_BMP, D3DFMT_R8G8B8, "rgb", 0.5f / 255, 1},
     {"argb32.bmp", D3DXIFF_BMP, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 1},
     {"palette8.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},
     {"rle8.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},
+    {"os2.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},  // core header, 3-byte palette entries
     {"rgb565.bmp", D3DXIFF_BMP, D3DFMT_R5G6B5, "rgb", 8.3f / 255, 1},  // one 5-bit step: that encoder truncates
     {"argb32.tga", D3DXIFF_TGA, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 1},
     {"rgb24.tga", D3DXIFF_TGA, D3DFMT_R8G8B8, "rgb", 0.5f / 255, 1, kHeight, true},

@@ -1,0 +1,544 @@
+// Scenes, clears and draws: the front end resolves the device state into
+// the rasterizer's per-draw state and runs the vertex stage; the pixel
+// work goes into the rasterizer's queue.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "d3d9/device.h"
+#include "d3d9/raster/texel.h"
+#include "win32/kernel/log.h"
+
+namespace winlin::d3d9 {
+namespace {
+
+// Flush the queue when it holds this much, so that memory stays bounded.
+constexpr size_t kMaxQueuedBytes = size_t(256) << 20;
+
+float AsFloat(DWORD bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+void ColorToFloats(D3DCOLOR color, float out[4]) { UnpackArgb(color, out); }
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// The float constant registers a pixel shader can read: one past the
+// highest it names, or all of them when it indexes constants relatively.
+int ConstantRegistersRead(const sh::ShaderProgram& program) {
+  const std::vector<DWORD>& t = program.tokens;
+  int highest = 0;
+  for (size_t i = 1; i < t.size();) {
+    DWORD token = t[i];
+    if (token == 0x0000FFFF) break;
+    DWORD opcode = token & 0xFFFF;
+    if (opcode == 0xFFFE) {  // comment
+      i += 1 + ((token >> 16) & 0x7FFF);
+      continue;
+    }
+    size_t length = (token >> 24) & 0xF;
+    bool declaration = opcode == 31 || opcode == 81 || opcode == 47 || opcode == 48;  // dcl, def, defb, defi
+    if (!declaration) {
+      for (size_t k = 1; k <= length && i + k < t.size(); ++k) {
+        DWORD p = t[i + k];
+        DWORD type = ((p >> 28) & 7) | ((p >> 8) & 0x18);
+        if (type == 2) {  // a float constant
+          if (p & (1u << 13)) return kPsConstantsF;
+          highest = std::max(highest, int(p & 0x7FF) + 1);
+        }
+      }
+    }
+    i += 1 + length;
+  }
+  return std::min(highest, kPsConstantsF);
+}
+
+bool Invert(const D3DMATRIX& m, D3DMATRIX* out) {
+  float a[4][8];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 8; ++j) a[i][j] = j < 4 ? m.m[i][j] : (j - 4 == i ? 1.0f : 0.0f);
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) pivot = r;
+    if (std::fabs(a[pivot][c]) < 1e-20f) return false;
+    if (pivot != c)
+      for (int j = 0; j < 8; ++j) std::swap(a[c][j], a[pivot][j]);
+    float inv = 1.0f / a[c][c];
+    for (int j = 0; j < 8; ++j) a[c][j] *= inv;
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      float f = a[r][c];
+      for (int j = 0; j < 8; ++j) a[r][j] -= f * a[c][j];
+    }
+  }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) out->m[i][j] = a[i][j + 4];
+  return true;
+}
+
+SamplerView MakeSamplerView(IDirect3DBaseTexture9* texture, const DWORD* states) {
+  SamplerView view;
+  view.address[0] = states[D3DSAMP_ADDRESSU];
+  view.address[1] = states[D3DSAMP_ADDRESSV];
+  view.address[2] = states[D3DSAMP_ADDRESSW];
+  ColorToFloats(states[D3DSAMP_BORDERCOLOR], view.border);
+  view.magFilter = states[D3DSAMP_MAGFILTER];
+  view.minFilter = states[D3DSAMP_MINFILTER];
+  view.mipFilter = states[D3DSAMP_MIPFILTER];
+  view.lodBias = AsFloat(states[D3DSAMP_MIPMAPLODBIAS]);
+  DWORD maxLevel = states[D3DSAMP_MAXMIPLEVEL];
+  if (auto* t = dynamic_cast<Texture*>(texture)) {
+    view.kind = SamplerView::k2D;
+    view.levels = t->Chain();
+    view.levelCount = int(t->levels());
+    view.firstLevel = int(std::min<DWORD>(std::max(maxLevel, t->lod()), t->levels() - 1));
+  } else if (auto* c = dynamic_cast<CubeTexture*>(texture)) {
+    view.kind = SamplerView::kCube;
+    for (UINT f = 0; f < 6; ++f)
+      for (const MemoryPtr& m : c->Chain(f)) view.levels.push_back(m);
+    view.levelCount = int(c->levels());
+    view.firstLevel = int(std::min<DWORD>(std::max(maxLevel, c->lod()), c->levels() - 1));
+  }
+  for (const MemoryPtr& m : view.levels) m->RefreshDecoded();
+  return view;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Scenes and clears
+// ---------------------------------------------------------------------------
+
+HRESULT Device::BeginScene() {
+  if (inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = true;
+  return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = false;
+  return D3D_OK;
+}
+
+RenderTargets Device::CurrentTargets() const {
+  RenderTargets targets;
+  for (int i = 0; i < kMaxRenderTargets; ++i)
+    if (renderTargets_[i]) targets.color[i] = renderTargets_[i]->memory();
+  if (depthStencil_) targets.depth = depthStencil_->memory();
+  const Surface* size = renderTargets_[0] ? renderTargets_[0].get() : depthStencil_.get();
+  if (size) {
+    targets.width = size->desc().Width;
+    targets.height = size->desc().Height;
+  }
+  return targets;
+}
+
+HRESULT Device::Clear(DWORD count, CONST D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+  if (count && !rects) return D3DERR_INVALIDCALL;
+  if (flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
+  if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+    if (!depthStencil_) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !depthStencil_->memory()->info->stencilBits) return D3DERR_INVALIDCALL;
+  }
+  if ((flags & D3DCLEAR_ZBUFFER) && !(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+  if (needsReset_) return D3D_OK;
+  ClearCommand command;
+  command.targets = CurrentTargets();
+  command.flags = flags;
+  ColorToFloats(color, command.color);
+  command.z = z;
+  command.stencil = stencil;
+  const D3DVIEWPORT9& vp = state_.viewport;
+  RECT area{LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
+  area = Intersect(area, RECT{0, 0, LONG(command.targets.width), LONG(command.targets.height)});
+  if (state_.renderStates[D3DRS_SCISSORTESTENABLE]) area = Intersect(area, state_.scissor);
+  if (count == 0) {
+    if (!Empty(area)) command.rects.push_back(area);
+  } else {
+    for (DWORD i = 0; i < count; ++i) {
+      RECT r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+      if (!Empty(r)) command.rects.push_back(r);
+    }
+  }
+  raster_.Submit(std::move(command));
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Resolving the state for a draw
+// ---------------------------------------------------------------------------
+
+void Device::BuildFixedVertexState(bool pretransformed) {
+  FixedVertexState& f = fixedVertex_;
+  const DeviceState& s = state_;
+  const DWORD* rs = s.renderStates;
+  f.worldView = Multiply(s.transforms[kWorldSlot0], s.transforms[kViewSlot]);
+  f.worldViewProj = Multiply(f.worldView, s.transforms[kProjectionSlot]);
+  NormalMatrix(f.worldView, f.normalMatrix);
+  f.lighting = rs[D3DRS_LIGHTING] && !pretransformed;
+  f.normalize = rs[D3DRS_NORMALIZENORMALS] != 0;
+  f.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
+  f.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
+  f.colorVertex = rs[D3DRS_COLORVERTEX] != 0;
+  f.diffuseSource = rs[D3DRS_DIFFUSEMATERIALSOURCE];
+  f.specularSource = rs[D3DRS_SPECULARMATERIALSOURCE];
+  f.ambientSource = rs[D3DRS_AMBIENTMATERIALSOURCE];
+  f.emissiveSource = rs[D3DRS_EMISSIVEMATERIALSOURCE];
+  ColorToFloats(rs[D3DRS_AMBIENT], f.ambient);
+  f.material = s.material;
+  f.lights.clear();
+  const D3DMATRIX& view = s.transforms[kViewSlot];
+  for (const auto& [index, slot] : s.lights) {
+    if (!slot.enabled || f.lights.size() >= 8) continue;
+    FixedLight light{slot.light};
+    const D3DVECTOR& p = slot.light.Position;
+    const D3DVECTOR& d = slot.light.Direction;
+    light.light.Position = {p.x * view._11 + p.y * view._21 + p.z * view._31 + view._41,
+                            p.x * view._12 + p.y * view._22 + p.z * view._32 + view._42,
+                            p.x * view._13 + p.y * view._23 + p.z * view._33 + view._43};
+    light.light.Direction = {d.x * view._11 + d.y * view._21 + d.z * view._31,
+                             d.x * view._12 + d.y * view._22 + d.z * view._32,
+                             d.x * view._13 + d.y * view._23 + d.z * view._33};
+    f.lights.push_back(light);
+  }
+  f.stageCount = 0;
+  for (int st = 0; st < kStages; ++st) {
+    if (s.stageStates[st][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    FixedVertexState::Stage& stage = f.stages[st];
+    DWORD index = s.stageStates[st][D3DTSS_TEXCOORDINDEX];
+    stage.set = int(index & 7);
+    stage.generate = index & 0xffff0000u;
+    stage.transformFlags = s.stageStates[st][D3DTSS_TEXTURETRANSFORMFLAGS];
+    stage.transform = (stage.transformFlags & 0xff) != D3DTTFF_DISABLE && !pretransformed;
+    stage.matrix = s.transforms[kTextureSlot0 + st];
+    f.stageCount = st + 1;
+  }
+}
+
+void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool pretransformed) {
+  auto ps = std::make_shared<PixelState>();
+  const DeviceState& s = state_;
+  const DWORD* rs = s.renderStates;
+
+  ps->cull = rs[D3DRS_CULLMODE];
+  ps->fill = rs[D3DRS_FILLMODE];
+  for (size_t v = 0; v < semantics.size() && v < size_t(kMaxVaryings); ++v)
+    ps->flatVarying[v] = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT && semantics[v].usage == D3DDECLUSAGE_COLOR;
+  RenderTargets targets = CurrentTargets();
+  const D3DVIEWPORT9& vp = s.viewport;
+  RECT clip{LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
+  if (pretransformed) clip = RECT{0, 0, LONG(targets.width), LONG(targets.height)};
+  clip = Intersect(clip, RECT{0, 0, LONG(targets.width), LONG(targets.height)});
+  if (rs[D3DRS_SCISSORTESTENABLE]) clip = Intersect(clip, s.scissor);
+  ps->clip = clip;
+  ps->depthBias = AsFloat(rs[D3DRS_DEPTHBIAS]);
+  ps->slopeScaleDepthBias = AsFloat(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
+
+  for (int& v : ps->inputVarying) v = -1;
+  const PixelShader* shader = s.pixelShader.get();
+  uint32_t samplers = 0;
+  if (shader) {
+    ps->shader = shader->program();
+    std::vector<sh::OutputDecl> outputs;
+    for (size_t v = 0; v < semantics.size(); ++v) {
+      sh::OutputDecl o;
+      o.slot = int(v);
+      o.usage = semantics[v].usage;
+      o.usageIndex = semantics[v].usageIndex;
+      outputs.push_back(o);
+    }
+    for (const sh::Link& link : sh::LinkBySemantic(outputs, ps->shader->inputs))
+      if (link.inputSlot >= 0 && link.inputSlot < sh::kPsInputSlots) ps->inputVarying[link.inputSlot] = link.outputSlot;
+    for (const sh::SamplerDecl& d : ps->shader->samplers)
+      if (d.index >= 0 && d.index < 16) samplers |= 1u << d.index;
+  } else {
+    auto find = [&](BYTE usage, BYTE index) {
+      for (size_t v = 0; v < semantics.size(); ++v)
+        if (semantics[v].usage == usage && semantics[v].usageIndex == index) return int(v);
+      return -1;
+    };
+    ps->diffuseVarying = find(D3DDECLUSAGE_COLOR, 0);
+    ps->specularVarying = find(D3DDECLUSAGE_COLOR, 1);
+    ps->specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
+    ColorToFloats(rs[D3DRS_TEXTUREFACTOR], ps->textureFactor);
+    bool shaderVertices = s.vertexShader.get() != nullptr;
+    for (int st = 0; st < kStages; ++st) {
+      const DWORD* ts = s.stageStates[st];
+      if (ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+      StageState& stage = ps->stages[st];
+      stage.colorOp = ts[D3DTSS_COLOROP];
+      stage.colorArg[0] = ts[D3DTSS_COLORARG0];
+      stage.colorArg[1] = ts[D3DTSS_COLORARG1];
+      stage.colorArg[2] = ts[D3DTSS_COLORARG2];
+      stage.alphaOp = ts[D3DTSS_ALPHAOP];
+      stage.alphaArg[0] = ts[D3DTSS_ALPHAARG0];
+      stage.alphaArg[1] = ts[D3DTSS_ALPHAARG1];
+      stage.alphaArg[2] = ts[D3DTSS_ALPHAARG2];
+      stage.resultArg = ts[D3DTSS_RESULTARG];
+      ColorToFloats(ts[D3DTSS_CONSTANT], stage.constant);
+      DWORD flags = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+      stage.projected = (flags & D3DTTFF_PROJECTED) != 0;
+      stage.coordCount = (flags & 0xff) ? int(flags & 0xff) : 2;
+      // Fixed-function vertices carry one set per stage; a vertex shader's
+      // oTn are chosen by the stage's coordinate index.
+      stage.texCoord = shaderVertices ? find(D3DDECLUSAGE_TEXCOORD, BYTE(ts[D3DTSS_TEXCOORDINDEX] & 7))
+                                      : find(D3DDECLUSAGE_TEXCOORD, BYTE(st));
+      ps->stageCount = st + 1;
+      samplers |= 1u << st;
+    }
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (!(samplers & (1u << i)) || !s.textures[i]) continue;
+    ps->samplers[i] = MakeSamplerView(s.textures[i].get(), s.samplerStates[i]);
+  }
+  ps->samplersUsed = samplers;
+
+  bool depth = targets.depth != nullptr;
+  ps->depthTest = depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+  ps->depthWrite = rs[D3DRS_ZWRITEENABLE] != 0;
+  ps->depthFunc = rs[D3DRS_ZFUNC];
+  ps->stencil = depth && rs[D3DRS_STENCILENABLE] != 0;
+  ps->twoSidedStencil = rs[D3DRS_TWOSIDEDSTENCILMODE] != 0;
+  ps->stencilFunc[0] = rs[D3DRS_STENCILFUNC];
+  ps->stencilFail[0] = rs[D3DRS_STENCILFAIL];
+  ps->stencilDepthFail[0] = rs[D3DRS_STENCILZFAIL];
+  ps->stencilPass[0] = rs[D3DRS_STENCILPASS];
+  ps->stencilFunc[1] = rs[D3DRS_CCW_STENCILFUNC];
+  ps->stencilFail[1] = rs[D3DRS_CCW_STENCILFAIL];
+  ps->stencilDepthFail[1] = rs[D3DRS_CCW_STENCILZFAIL];
+  ps->stencilPass[1] = rs[D3DRS_CCW_STENCILPASS];
+  ps->stencilRef = rs[D3DRS_STENCILREF];
+  ps->stencilMask = rs[D3DRS_STENCILMASK];
+  ps->stencilWriteMask = rs[D3DRS_STENCILWRITEMASK];
+  ps->alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
+  ps->alphaFunc = rs[D3DRS_ALPHAFUNC];
+  ps->alphaRef = float(rs[D3DRS_ALPHAREF] & 0xff) / 255.0f;
+  ps->blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
+  ps->separateAlpha = rs[D3DRS_SEPARATEALPHABLENDENABLE] != 0;
+  ps->srcBlend = rs[D3DRS_SRCBLEND];
+  ps->destBlend = rs[D3DRS_DESTBLEND];
+  ps->blendOp = rs[D3DRS_BLENDOP];
+  ps->srcBlendAlpha = rs[D3DRS_SRCBLENDALPHA];
+  ps->destBlendAlpha = rs[D3DRS_DESTBLENDALPHA];
+  ps->blendOpAlpha = rs[D3DRS_BLENDOPALPHA];
+  ColorToFloats(rs[D3DRS_BLENDFACTOR], ps->blendFactor);
+  ps->writeMask[0] = rs[D3DRS_COLORWRITEENABLE];
+  ps->writeMask[1] = rs[D3DRS_COLORWRITEENABLE1];
+  ps->writeMask[2] = rs[D3DRS_COLORWRITEENABLE2];
+  ps->writeMask[3] = rs[D3DRS_COLORWRITEENABLE3];
+  pixelState_ = std::move(ps);
+}
+
+bool Device::TexturesPendingWrite() {
+  for (const SamplerView& view : pixelState_->samplers)
+    for (const MemoryPtr& m : view.levels)
+      if (m->pendingWrite) return true;
+  return false;
+}
+
+void Device::FlushIfLarge() {
+  if (raster_.queuedBytes() > kMaxQueuedBytes) raster_.Flush();
+}
+
+HRESULT Device::BuildVertexSource(VertexSource* source, const uint8_t* upData, UINT upStride) {
+  const DeviceState& s = state_;
+  if (s.declaration) {
+    source->elements = s.declaration->elements();
+  } else if (s.fvf) {
+    if (fvfElementsFor_ != s.fvf) {
+      if (!DeclarationFromFvf(s.fvf, &fvfElements_)) return D3DERR_INVALIDCALL;
+      fvfElementsFor_ = s.fvf;
+    }
+    source->elements = fvfElements_;
+  } else {
+    return D3DERR_INVALIDCALL;
+  }
+  if (upData) {
+    source->streams[0] = {upData, SIZE_MAX, upStride};
+    return D3D_OK;
+  }
+  for (const D3DVERTEXELEMENT9& e : source->elements) {
+    const StreamBinding& b = s.streams[e.Stream];
+    if (!b.buffer) return D3DERR_INVALIDCALL;
+    const D3DVERTEXBUFFER_DESC& desc = b.buffer->desc();
+    if (b.offset > desc.Size) return D3DERR_INVALIDCALL;
+    source->streams[e.Stream] = {b.buffer->data() + b.offset, desc.Size - b.offset, b.stride};
+  }
+  return D3D_OK;
+}
+
+HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
+  const DeviceState& s = state_;
+  job.source = &source;
+  job.viewport = s.viewport;
+  job.clipping = s.renderStates[D3DRS_CLIPPING] != 0;
+  job.pointSize = AsFloat(s.renderStates[D3DRS_POINTSIZE]);
+  bool declaresPositionT = false;
+  for (const D3DVERTEXELEMENT9& e : source.elements) declaresPositionT |= e.Usage == D3DDECLUSAGE_POSITIONT;
+  const VertexShader* vs = s.vertexShader.get();
+  job.pretransformed = declaresPositionT && !vs;
+
+  if (dirty_ || job.pretransformed != lastPretransformed_) BuildFixedVertexState(job.pretransformed);
+  if (vs) {
+    job.shader = vs->program().get();
+    job.shaderContext.constF = s.vsConstF;
+    job.shaderContext.constI = s.vsConstI;
+    job.shaderContext.constB = s.vsConstB;
+  } else {
+    job.fixed = &fixedVertex_;
+  }
+
+  // User clip planes, in clip space (a shader's) or world space (fixed function).
+  job.clipPlaneMask = s.renderStates[D3DRS_CLIPPLANEENABLE] & 0x3f;
+  if (job.clipPlaneMask) {
+    D3DMATRIX toWorld;
+    D3DMATRIX viewProj = Multiply(s.transforms[kViewSlot], s.transforms[kProjectionSlot]);
+    bool invertible = vs ? false : Invert(viewProj, &toWorld);
+    for (int i = 0; i < kClipPlanes; ++i) {
+      const float* p = s.clipPlanes[i];
+      if (vs || !invertible) {
+        std::memcpy(job.clipPlanes[i], p, sizeof job.clipPlanes[i]);
+      } else {
+        // A clip-space point c is world point c * M^-1; the plane becomes M^-1 * p.
+        for (int r = 0; r < 4; ++r)
+          job.clipPlanes[i][r] = toWorld.m[r][0] * p[0] + toWorld.m[r][1] * p[1] + toWorld.m[r][2] * p[2] +
+                                 toWorld.m[r][3] * p[3];
+      }
+    }
+  }
+
+  DrawCommand command;
+  std::vector<VaryingSemantic> semantics;
+  HRESULT hr = RunVertexStage(job, &command, &semantics);
+  if (FAILED(hr)) return hr;
+  if (needsReset_ || command.indices.empty()) return D3D_OK;
+
+  bool semanticsChanged = semantics.size() != lastSemantics_.size() ||
+                          !std::equal(semantics.begin(), semantics.end(), lastSemantics_.begin(),
+                                      [](const VaryingSemantic& a, const VaryingSemantic& b) {
+                                        return a.usage == b.usage && a.usageIndex == b.usageIndex;
+                                      });
+  if (dirty_ || !pixelState_ || semanticsChanged || job.pretransformed != lastPretransformed_) {
+    BuildPixelState(semantics, job.pretransformed);
+    lastSemantics_ = semantics;
+    lastPretransformed_ = job.pretransformed;
+    dirty_ = false;
+    constantsDirty_ = true;
+  } else {
+    // The textures' compressed levels may have changed since the state was built.
+    for (const SamplerView& view : pixelState_->samplers)
+      for (const MemoryPtr& m : view.levels) m->RefreshDecoded();
+  }
+  if (pixelState_->shader && (constantsDirty_ || !pixelConstants_)) {
+    auto constants = std::make_shared<PixelConstants>();
+    int count = std::max(psConstantsUsed_, ConstantRegistersRead(*pixelState_->shader));
+    count = std::max(1, std::min(count, kPsConstantsF));
+    constants->f.assign(&s.psConstF[0][0], &s.psConstF[0][0] + size_t(count) * 4);
+    std::memcpy(constants->i, s.psConstI, sizeof constants->i);
+    std::memcpy(constants->b, s.psConstB, sizeof constants->b);
+    pixelConstants_ = std::move(constants);
+    constantsDirty_ = false;
+  }
+  // A texture that queued draws still render into must be finished first.
+  if (TexturesPendingWrite()) raster_.Flush();
+
+  command.state = pixelState_;
+  command.constants = pixelConstants_;
+  command.targets = CurrentTargets();
+  raster_.Submit(std::move(command));
+  FlushIfLarge();
+  return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// The draw calls
+// ---------------------------------------------------------------------------
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+  if (!inScene_ || primitiveCount == 0 || VerticesForPrimitives(type, 1) == 0) return D3DERR_INVALIDCALL;
+  VertexSource source;
+  HRESULT hr = BuildVertexSource(&source, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  VertexJob job;
+  job.type = type;
+  job.primitiveCount = primitiveCount;
+  job.startVertex = startVertex;
+  return Draw(job, source);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT, UINT, UINT startIndex,
+                                     UINT primitiveCount) {
+  if (!inScene_ || primitiveCount == 0 || VerticesForPrimitives(type, 1) == 0) return D3DERR_INVALIDCALL;
+  const IndexBuffer* ib = state_.indices.get();
+  if (!ib) return D3DERR_INVALIDCALL;
+  VertexSource source;
+  HRESULT hr = BuildVertexSource(&source, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  bool index32 = ib->desc().Format == D3DFMT_INDEX32;
+  size_t indexSize = index32 ? 4 : 2;
+  size_t available = ib->desc().Size / indexSize;
+  if (startIndex > available) return D3DERR_INVALIDCALL;
+  VertexJob job;
+  job.type = type;
+  job.primitiveCount = primitiveCount;
+  job.indices = ib->data() + size_t(startIndex) * indexSize;
+  job.indexCount = available - startIndex;
+  job.index32 = index32;
+  job.baseVertex = baseVertex;
+  return Draw(job, source);
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, CONST void* data, UINT stride) {
+  if (!inScene_ || !data || stride == 0 || primitiveCount == 0 || VerticesForPrimitives(type, 1) == 0)
+    return D3DERR_INVALIDCALL;
+  VertexSource source;
+  HRESULT hr = BuildVertexSource(&source, static_cast<const uint8_t*>(data), stride);
+  if (FAILED(hr)) return hr;
+  source.streams[0].size = size_t(VerticesForPrimitives(type, primitiveCount)) * stride;
+  VertexJob job;
+  job.type = type;
+  job.primitiveCount = primitiveCount;
+  hr = Draw(job, source);
+  // The platform leaves stream 0 unset after a draw from user memory.
+  state_.streams[0] = StreamBinding();
+  return hr;
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT primitiveCount,
+                                       CONST void* indices, D3DFORMAT indexFormat, CONST void* data, UINT stride) {
+  if (!inScene_ || !data || !indices || stride == 0 || primitiveCount == 0 || VerticesForPrimitives(type, 1) == 0)
+    return D3DERR_INVALIDCALL;
+  if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  VertexSource source;
+  HRESULT hr = BuildVertexSource(&source, static_cast<const uint8_t*>(data), stride);
+  if (FAILED(hr)) return hr;
+  source.streams[0].size = size_t(minIndex + numVertices) * stride;
+  VertexJob job;
+  job.type = type;
+  job.primitiveCount = primitiveCount;
+  job.indices = indices;
+  job.indexCount = VerticesForPrimitives(type, primitiveCount);
+  job.index32 = indexFormat == D3DFMT_INDEX32;
+  hr = Draw(job, source);
+  state_.streams[0] = StreamBinding();
+  state_.indices = BoundRef<IndexBuffer>();
+  return hr;
+}
+
+HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
+  return D3DERR_INVALIDCALL;
+}
+
+HRESULT Device::DrawRectPatch(UINT, CONST float*, CONST D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+HRESULT Device::DrawTriPatch(UINT, CONST float*, CONST D3DTRIPATCH_INFO*) { return D3DERR_INVALIDCALL; }
+HRESULT Device::DeletePatch(UINT) { return D3DERR_INVALIDCALL; }
+
+}  // namespace winlin::d3d9

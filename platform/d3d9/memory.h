@@ -1,0 +1,48 @@
+// The pixels of one surface (a texture level or face, a render target, a
+// depth buffer). Shared between the resource that owns it and the draws
+// still waiting in the rasterizer's queue, so that releasing a resource
+// never frees memory a pending draw reads or writes.
+#pragma once
+
+#include <d3d9.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "d3d9/formats.h"
+
+namespace winlin::d3d9 {
+
+struct SurfaceMemory {
+  SurfaceMemory(const FormatInfo& info, uint32_t width, uint32_t height);
+
+  const FormatInfo* info;
+  D3DFORMAT format;
+  uint32_t width;
+  uint32_t height;
+  uint32_t pitch;      // bytes per row (of pixels, or of 4x4 blocks)
+  uint32_t rows;       // rows of pixels or of blocks
+  std::vector<uint8_t> bytes;
+
+  uint8_t* Row(uint32_t y) { return bytes.data() + size_t(y) * pitch; }
+  const uint8_t* Row(uint32_t y) const { return bytes.data() + size_t(y) * pitch; }
+
+  // Compressed levels are sampled from an A8R8G8B8 copy, rebuilt before the
+  // next draw that reads the level after the program changed it.
+  std::vector<uint32_t> decoded;
+  bool decodedStale = true;
+  void RefreshDecoded();
+
+  // Set while queued rasterizer work writes this memory; the device flushes
+  // the queue before anything else reads or writes it.
+  bool pendingWrite = false;
+};
+
+using MemoryPtr = std::shared_ptr<SurfaceMemory>;
+
+// Null when the allocation fails.
+MemoryPtr AllocateSurfaceMemory(const FormatInfo& info, uint32_t width, uint32_t height);
+
+}  // namespace winlin::d3d9

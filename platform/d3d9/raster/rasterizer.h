@@ -1,0 +1,73 @@
+// The queue of rasterizer work and the threads that run it. Commands are
+// recorded in the order the program issued them; a flush splits the
+// targets into tiles and runs every tile on its own thread, each tile
+// replaying all commands in order, so that blending order is kept.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "d3d9/raster/pipeline.h"
+
+namespace winlin::d3d9 {
+
+// Threads for rasterizing: WINLIN_THREADS when set (1 or more), else the
+// hardware's count.
+int RasterThreadCount();
+
+class ThreadPool {
+ public:
+  explicit ThreadPool(int threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  // Runs job(i) for i in [0, count) on all threads (the caller's included)
+  // and returns when every job is done.
+  void Run(int count, const std::function<void(int)>& job);
+  int threads() const { return int(workers_.size()) + 1; }
+
+ private:
+  void WorkerLoop();
+  void Work();
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(int)>* job_ = nullptr;
+  int count_ = 0;
+  int next_ = 0;
+  int busy_ = 0;
+  unsigned generation_ = 0;
+  bool stop_ = false;
+};
+
+class Rasterizer {
+ public:
+  explicit Rasterizer(int threads);
+
+  void Submit(ClearCommand command);
+  void Submit(DrawCommand command);
+  // Runs everything queued and waits for it.
+  void Flush();
+  bool empty() const { return commands_.empty(); }
+  size_t queuedBytes() const { return queuedBytes_; }
+  int threads() const { return pool_.threads(); }
+
+ private:
+  using Command = std::variant<ClearCommand, DrawCommand>;
+  void MarkTargets(const RenderTargets& targets);
+
+  ThreadPool pool_;
+  std::vector<Command> commands_;
+  std::vector<MemoryPtr> written_;
+  size_t queuedBytes_ = 0;
+  uint32_t width_ = 0, height_ = 0;
+};
+
+}  // namespace winlin::d3d9

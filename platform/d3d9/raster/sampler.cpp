@@ -1,0 +1,197 @@
+#include "d3d9/raster/sampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "d3d9/raster/texel.h"
+
+namespace winlin::d3d9 {
+namespace {
+
+using sh::kLanes;
+
+inline int Wrap(int i, int size, DWORD mode, bool* border) {
+  switch (mode) {
+    case D3DTADDRESS_WRAP: {
+      int m = i % size;
+      return m < 0 ? m + size : m;
+    }
+    case D3DTADDRESS_MIRROR: {
+      int period = 2 * size;
+      int m = i % period;
+      if (m < 0) m += period;
+      return m < size ? m : period - 1 - m;
+    }
+    case D3DTADDRESS_MIRRORONCE: {
+      int m = i < 0 ? -i - 1 : i;
+      return m < size ? m : size - 1;
+    }
+    case D3DTADDRESS_BORDER:
+      if (i < 0 || i >= size) {
+        *border = true;
+        return 0;
+      }
+      return i;
+    case D3DTADDRESS_CLAMP:
+    default:
+      return i < 0 ? 0 : (i >= size ? size - 1 : i);
+  }
+}
+
+// Texture coordinates far outside [0, 1] would overflow the integer texel
+// coordinates; wrapping modes repeat, so they can be brought near 0 first.
+inline float Reduce(float t, DWORD mode) {
+  if (!(std::fabs(t) < 1.0e6f)) return std::isnan(t) ? 0.0f : (t > 0 ? 1.0e6f : -1.0e6f);
+  if (mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_MIRROR) {
+    float period = mode == D3DTADDRESS_MIRROR ? 2.0f : 1.0f;
+    if (std::fabs(t) > 1024.0f) t -= std::floor(t / period) * period;
+  }
+  return t;
+}
+
+void Texel(const SamplerView& view, const SurfaceMemory& level, int x, int y, float rgba[4]) {
+  bool border = false;
+  x = Wrap(x, int(level.width), view.address[0], &border);
+  y = Wrap(y, int(level.height), view.address[1], &border);
+  if (border) {
+    std::memcpy(rgba, view.border, sizeof view.border);
+    return;
+  }
+  FetchTexel(level, x, y, rgba);
+}
+
+void SampleLevel(const SamplerView& view, const SurfaceMemory& level, DWORD filter, float u, float v, float out[4]) {
+  float fu = Reduce(u, view.address[0]) * float(level.width);
+  float fv = Reduce(v, view.address[1]) * float(level.height);
+  if (filter != D3DTEXF_LINEAR && filter != D3DTEXF_ANISOTROPIC) {
+    Texel(view, level, int(std::floor(fu)), int(std::floor(fv)), out);
+    return;
+  }
+  fu -= 0.5f;
+  fv -= 0.5f;
+  float x0f = std::floor(fu), y0f = std::floor(fv);
+  float a = fu - x0f, b = fv - y0f;
+  int x0 = int(x0f), y0 = int(y0f);
+  float t00[4], t10[4], t01[4], t11[4];
+  Texel(view, level, x0, y0, t00);
+  Texel(view, level, x0 + 1, y0, t10);
+  Texel(view, level, x0, y0 + 1, t01);
+  Texel(view, level, x0 + 1, y0 + 1, t11);
+  for (int c = 0; c < 4; ++c) {
+    float top = t00[c] + (t10[c] - t00[c]) * a;
+    float bottom = t01[c] + (t11[c] - t01[c]) * a;
+    out[c] = top + (bottom - top) * b;
+  }
+}
+
+// Cube maps: the face and the 2-D coordinates on it for a direction.
+int CubeFace(float x, float y, float z, float* u, float* v) {
+  float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+  int face;
+  float sc, tc, ma;
+  if (ax >= ay && ax >= az) {
+    face = x >= 0 ? 0 : 1;
+    ma = ax;
+    sc = x >= 0 ? -z : z;
+    tc = -y;
+  } else if (ay >= az) {
+    face = y >= 0 ? 2 : 3;
+    ma = ay;
+    sc = x;
+    tc = y >= 0 ? z : -z;
+  } else {
+    face = z >= 0 ? 4 : 5;
+    ma = az;
+    sc = z >= 0 ? x : -x;
+    tc = -y;
+  }
+  if (ma == 0.0f) ma = 1.0f;
+  *u = 0.5f * (sc / ma + 1.0f);
+  *v = 0.5f * (tc / ma + 1.0f);
+  return face;
+}
+
+}  // namespace
+
+void FetchTexel(const SurfaceMemory& level, int x, int y, float rgba[4]) {
+  if (level.info->block) {
+    UnpackArgb(level.decoded[size_t(y) * level.width + x], rgba);
+    return;
+  }
+  const uint8_t* p = level.Row(uint32_t(y)) + size_t(x) * level.info->bytes;
+  if (level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8) {
+    constexpr float k = 1.0f / 255.0f;
+    rgba[0] = float(p[2]) * k;
+    rgba[1] = float(p[1]) * k;
+    rgba[2] = float(p[0]) * k;
+    rgba[3] = level.format == D3DFMT_A8R8G8B8 ? float(p[3]) * k : 1.0f;
+    return;
+  }
+  LoadPixelFn load = PixelLoader(level.format);
+  if (load) {
+    load(p, rgba);
+  } else {
+    rgba[0] = rgba[1] = rgba[2] = 0.0f;
+    rgba[3] = 1.0f;
+  }
+}
+
+void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                         const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind,
+                         uint32_t laneMask, sh::Vec4Lanes* out) {
+  const SamplerView* view = samplerIndex >= 0 && samplerIndex < 16 ? &views_[samplerIndex] : nullptr;
+  if (!view || view->kind == SamplerView::kNone || view->levels.empty()) {
+    // A sampler with no texture reads opaque black.
+    for (int l = 0; l < kLanes; ++l) {
+      out->v[0][l] = out->v[1][l] = out->v[2][l] = 0.0f;
+      out->v[3][l] = 1.0f;
+    }
+    return;
+  }
+  const int levels = view->levelCount;
+  const bool cube = view->kind == SamplerView::kCube;
+  for (int l = 0; l < kLanes; ++l) {
+    if (!(laneMask & (1u << l))) continue;
+    float u = coords.v[0][l], v = coords.v[1][l];
+    int face = 0;
+    if (cube) face = CubeFace(coords.v[0][l], coords.v[1][l], coords.v[2][l], &u, &v);
+    const SurfaceMemory& base = *view->levels[size_t(face * levels + std::min(view->firstLevel, levels - 1))];
+
+    // Level of detail from the derivatives, in texels of the base level.
+    float lod = 0.0f;
+    if (kind == sh::SampleKind::Lod) {
+      lod = lodBiasOrLod ? lodBiasOrLod[l] : 0.0f;
+    } else if (ddx && ddy) {
+      float sx = cube ? 0.5f : 1.0f;  // a cube face spans two units of the direction
+      float dux = ddx->v[0][l] * float(base.width) * sx, dvx = ddx->v[1][l] * float(base.height) * sx;
+      float duy = ddy->v[0][l] * float(base.width) * sx, dvy = ddy->v[1][l] * float(base.height) * sx;
+      float rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+      lod = rho > 0.0f ? 0.5f * std::log2(rho) : -100.0f;
+      if (kind == sh::SampleKind::Bias && lodBiasOrLod) lod += lodBiasOrLod[l];
+    }
+    lod += view->lodBias;
+
+    DWORD filter = lod <= 0.0f ? view->magFilter : view->minFilter;
+    float result[4];
+    int maxLevel = levels - 1 - view->firstLevel;
+    if (view->mipFilter == D3DTEXF_NONE || maxLevel <= 0 || lod <= 0.0f) {
+      SampleLevel(*view, base, filter, u, v, result);
+    } else if (view->mipFilter == D3DTEXF_POINT) {
+      int level = std::min(maxLevel, int(std::floor(lod + 0.5f)));
+      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + level)], filter, u, v, result);
+    } else {
+      float clamped = std::min(lod, float(maxLevel));
+      int l0 = int(std::floor(clamped));
+      int l1 = std::min(l0 + 1, maxLevel);
+      float t = clamped - float(l0);
+      float r0[4], r1[4];
+      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + l0)], filter, u, v, r0);
+      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + l1)], filter, u, v, r1);
+      for (int c = 0; c < 4; ++c) result[c] = r0[c] + (r1[c] - r0[c]) * t;
+    }
+    for (int c = 0; c < 4; ++c) out->v[c][l] = result[c];
+  }
+}
+
+}  // namespace winlin::d3d9

@@ -1,0 +1,491 @@
+#include "d3d9/raster/vertex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "d3d9/objects.h"
+#include "d3d9/raster/texel.h"
+
+namespace winlin::d3d9 {
+namespace {
+
+// Guard band: clip x and y only this many viewports out, so that the
+// rasterizer's fixed-point coordinates never overflow.
+constexpr float kGuardBand = 8.0f;
+
+template <typename T>
+T Read(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+struct Range {
+  uint32_t first = 0, last = 0;  // vertex numbers (base vertex applied), inclusive
+};
+
+// The vertex numbers the primitives refer to, or false when an index is
+// negative after the base vertex.
+bool GatherIndices(const VertexJob& job, UINT count, std::vector<uint32_t>* local, Range* range) {
+  local->resize(count);
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  std::vector<int64_t> absolute(count);
+  for (UINT i = 0; i < count; ++i) {
+    int64_t v;
+    if (job.indices) {
+      v = job.index32 ? int64_t(static_cast<const uint32_t*>(job.indices)[i])
+                      : int64_t(static_cast<const uint16_t*>(job.indices)[i]);
+      v += job.baseVertex;
+    } else {
+      v = int64_t(job.startVertex) + i;
+    }
+    if (v < 0 || v > UINT32_MAX) return false;
+    absolute[i] = v;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  range->first = uint32_t(lo);
+  range->last = uint32_t(hi);
+  for (UINT i = 0; i < count; ++i) (*local)[i] = uint32_t(absolute[i] - lo);
+  return true;
+}
+
+bool StreamsHold(const VertexSource& source, const Range& range) {
+  for (const D3DVERTEXELEMENT9& e : source.elements) {
+    const VertexSource::Stream& s = source.streams[e.Stream];
+    if (!s.data) return false;
+    size_t end = size_t(range.last) * s.stride + e.Offset + DeclTypeSize(e.Type);
+    if (end > s.size) return false;
+  }
+  return true;
+}
+
+const uint8_t* ElementData(const VertexSource& source, const D3DVERTEXELEMENT9& e, uint32_t vertex) {
+  const VertexSource::Stream& s = source.streams[e.Stream];
+  return s.data + size_t(vertex) * s.stride + e.Offset;
+}
+
+// Triangles (or lines, points) as local vertex numbers.
+void Assemble(D3DPRIMITIVETYPE type, UINT primitives, const std::vector<uint32_t>& v, std::vector<uint32_t>* out,
+              PrimitiveKind* kind) {
+  out->clear();
+  switch (type) {
+    case D3DPT_POINTLIST:
+      *kind = PrimitiveKind::kPoints;
+      for (UINT i = 0; i < primitives; ++i) out->push_back(v[i]);
+      break;
+    case D3DPT_LINELIST:
+      *kind = PrimitiveKind::kLines;
+      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[2 * i], v[2 * i + 1]});
+      break;
+    case D3DPT_LINESTRIP:
+      *kind = PrimitiveKind::kLines;
+      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[i], v[i + 1]});
+      break;
+    case D3DPT_TRIANGLELIST:
+      *kind = PrimitiveKind::kTriangles;
+      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[3 * i], v[3 * i + 1], v[3 * i + 2]});
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      *kind = PrimitiveKind::kTriangles;
+      // Every other triangle of a strip is reversed to keep the winding.
+      for (UINT i = 0; i < primitives; ++i) {
+        if (i & 1)
+          out->insert(out->end(), {v[i + 1], v[i], v[i + 2]});
+        else
+          out->insert(out->end(), {v[i], v[i + 1], v[i + 2]});
+      }
+      break;
+    case D3DPT_TRIANGLEFAN:
+    default:
+      *kind = PrimitiveKind::kTriangles;
+      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[0], v[i + 1], v[i + 2]});
+      break;
+  }
+}
+
+// Clip-space vertices: x, y, z, w, then varyings.
+class ClipBuffer {
+ public:
+  ClipBuffer(std::vector<float>* data, int stride) : data_(*data), stride_(stride) {}
+  float* at(uint32_t i) { return data_.data() + size_t(i) * stride_; }
+  uint32_t count() const { return uint32_t(data_.size() / stride_); }
+  uint32_t Lerp(uint32_t a, uint32_t b, float t) {
+    size_t base = data_.size();
+    data_.resize(base + stride_);
+    const float* pa = data_.data() + size_t(a) * stride_;
+    const float* pb = data_.data() + size_t(b) * stride_;
+    float* out = data_.data() + base;
+    for (int i = 0; i < stride_; ++i) out[i] = pa[i] + (pb[i] - pa[i]) * t;
+    return uint32_t(base / stride_);
+  }
+
+ private:
+  std::vector<float>& data_;
+  int stride_;
+};
+
+struct ClipPlanes {
+  float planes[12][4];
+  int count = 0;
+};
+
+ClipPlanes MakePlanes(const VertexJob& job) {
+  ClipPlanes p;
+  auto add = [&](float a, float b, float c, float d) {
+    float* q = p.planes[p.count++];
+    q[0] = a, q[1] = b, q[2] = c, q[3] = d;
+  };
+  add(0, 0, 1, 0);   // z >= 0
+  add(0, 0, -1, 1);  // z <= w
+  add(1, 0, 0, kGuardBand);
+  add(-1, 0, 0, kGuardBand);
+  add(0, 1, 0, kGuardBand);
+  add(0, -1, 0, kGuardBand);
+  for (int i = 0; i < 6; ++i)
+    if (job.clipPlaneMask & (1u << i))
+      add(job.clipPlanes[i][0], job.clipPlanes[i][1], job.clipPlanes[i][2], job.clipPlanes[i][3]);
+  return p;
+}
+
+inline float Distance(const float* plane, const float* v) {
+  return plane[0] * v[0] + plane[1] * v[1] + plane[2] * v[2] + plane[3] * v[3];
+}
+
+// Clips one triangle; appends the resulting fan's triangles to out.
+void ClipTriangle(ClipBuffer& buffer, const ClipPlanes& planes, uint32_t a, uint32_t b, uint32_t c,
+                  std::vector<uint32_t>* out) {
+  uint32_t outside[3] = {0, 0, 0};
+  uint32_t ids[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    const float* v = buffer.at(ids[i]);
+    for (int p = 0; p < planes.count; ++p)
+      if (Distance(planes.planes[p], v) < 0.0f) outside[i] |= 1u << p;
+  }
+  if ((outside[0] | outside[1] | outside[2]) == 0) {
+    out->insert(out->end(), {a, b, c});
+    return;
+  }
+  if (outside[0] & outside[1] & outside[2]) return;
+  std::vector<uint32_t> polygon = {a, b, c}, next;
+  for (int p = 0; p < planes.count && polygon.size() >= 3; ++p) {
+    if (!((outside[0] | outside[1] | outside[2]) & (1u << p))) continue;
+    next.clear();
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      uint32_t cur = polygon[i], nxt = polygon[(i + 1) % polygon.size()];
+      float dc = Distance(planes.planes[p], buffer.at(cur));
+      float dn = Distance(planes.planes[p], buffer.at(nxt));
+      if (dc >= 0.0f) next.push_back(cur);
+      if ((dc >= 0.0f) != (dn >= 0.0f)) next.push_back(buffer.Lerp(cur, nxt, dc / (dc - dn)));
+    }
+    polygon.swap(next);
+  }
+  for (size_t i = 1; i + 1 < polygon.size(); ++i) out->insert(out->end(), {polygon[0], polygon[i], polygon[i + 1]});
+}
+
+void FetchFixed(const VertexSource& source, uint32_t vertex, FixedVertexInput* in) {
+  std::memset(in, 0, sizeof *in);
+  in->position[3] = 1.0f;
+  for (const D3DVERTEXELEMENT9& e : source.elements) {
+    float v[4];
+    DecodeElement(e.Type, ElementData(source, e, vertex), v);
+    switch (e.Usage) {
+      case D3DDECLUSAGE_POSITION:
+      case D3DDECLUSAGE_POSITIONT:
+        if (e.UsageIndex == 0) std::memcpy(in->position, v, sizeof v);
+        break;
+      case D3DDECLUSAGE_NORMAL:
+        if (e.UsageIndex == 0) {
+          std::memcpy(in->normal, v, sizeof in->normal);
+          in->hasNormal = true;
+        }
+        break;
+      case D3DDECLUSAGE_COLOR:
+        if (e.UsageIndex == 0) {
+          std::memcpy(in->diffuse, v, sizeof v);
+          in->hasDiffuse = true;
+        } else if (e.UsageIndex == 1) {
+          std::memcpy(in->specular, v, sizeof v);
+          in->hasSpecular = true;
+        }
+        break;
+      case D3DDECLUSAGE_TEXCOORD:
+        if (e.UsageIndex < 8) {
+          std::memcpy(in->tex[e.UsageIndex], v, sizeof v);
+          static constexpr int kSizes[] = {1, 2, 3, 4};
+          in->texSize[e.UsageIndex] = e.Type <= D3DDECLTYPE_FLOAT4 ? kSizes[e.Type] : 4;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace
+
+UINT VerticesForPrimitives(D3DPRIMITIVETYPE type, UINT n) {
+  switch (type) {
+    case D3DPT_POINTLIST: return n;
+    case D3DPT_LINELIST: return n * 2;
+    case D3DPT_LINESTRIP: return n + 1;
+    case D3DPT_TRIANGLELIST: return n * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return n + 2;
+    default: return 0;
+  }
+}
+
+void DecodeElement(BYTE type, const uint8_t* p, float out[4]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  out[3] = 1.0f;
+  switch (type) {
+    case D3DDECLTYPE_FLOAT4: out[3] = Read<float>(p + 12); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT3: out[2] = Read<float>(p + 8); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT2: out[1] = Read<float>(p + 4); [[fallthrough]];
+    case D3DDECLTYPE_FLOAT1: out[0] = Read<float>(p); break;
+    case D3DDECLTYPE_D3DCOLOR:
+      out[0] = p[2] / 255.0f;
+      out[1] = p[1] / 255.0f;
+      out[2] = p[0] / 255.0f;
+      out[3] = p[3] / 255.0f;
+      break;
+    case D3DDECLTYPE_UBYTE4:
+      for (int c = 0; c < 4; ++c) out[c] = float(p[c]);
+      break;
+    case D3DDECLTYPE_UBYTE4N:
+      for (int c = 0; c < 4; ++c) out[c] = p[c] / 255.0f;
+      break;
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_SHORT4:
+      for (int c = 0; c < (type == D3DDECLTYPE_SHORT2 ? 2 : 4); ++c) out[c] = float(Read<int16_t>(p + 2 * c));
+      break;
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_SHORT4N:
+      for (int c = 0; c < (type == D3DDECLTYPE_SHORT2N ? 2 : 4); ++c)
+        out[c] = std::max(-1.0f, Read<int16_t>(p + 2 * c) / 32767.0f);
+      break;
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_USHORT4N:
+      for (int c = 0; c < (type == D3DDECLTYPE_USHORT2N ? 2 : 4); ++c) out[c] = Read<uint16_t>(p + 2 * c) / 65535.0f;
+      break;
+    case D3DDECLTYPE_UDEC3: {
+      uint32_t v = Read<uint32_t>(p);
+      for (int c = 0; c < 3; ++c) out[c] = float((v >> (10 * c)) & 1023);
+      break;
+    }
+    case D3DDECLTYPE_DEC3N: {
+      uint32_t v = Read<uint32_t>(p);
+      for (int c = 0; c < 3; ++c) {
+        int32_t s = int32_t((v >> (10 * c)) & 1023);
+        if (s & 512) s -= 1024;
+        out[c] = std::max(-1.0f, float(s) / 511.0f);
+      }
+      break;
+    }
+    case D3DDECLTYPE_FLOAT16_4:
+      out[2] = HalfToFloat(Read<uint16_t>(p + 4));
+      out[3] = HalfToFloat(Read<uint16_t>(p + 6));
+      [[fallthrough]];
+    case D3DDECLTYPE_FLOAT16_2:
+      out[0] = HalfToFloat(Read<uint16_t>(p));
+      out[1] = HalfToFloat(Read<uint16_t>(p + 2));
+      break;
+    default: break;
+  }
+}
+
+HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<VaryingSemantic>* semantics) {
+  const VertexSource& source = *job.source;
+  UINT count = VerticesForPrimitives(job.type, job.primitiveCount);
+  if (count == 0) return D3DERR_INVALIDCALL;
+  if (job.indices && count > job.indexCount) return D3DERR_INVALIDCALL;
+  std::vector<uint32_t> local;
+  Range range;
+  if (!GatherIndices(job, count, &local, &range)) return D3DERR_INVALIDCALL;
+  if (!StreamsHold(source, range)) return D3DERR_INVALIDCALL;
+  const uint32_t vertexCount = range.last - range.first + 1;
+
+  // Varyings and their meanings.
+  semantics->clear();
+  int positionSlot = -1;
+  std::vector<int> outputSlots;
+  if (job.shader) {
+    positionSlot = job.shader->positionSlot;
+    for (const sh::OutputDecl& o : job.shader->outputs) {
+      if (o.slot == positionSlot) continue;
+      if (int(outputSlots.size()) >= kMaxVaryings) break;
+      outputSlots.push_back(o.slot);
+      semantics->push_back({o.usage, o.usageIndex});
+    }
+  } else {
+    int stages = job.fixed ? job.fixed->stageCount : 0;
+    semantics->push_back({D3DDECLUSAGE_COLOR, 0});
+    semantics->push_back({D3DDECLUSAGE_COLOR, 1});
+    for (int s = 0; s < stages; ++s) semantics->push_back({D3DDECLUSAGE_TEXCOORD, BYTE(s)});
+  }
+  const int varyings = int(semantics->size());
+  const int stride = 4 + 4 * varyings;
+  out->varyings = varyings;
+
+  std::vector<float> clip;
+  try {
+    clip.assign(size_t(vertexCount) * stride, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+
+  if (job.shader) {
+    // Inputs by the declaration's usage and index.
+    struct Binding {
+      int slot;
+      const D3DVERTEXELEMENT9* element;
+    };
+    std::vector<Binding> bindings;
+    for (const sh::InputDecl& in : job.shader->inputs) {
+      for (const D3DVERTEXELEMENT9& e : source.elements) {
+        if (e.Usage == in.usage && e.UsageIndex == in.usageIndex) {
+          bindings.push_back({in.slot, &e});
+          break;
+        }
+      }
+    }
+    sh::Vec4Lanes inputs[sh::kVsInputSlots];
+    sh::Vec4Lanes outputs[sh::kVsOutputSlots];
+    for (auto& slot : inputs)
+      for (int c = 0; c < 4; ++c)
+        for (int l = 0; l < sh::kLanes; ++l) slot.v[c][l] = c == 3 ? 1.0f : 0.0f;
+    for (uint32_t first = 0; first < vertexCount; first += sh::kLanes) {
+      int lanes = int(std::min<uint32_t>(sh::kLanes, vertexCount - first));
+      for (const Binding& b : bindings) {
+        for (int l = 0; l < lanes; ++l) {
+          float v[4];
+          DecodeElement(b.element->Type, ElementData(source, *b.element, range.first + first + l), v);
+          for (int c = 0; c < 4; ++c) inputs[b.slot].v[c][l] = v[c];
+        }
+      }
+      for (auto& slot : outputs)
+        for (int c = 0; c < 4; ++c)
+          for (int l = 0; l < sh::kLanes; ++l) slot.v[c][l] = c == 3 ? 1.0f : 0.0f;
+      uint32_t mask = lanes == sh::kLanes ? sh::kAllLanes : (1u << lanes) - 1;
+      sh::RunShader(*job.shader, job.shaderContext, inputs, outputs, mask, nullptr);
+      for (int l = 0; l < lanes; ++l) {
+        float* v = clip.data() + size_t(first + l) * stride;
+        for (int c = 0; c < 4; ++c) v[c] = positionSlot >= 0 ? outputs[positionSlot].v[c][l] : (c == 3 ? 1.0f : 0.0f);
+        for (int k = 0; k < varyings; ++k)
+          for (int c = 0; c < 4; ++c) v[4 + 4 * k + c] = outputs[outputSlots[size_t(k)]].v[c][l];
+      }
+    }
+  } else {
+    FixedVertexState passthrough;
+    const FixedVertexState& fixed = job.fixed ? *job.fixed : passthrough;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+      FixedVertexInput in;
+      FetchFixed(source, range.first + i, &in);
+      float* v = clip.data() + size_t(i) * stride;
+      if (job.pretransformed) {
+        // Screen position and 1/w as given; colours and coordinates pass through.
+        std::memcpy(v, in.position, 4 * sizeof(float));
+        for (int c = 0; c < 4; ++c) {
+          v[4 + c] = in.hasDiffuse ? in.diffuse[c] : 1.0f;
+          v[8 + c] = in.hasSpecular ? in.specular[c] : 0.0f;
+        }
+        for (int s = 0; s < fixed.stageCount; ++s) {
+          int set = fixed.stages[s].set;
+          for (int c = 0; c < 4; ++c)
+            v[12 + 4 * s + c] = set >= 0 && in.texSize[set] ? in.tex[set][c] : (c == 3 ? 1.0f : 0.0f);
+        }
+      } else {
+        TransformVertex(fixed, in, v);
+      }
+    }
+  }
+
+  PrimitiveKind kind;
+  std::vector<uint32_t> primitives;
+  Assemble(job.type, job.primitiveCount, local, &primitives, &kind);
+  out->kind = kind;
+
+  // Clip (triangles only; lines and points are dropped when outside) and project.
+  std::vector<uint32_t> clipped;
+  ClipBuffer buffer(&clip, stride);
+  if (job.pretransformed) {
+    clipped = std::move(primitives);
+  } else if (kind == PrimitiveKind::kTriangles) {
+    ClipPlanes planes = MakePlanes(job);
+    if (!job.clipping) planes.count = 6;
+    clipped.reserve(primitives.size());
+    for (size_t i = 0; i + 2 < primitives.size(); i += 3)
+      ClipTriangle(buffer, planes, primitives[i], primitives[i + 1], primitives[i + 2], &clipped);
+  } else {
+    size_t per = kind == PrimitiveKind::kLines ? 2 : 1;
+    for (size_t i = 0; i + per <= primitives.size(); i += per) {
+      bool inside = true;
+      for (size_t k = 0; k < per; ++k) {
+        const float* v = buffer.at(primitives[i + k]);
+        if (!(v[3] > 0.0f) || v[2] < 0.0f || v[2] > v[3]) inside = false;
+      }
+      if (inside) clipped.insert(clipped.end(), primitives.begin() + long(i), primitives.begin() + long(i + per));
+    }
+  }
+
+  const D3DVIEWPORT9& vp = job.viewport;
+  const float halfW = float(vp.Width) * 0.5f, halfH = float(vp.Height) * 0.5f;
+  const float depthScale = vp.MaxZ - vp.MinZ;
+  for (uint32_t i = 0; i < buffer.count(); ++i) {
+    float* v = buffer.at(i);
+    if (job.pretransformed) {
+      v[3] = v[3] != 0.0f ? v[3] : 1.0f;
+      continue;
+    }
+    float w = v[3];
+    float rhw = w != 0.0f ? 1.0f / w : 0.0f;
+    v[0] = float(vp.X) + (v[0] * rhw + 1.0f) * halfW;
+    v[1] = float(vp.Y) + (1.0f - v[1] * rhw) * halfH;
+    v[2] = vp.MinZ + v[2] * rhw * depthScale;
+    v[3] = rhw;
+  }
+
+  // Lines and points become quads of screen-space triangles.
+  if (kind != PrimitiveKind::kTriangles) {
+    std::vector<uint32_t> triangles;
+    auto copyVertex = [&](uint32_t from, float dx, float dy) {
+      size_t base = clip.size();
+      clip.resize(base + stride);
+      std::memcpy(clip.data() + base, clip.data() + size_t(from) * stride, stride * sizeof(float));
+      clip[base] += dx;
+      clip[base + 1] += dy;
+      return uint32_t(base / stride);
+    };
+    if (kind == PrimitiveKind::kLines) {
+      for (size_t i = 0; i + 1 < clipped.size(); i += 2) {
+        const float* a = buffer.at(clipped[i]);
+        const float* b = buffer.at(clipped[i + 1]);
+        float dx = b[0] - a[0], dy = b[1] - a[1];
+        float len = std::sqrt(dx * dx + dy * dy);
+        if (len == 0.0f) continue;
+        float nx = -dy / len * 0.5f, ny = dx / len * 0.5f;
+        uint32_t a0 = clipped[i], b0 = clipped[i + 1];
+        uint32_t p0 = copyVertex(a0, nx, ny), p1 = copyVertex(a0, -nx, -ny);
+        uint32_t p2 = copyVertex(b0, -nx, -ny), p3 = copyVertex(b0, nx, ny);
+        triangles.insert(triangles.end(), {p0, p1, p2, p0, p2, p3});
+      }
+    } else {
+      float h = std::max(job.pointSize, 1.0f) * 0.5f;
+      for (uint32_t p : clipped) {
+        uint32_t p0 = copyVertex(p, -h, -h), p1 = copyVertex(p, h, -h);
+        uint32_t p2 = copyVertex(p, h, h), p3 = copyVertex(p, -h, h);
+        triangles.insert(triangles.end(), {p0, p1, p2, p0, p2, p3});
+      }
+    }
+    clipped = std::move(triangles);
+    out->kind = PrimitiveKind::kTriangles;
+    out->noCull = true;
+  }
+
+  out->vertices = std::move(clip);
+  out->indices = std::move(clipped);
+  return D3D_OK;
+}
+
+}  // namespace winlin::d3d9
