@@ -17,6 +17,8 @@ struct Case {
   float tol;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Constructs : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Constructs, ComputeTheExpectedValue) {
