@@ -117,6 +117,19 @@ TEST_F(RealDevice, TextureFromFileHoldsTheFileAndDrawsTexelForTexel) {
   texture->Release();
 }
 
+// The terrain's own texture, as the program loads it.
+TEST_F(RealDevice, TheProgramsTerrainTextureLoads) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileA(device_, MEDIA_DIR "/terrain.png", &texture), D3D_OK);
+  D3DSURFACE_DESC desc;
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 512u);
+  EXPECT_EQ(desc.Height, 512u);
+  EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(texture->GetLevelCount(), 10u);
+  texture->Release();
+}
+
 TEST_F(RealDevice, DefaultPoolTexturesAndCompressedFiles) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, FixturePath("argb_mips.dds").c_str(), D3DX_DEFAULT, D3DX_DEFAULT,

@@ -292,6 +292,23 @@ TEST_F(Surfaces, TexturesSaveEveryLevelToDdsAndFilterTheirChains) {
   texture->Release();
 }
 
+TEST_F(Surfaces, DefaultPoolWritesKeepTheRestOfTheSurface) {
+  fake::Surface* s = NewSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+  for (UINT y = 0; y < 4; ++y) std::memset(s->Row(y), 0x11, 16);  // what the device already holds
+  const RECT dest = {1, 1, 3, 3};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, &dest, kQuad, D3DFMT_A8R8G8B8, 8, nullptr, &kQuadRect,
+                                      D3DX_FILTER_NONE, 0),
+            S_OK);
+  uint32_t texel;
+  std::memcpy(&texel, s->Row(0), 4);
+  EXPECT_EQ(texel, 0x11111111u);  // outside the rectangle: untouched
+  std::memcpy(&texel, s->Row(3) + 12, 4);
+  EXPECT_EQ(texel, 0x11111111u);
+  std::memcpy(&texel, s->Row(1) + 4, 4);
+  EXPECT_EQ(texel, 0xFFFF0000u);
+  s->Release();
+}
+
 TEST_F(Surfaces, RenderTargetsAreReadThroughASystemMemoryCopy) {
   IDirect3DTexture9* target = nullptr;
   ASSERT_EQ(device_->CreateTexture(2, 2, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
