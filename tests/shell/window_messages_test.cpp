@@ -337,3 +337,25 @@ TEST(AcceleratorKeys, AltEnterAndF2WorkFromTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowMessagesTest, TheCursorIsConfinedToTheWindowOnlyInFullscreen) {
+  scene.clipCursorFullscreen = true;
+  RECT clip;
+  Send(WM_COMMAND, MAKEWPARAM(40003, 0));
+  ASSERT_FALSE(scene.windowed);
+  ASSERT_TRUE(wt::GetCursorClip(&clip));
+  EXPECT_TRUE(SameRect(clip, WindowRect()));
+
+  // Minimising lets it go.
+  wt::Minimize(window);
+  EXPECT_FALSE(wt::GetCursorClip(&clip));
+  wt::Restore(window);
+
+  Send(WM_COMMAND, MAKEWPARAM(40003, 0));
+  ASSERT_TRUE(scene.windowed);
+  EXPECT_FALSE(wt::GetCursorClip(&clip));
+}
+
+}  // namespace

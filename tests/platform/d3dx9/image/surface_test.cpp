@@ -210,7 +210,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
   ASSERT_EQ(D3DXLoadSurfaceFromFileA(s, nullptr, nullptr, FixturePath("rgba.png").c_str(), nullptr, D3DX_FILTER_NONE, 0,
                                      nullptr),
             S_OK);
-  const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_JPG};
+  const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS,
+                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM};
   for (D3DXIMAGE_FILEFORMAT f : formats) {
     SCOPED_TRACE(f);
     LPD3DXBUFFER buffer = nullptr;
@@ -223,7 +224,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(back, nullptr, nullptr, buffer->GetBufferPointer(),
                                               buffer->GetBufferSize(), nullptr, D3DX_FILTER_NONE, 0, nullptr),
               S_OK);
-    EXPECT_TRUE(MatchesPattern(Read(back), f == D3DXIFF_JPG ? "rgb" : "rgba", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
+    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM;
+    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
     back->Release();
     buffer->Release();
   }
