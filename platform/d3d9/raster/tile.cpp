@@ -34,11 +34,13 @@ struct Triangle {
 
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
+  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
+
   const DrawCommand& command;
   const PixelState& state;
   const TileRect& tile;
   DrawSampler sampler;
-  sh::ShaderContext shaderContext;
+  sh::ShaderContext shaderContext{};
   int usedVaryings[kMaxVaryings];
   int usedCount = 0;
   DWORD usedMask[kMaxVaryings] = {};  // components read of each varying
@@ -130,16 +132,18 @@ bool SetupTriangle(const DrawContext& dc, const float* v0, const float* v1, cons
 
 // Coverage of a 4x4 block from the edge functions.
 uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
-  // Inside the bounds and inside all three edges at the four corners: all of it.
-  if (bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY) {
-    bool all = true;
-    for (int k = 0; k < 3 && all; ++k) {
-      int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
-      int64_t sa = t.a[k] * (3 << kSubPixelBits), sb = t.b[k] * (3 << kSubPixelBits);
-      all = base >= 0 && base + sa >= 0 && base + sb >= 0 && base + sa + sb >= 0;
-    }
-    if (all) return 0xffffu;
+  // The edge functions are linear: their extremes over the block are at its
+  // corners. Outside one edge at all four corners: none of it; inside all
+  // three (and inside the bounds): all of it.
+  bool all = bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY;
+  for (int k = 0; k < 3; ++k) {
+    int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
+    int64_t sa = t.a[k] * (3 << kSubPixelBits), sb = t.b[k] * (3 << kSubPixelBits);
+    int64_t e0 = base, e1 = base + sa, e2 = base + sb, e3 = base + sa + sb;
+    if (e0 < 0 && e1 < 0 && e2 < 0 && e3 < 0) return 0;
+    all = all && e0 >= 0 && e1 >= 0 && e2 >= 0 && e3 >= 0;
   }
+  if (all) return 0xffffu;
   int64_t e[3][16];
   for (int k = 0; k < 3; ++k) {
     int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
@@ -272,8 +276,7 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
       inputs[sh::kPsInPosition].v[3][l] = 1.0f;
       inputs[sh::kPsInFace].v[0][l] = t.front ? 1.0f : -1.0f;
     }
-    for (int c = 0; c < 4; ++c)
-      for (int l = 0; l < 16; ++l) colors[0].v[c][l] = 0.0f;
+    // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
     coverage &= ~killed;
     if (dc.writesDepth)
@@ -329,7 +332,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
   const PixelState& st = *command.state;
   if (tile.x0 >= st.clip.right || tile.y0 >= st.clip.bottom || tile.x1 <= st.clip.left || tile.y1 <= st.clip.top)
     return;
-  DrawContext dc{command, st, tile, DrawSampler(st.samplers), {}, {}, 0, {}, false, false};
+  DrawContext dc(command, tile);
   if (st.shader)
     for (const sh::InputDecl& in : st.shader->inputs)
       if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] < 0)
