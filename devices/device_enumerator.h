@@ -11,7 +11,8 @@
 
 #include "util/grow_array.h"
 
-enum VertexProcessingType {
+// A 32-bit value: values outside the four kinds are representable (and unknown).
+enum VertexProcessingType : INT {
   SOFTWARE_VP = 0,
   MIXED_VP = 1,
   HARDWARE_VP = 2,

@@ -49,6 +49,7 @@ class CSettingsDialog {
   void OnVertexProcessingChanged();
   void OnPresentIntervalChanged();
 
+  void KeepHalvesWhole();
   void SetActiveAdapter(CAdapterEntry* adapter);
   void SetActiveDevice(CDeviceEntry* device);
   void SetActiveCombination(CDeviceCombination* combination);

@@ -64,11 +64,13 @@ def main():
         convert(rgb, o("baseline.jpg"), *jpeg)
         convert(rgb, o("progressive.jpg"), *jpeg, "-interlace", "JPEG")
         convert(rgb, o("grey.jpg"), *jpeg, "-channel", "G", "-separate", "-colorspace", "Gray")
+        convert(rgb, o("cmyk.jpg"), *jpeg, "-colorspace", "CMYK")
 
         convert(rgb, "BMP3:" + o("rgb24.bmp"), *strip)
         convert(rgba, "BMP:" + o("argb32.bmp"), *strip)
         convert(rgb, "BMP3:" + o("palette8.bmp"), *strip, "-type", "Palette", "-compress", "None")
         convert(rgb, "BMP3:" + o("rle8.bmp"), *strip, "-type", "Palette", "-compress", "RLE")
+        convert(rgb, "BMP2:" + o("os2.bmp"), *strip, "-type", "Palette")
         convert(small, "BMP3:" + o("palette4.bmp"), *strip, "-type", "Palette", "-colors", "16")
         convert(rgb, "BMP3:" + o("mono1.bmp"), *strip, "-threshold", "50%", "-type", "Bilevel")
         convert(rgb, "BMP:" + o("rgb565.bmp"), *strip, "-define", "bmp:subtype=RGB565")

@@ -33,7 +33,7 @@
 typedef struct D3DXFLOAT16 {
 #ifdef __cplusplus
  public:
-  D3DXFLOAT16() {}
+  D3DXFLOAT16() = default;
   D3DXFLOAT16(FLOAT f);
   operator FLOAT() const;
   BOOL operator==(const D3DXFLOAT16& f) const;
@@ -50,7 +50,7 @@ typedef struct D3DXFLOAT16 {
 typedef struct D3DXVECTOR2 {
 #ifdef __cplusplus
  public:
-  D3DXVECTOR2() {}
+  D3DXVECTOR2() = default;
   D3DXVECTOR2(const FLOAT* pf);
   D3DXVECTOR2(const D3DXFLOAT16* pf);
   D3DXVECTOR2(FLOAT fx, FLOAT fy);
@@ -84,7 +84,7 @@ typedef struct D3DXVECTOR2 {
 #ifdef __cplusplus
 typedef struct D3DXVECTOR3 : public D3DVECTOR {
  public:
-  D3DXVECTOR3() {}
+  D3DXVECTOR3() = default;
   D3DXVECTOR3(const FLOAT* pf);
   D3DXVECTOR3(const D3DVECTOR& v);
   D3DXVECTOR3(const D3DXFLOAT16* pf);
@@ -118,7 +118,7 @@ typedef struct _D3DVECTOR D3DXVECTOR3, *LPD3DXVECTOR3;
 typedef struct D3DXVECTOR4 {
 #ifdef __cplusplus
  public:
-  D3DXVECTOR4() {}
+  D3DXVECTOR4() = default;
   D3DXVECTOR4(const FLOAT* pf);
   D3DXVECTOR4(const D3DXFLOAT16* pf);
   D3DXVECTOR4(const D3DVECTOR& xyz, FLOAT fw);
@@ -156,7 +156,7 @@ typedef struct D3DXVECTOR4 {
 #ifdef __cplusplus
 typedef struct D3DXMATRIX : public D3DMATRIX {
  public:
-  D3DXMATRIX() {}
+  D3DXMATRIX() = default;
   D3DXMATRIX(const FLOAT* pf);
   D3DXMATRIX(const D3DMATRIX& m);
   D3DXMATRIX(const D3DXFLOAT16* pf);
@@ -192,7 +192,7 @@ typedef struct D3DXMATRIX : public D3DMATRIX {
 
 // A matrix kept on a 16-byte boundary, for SIMD code.
 typedef struct alignas(16) _D3DXMATRIXA16 : public D3DXMATRIX {
-  _D3DXMATRIXA16() {}
+  _D3DXMATRIXA16() = default;
   _D3DXMATRIXA16(const FLOAT* pf) : D3DXMATRIX(pf) {}
   _D3DXMATRIXA16(const D3DMATRIX& m) : D3DXMATRIX(m) {}
   _D3DXMATRIXA16(const D3DXFLOAT16* pf) : D3DXMATRIX(pf) {}
@@ -216,7 +216,7 @@ typedef _D3DXMATRIXA16 D3DXMATRIXA16, *LPD3DXMATRIXA16;
 typedef struct D3DXQUATERNION {
 #ifdef __cplusplus
  public:
-  D3DXQUATERNION() {}
+  D3DXQUATERNION() = default;
   D3DXQUATERNION(const FLOAT* pf);
   D3DXQUATERNION(const D3DXFLOAT16* pf);
   D3DXQUATERNION(FLOAT fx, FLOAT fy, FLOAT fz, FLOAT fw);
@@ -250,7 +250,7 @@ typedef struct D3DXQUATERNION {
 typedef struct D3DXPLANE {
 #ifdef __cplusplus
  public:
-  D3DXPLANE() {}
+  D3DXPLANE() = default;
   D3DXPLANE(const FLOAT* pf);
   D3DXPLANE(const D3DXFLOAT16* pf);
   D3DXPLANE(FLOAT fa, FLOAT fb, FLOAT fc, FLOAT fd);
@@ -278,7 +278,7 @@ typedef struct D3DXPLANE {
 typedef struct D3DXCOLOR {
 #ifdef __cplusplus
  public:
-  D3DXCOLOR() {}
+  D3DXCOLOR() = default;
   D3DXCOLOR(DWORD argb);
   D3DXCOLOR(const FLOAT* pf);
   D3DXCOLOR(const D3DXFLOAT16* pf);
@@ -524,6 +524,35 @@ FLOAT WINAPI D3DXFresnelTerm(FLOAT CosTheta, FLOAT RefractionIndex);
 
 #ifdef __cplusplus
 }
+#endif
+
+// ---------------------------------------------------------------------------
+// Matrix stack: a stack of matrices whose top is changed by products
+// applied after it (in the world frame) or before it (the Local forms).
+// ---------------------------------------------------------------------------
+DEFINE_GUID(IID_ID3DXMatrixStack, 0xc7885ba7, 0xf990, 0x4fe7, 0x92, 0x2d, 0x85, 0x15, 0xe4, 0x77, 0xdd, 0x85);
+
+#ifdef __cplusplus
+interface ID3DXMatrixStack : public IUnknown {
+  STDMETHOD(Pop)(THIS) PURE;
+  STDMETHOD(Push)(THIS) PURE;
+  STDMETHOD(LoadIdentity)(THIS) PURE;
+  STDMETHOD(LoadMatrix)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(MultMatrix)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(MultMatrixLocal)(const D3DXMATRIX* pM) PURE;
+  STDMETHOD(RotateAxis)(const D3DXVECTOR3* pV, FLOAT Angle) PURE;
+  STDMETHOD(RotateAxisLocal)(const D3DXVECTOR3* pV, FLOAT Angle) PURE;
+  STDMETHOD(RotateYawPitchRoll)(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) PURE;
+  STDMETHOD(RotateYawPitchRollLocal)(FLOAT Yaw, FLOAT Pitch, FLOAT Roll) PURE;
+  STDMETHOD(Scale)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(ScaleLocal)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(Translate)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD(TranslateLocal)(FLOAT x, FLOAT y, FLOAT z) PURE;
+  STDMETHOD_(D3DXMATRIX*, GetTop)(THIS) PURE;
+};
+typedef ID3DXMatrixStack* LPD3DXMATRIXSTACK;
+
+extern "C" HRESULT WINAPI D3DXCreateMatrixStack(DWORD Flags, LPD3DXMATRIXSTACK* ppStack);
 #endif
 
 #include "d3dx9math.inl"

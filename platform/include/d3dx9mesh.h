@@ -135,8 +135,13 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
                                          IDirect3DDevice9* pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                          LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
                                          DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+// Writes the mesh as a .X file; `Format` is a D3DXF_FILEFORMAT_ value.
+HRESULT WINAPI D3DXSaveMeshToXA(LPCSTR pFilename, LPD3DXMESH pMesh, CONST DWORD* pAdjacency,
+                                CONST D3DXMATERIAL* pMaterials, CONST D3DXEFFECTINSTANCE* pEffectInstances,
+                                DWORD NumMaterials, DWORD Format);
 #ifndef UNICODE
 #define D3DXLoadMeshFromX D3DXLoadMeshFromXA
+#define D3DXSaveMeshToX D3DXSaveMeshToXA
 #endif
 
 HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);

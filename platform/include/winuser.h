@@ -1084,6 +1084,9 @@ LRESULT WINAPI DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 LONG WINAPI GetDialogBaseUnits(void);
 
+// Strings
+int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
+
 // Message boxes
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 BOOL WINAPI MessageBeep(UINT uType);
@@ -1163,6 +1166,7 @@ BOOL WINAPI GetKeyboardState(PBYTE lpKeyState);
 #define IsDialogMessage IsDialogMessageA
 #define DefDlgProc DefDlgProcA
 #define MessageBox MessageBoxA
+#define LoadString LoadStringA
 #define LoadCursor LoadCursorA
 #define LoadIcon LoadIconA
 #endif

@@ -228,6 +228,7 @@ HRESULT FakeDevice::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
   Record(Format("CreateOffscreenPlainSurface(%u,%u,%d,%d)", width, height, (int)format, (int)pool));
   if (FAILED(createSurfaceResult)) return createSurfaceResult;
   surfaces.push_back(std::make_unique<FakeSurface>(width, height, format, pool, 0, owner->log));
+  surfaces.back()->lockResult = surfaceLockResult;
   *surface = surfaces.back().get();
   return S_OK;
 }

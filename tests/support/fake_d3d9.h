@@ -234,6 +234,7 @@ class FakeDevice : public IDirect3DDevice9 {
   std::deque<HRESULT> cooperativeResults;
   std::deque<HRESULT> presentResults;
   HRESULT createSurfaceResult = S_OK;
+  HRESULT surfaceLockResult = S_OK;  // what LockRect of the surfaces it makes returns
   HRESULT cursorResult = S_OK;
 
   // The cursor the program last set.

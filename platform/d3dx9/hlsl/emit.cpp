@@ -181,8 +181,22 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   };
   std::vector<IoReg> inputRegs, outputRegs;
   int nextV = 0;
-  for (const ir::Semantic& s : p.inputs) {
+  // Inputs the code never reads are left out (a vertex shader's output
+  // struct used as the pixel shader's input carries POSITION, say).
+  std::vector<bool> inputRead(p.inputs.size(), false);
+  for (const ir::Inst& ins : p.code)
+    for (int k = 0; k < ins.nsrc; ++k)
+      if (ins.src[k].reg.file == File::Input) inputRead[static_cast<size_t>(ins.src[k].reg.index)] = true;
+  static const char* const kUsageNames[] = {"POSITION", "BLENDWEIGHT", "BLENDINDICES", "NORMAL", "PSIZE",
+                                            "TEXCOORD", "TANGENT", "BINORMAL", "TESSFACTOR", "POSITIONT",
+                                            "COLOR", "FOG", "DEPTH", "SAMPLE"};
+  for (size_t i = 0; i < p.inputs.size(); ++i) {
+    const ir::Semantic& s = p.inputs[i];
     IoReg r{D3DSPR_INPUT, 0};
+    if (!inputRead[i] && prof.pixel) {
+      inputRegs.push_back(r);
+      continue;
+    }
     if (prof.pixel && s.usage == ir::kVPos) {
       if (prof.major < 3) fail(4502, "VPOS needs ps_3_0");
       r = {D3DSPR_MISCTYPE, 0};
@@ -192,8 +206,9 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     } else if (prof.pixel && prof.major < 3) {
       if (s.usage == ir::kColor && s.usageIndex < 2) r = {D3DSPR_INPUT, s.usageIndex};
       else if (s.usage == ir::kTexCoord && s.usageIndex < prof.maxInterpolators) r = {D3DSPR_TEXTURE, s.usageIndex};
-      else fail(4502, "invalid " + prof.name + " input semantic (only COLOR0-1 and TEXCOORD0-" +
-                          std::to_string(prof.maxInterpolators - 1) + ")");
+      else fail(4502, "invalid " + prof.name + " input semantic '" +
+                          std::string(s.usage < 14 ? kUsageNames[s.usage] : "?") + std::to_string(s.usageIndex) +
+                          "' (only COLOR0-1 and TEXCOORD0-" + std::to_string(prof.maxInterpolators - 1) + ")");
     } else {
       r = {D3DSPR_INPUT, nextV++};
       int limit = prof.pixel ? 10 : 16;
@@ -270,6 +285,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
 
   for (size_t i = 0; i < p.inputs.size(); ++i) {
     const ir::Semantic& s = p.inputs[i];
+    if (prof.pixel && !inputRead[i]) continue;
     uint8_t mask = 0;
     for (const ir::Inst& ins : p.code)
       for (int k = 0; k < ins.nsrc; ++k)

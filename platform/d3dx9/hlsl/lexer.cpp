@@ -213,10 +213,10 @@ class Lexer {
       }
     }
     if (pos_ < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '_')) {
-      std::string rest;
+      // A preprocessing number such as 2D: kept whole (it may be pasted
+      // into an identifier); the parser rejects it as a number.
       while (pos_ < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[pos_])) || src_[pos_] == '_'))
-        rest += Take();
-      diags_.Error(t.loc, 1004, "invalid number '" + t.text + rest + "'");
+        t.text += Take();
     }
   }
 

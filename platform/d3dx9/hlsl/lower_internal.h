@@ -143,6 +143,7 @@ class Lowerer {
   // Gathers already made in straight-line code: the same components are
   // gathered once (cleared at every flow-control instruction).
   std::vector<std::pair<std::vector<Comp>, int>> gathers_;
+  std::set<const Variable*> unguarded_;  // loop counters being stepped
 };
 
 }  // namespace winlin::hlsl

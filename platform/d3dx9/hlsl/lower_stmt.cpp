@@ -28,6 +28,11 @@ Lowerer::Comps Lowerer::Inactive() {
 }
 
 void Lowerer::Assign(const Variable* v, Value value) {
+  if (unguarded_.count(v)) {
+    if (value.type == nullptr) value.type = v->type;
+    env_[v] = value;
+    return;
+  }
   Comps off = Inactive();
   if (off[0].isConst && off[0].value != 0) return;  // unreachable code
   if (!(off[0].isConst && off[0].value == 0)) {
@@ -106,7 +111,8 @@ void Lowerer::Statement(const Stmt* s) {
       return;
     }
     case StmtKind::Return: {
-      const FunctionFrame& f = frames_.back();
+      // A copy: evaluating the value may inline calls, which grow frames_.
+      const FunctionFrame f = frames_.back();
       if (s->expr) {
         Value v = EvalConvert(Eval(s->expr), f.retVal->type, s->loc);
         Assign(f.retVal, v);
@@ -312,6 +318,18 @@ void Lowerer::Loop(const Stmt* s) {
   int limit = s->unrollCount > 0 ? s->unrollCount : kMaxUnroll;
   int iterations = 0;
   bool first = true;
+  // The counters the for statement declares are stepped without the break
+  // guard, so that a break under a computed condition leaves the loop
+  // condition known (they go out of scope with the loop).
+  std::set<const Variable*> counters;
+  if (s->init && s->init->kind == StmtKind::Decl) counters.insert(s->init->decls.begin(), s->init->decls.end());
+  auto step = [&]() {
+    if (!s->step) return;
+    auto saved = std::move(unguarded_);
+    unguarded_ = counters;
+    Eval(s->step);
+    unguarded_ = std::move(saved);
+  };
   while (!Failed()) {
     if (s->kind != StmtKind::Do || !first) {
       if (s->expr) {
@@ -333,7 +351,7 @@ void Lowerer::Loop(const Stmt* s) {
     env_[continued] = Scalar(0);
     Statement(body);
     env_[continued] = Scalar(0);
-    if (s->step) Eval(s->step);
+    step();
     if (s->kind == StmtKind::Do && s->expr) {
       Value c = Eval(s->expr);
       if (!c.IsConst()) {
@@ -342,8 +360,6 @@ void Lowerer::Loop(const Stmt* s) {
       }
       if (c.comps[0].value == 0) break;
     }
-    // A break under a computed condition leaves the flag unknown: keep
-    // unrolling (guarded) while the loop condition stays known.
   }
   loops_.pop_back();
   env_.erase(broken);

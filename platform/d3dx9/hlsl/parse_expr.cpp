@@ -126,13 +126,17 @@ Expr* Parser::ParseCallArgs(std::vector<Expr*>* args) {
 Expr* Parser::ParsePrimary() {
   const Token& t = Peek();
   switch (t.kind) {
-    case Tok::IntNumber: {
-      Next();
-      return IntLiteral(static_cast<int>(std::strtoll(t.text.c_str(), nullptr, 0)), t.loc);
-    }
+    case Tok::IntNumber:
     case Tok::FloatNumber: {
       Next();
-      return FloatLiteral(std::strtod(t.text.c_str(), nullptr), t.loc);
+      char* end = nullptr;
+      double v = t.kind == Tok::IntNumber ? static_cast<double>(std::strtoll(t.text.c_str(), &end, 0))
+                                          : std::strtod(t.text.c_str(), &end);
+      if (!end || *end) {
+        Error(t.loc, 3000, "invalid number '" + t.text + "'");
+        return ErrorExpr(t.loc);
+      }
+      return t.kind == Tok::IntNumber ? IntLiteral(static_cast<int>(v), t.loc) : FloatLiteral(v, t.loc);
     }
     case Tok::String: {
       Next();

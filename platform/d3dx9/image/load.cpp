@@ -3,6 +3,7 @@
 #include <d3dx9tex.h>
 
 #include <cstring>
+#include <new>
 
 #include "d3dx9/image/load.h"
 #include "d3dx9/image/pixels/formats.h"
@@ -77,7 +78,7 @@ using winlin::image::Failure;
 using winlin::image::Image;
 using winlin::image::ReportFailure;
 
-extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
+extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) try {
   if (!pSrcFile || !pSrcInfo) return D3DERR_INVALIDCALL;
   Image image;
   Failure failure;
@@ -87,10 +88,12 @@ extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_I
   }
   *pSrcInfo = image.info;
   return S_OK;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXGetImageInfoFromFileA");
 }
 
 extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize,
-                                                           D3DXIMAGE_INFO* pSrcInfo) {
+                                                           D3DXIMAGE_INFO* pSrcInfo) try {
   if (!pSrcData || !SrcDataSize || !pSrcInfo) return D3DERR_INVALIDCALL;
   Image image;
   Failure failure;
@@ -101,12 +104,14 @@ extern "C" HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UIN
   }
   *pSrcInfo = image.info;
   return S_OK;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXGetImageInfoFromFileInMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileInMemory(LPDIRECT3DSURFACE9 pDestSurface,
                                                           CONST PALETTEENTRY* pDestPalette, CONST RECT* pDestRect,
                                                           LPCVOID pSrcData, UINT SrcDataSize, CONST RECT* pSrcRect,
-                                                          DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo) {
+                                                          DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo) try {
   if (!pDestSurface || !pSrcData || !SrcDataSize) return D3DERR_INVALIDCALL;
   Image image;
   Failure failure;
@@ -119,11 +124,13 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileInMemory(LPDIRECT3DSURFACE9 pDe
   }
   if (pSrcInfo) *pSrcInfo = image.info;
   return S_OK;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXLoadSurfaceFromFileInMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
                                                    CONST RECT* pDestRect, LPCSTR pSrcFile, CONST RECT* pSrcRect,
-                                                   DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo) {
+                                                   DWORD Filter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo) try {
   if (!pDestSurface || !pSrcFile) return D3DERR_INVALIDCALL;
   Image image;
   Failure failure;
@@ -136,13 +143,15 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromFileA(LPDIRECT3DSURFACE9 pDestSurfa
   }
   if (pSrcInfo) *pSrcInfo = image.info;
   return S_OK;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXLoadSurfaceFromFileA");
 }
 
 // The source rectangle is required: it gives the size of the memory image.
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
                                                     CONST RECT* pDestRect, LPCVOID pSrcMemory, D3DFORMAT SrcFormat,
                                                     UINT SrcPitch, CONST PALETTEENTRY* pSrcPalette,
-                                                    CONST RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey) {
+                                                    CONST RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey) try {
   Failure failure;
   HRESULT hr = S_OK;
   if (!pDestSurface || !pSrcMemory || !pSrcRect) {
@@ -170,12 +179,14 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE9 pDestSurf
   }
   if (FAILED(hr)) ReportFailure("D3DXLoadSurfaceFromMemory", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXLoadSurfaceFromMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
                                                      CONST RECT* pDestRect, LPDIRECT3DSURFACE9 pSrcSurface,
                                                      CONST PALETTEENTRY* pSrcPalette, CONST RECT* pSrcRect,
-                                                     DWORD Filter, D3DCOLOR ColorKey) {
+                                                     DWORD Filter, D3DCOLOR ColorKey) try {
   Failure failure;
   HRESULT hr = S_OK;
   winlin::image::Colours source;
@@ -188,4 +199,6 @@ extern "C" HRESULT WINAPI D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE9 pDestSur
     hr = winlin::image::LoadColours(pDestSurface, pDestPalette, pDestRect, std::move(source), Filter, ColorKey, &failure);
   if (FAILED(hr)) ReportFailure("D3DXLoadSurfaceFromSurface", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXLoadSurfaceFromSurface");
 }

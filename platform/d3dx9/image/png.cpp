@@ -63,6 +63,12 @@ bool Decode(ReadState* state, bool infoOnly, Image* out, Level* level) {
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
   }
+  // Deflate packs at most about 1032 bytes into one: a header that claims
+  // more pixels than the file could hold is a broken file, not a reason to
+  // allocate them.
+  const uint64_t storedBytes = (static_cast<uint64_t>(width) * png_get_bit_depth(png, info) *
+                                    png_get_channels(png, info) + 7) / 8 * height + height;
+  if (storedBytes / 1032 > state->size) png_error(png, "the image data is far smaller than the picture it claims");
   png_set_scale_16(png);
   png_set_packing(png);
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);

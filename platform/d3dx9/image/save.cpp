@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "d3dx9/image/pixels/formats.h"
@@ -214,7 +215,7 @@ using winlin::image::ReportFailure;
 
 extern "C" HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
                                                         LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
-                                                        CONST RECT* pSrcRect) {
+                                                        CONST RECT* pSrcRect) try {
   if (!ppDestBuf) return D3DERR_INVALIDCALL;
   *ppDestBuf = nullptr;
   Failure failure;
@@ -223,11 +224,13 @@ extern "C" HRESULT WINAPI D3DXSaveSurfaceToFileInMemory(LPD3DXBUFFER* ppDestBuf,
   if (SUCCEEDED(hr)) hr = winlin::image::ToBuffer(bytes, ppDestBuf, &failure);
   if (FAILED(hr)) ReportFailure("D3DXSaveSurfaceToFileInMemory", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXSaveSurfaceToFileInMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
                                                  LPDIRECT3DSURFACE9 pSrcSurface, CONST PALETTEENTRY* pSrcPalette,
-                                                 CONST RECT* pSrcRect) {
+                                                 CONST RECT* pSrcRect) try {
   if (!pDestFile) return D3DERR_INVALIDCALL;
   Failure failure;
   std::vector<uint8_t> bytes;
@@ -235,11 +238,13 @@ extern "C" HRESULT WINAPI D3DXSaveSurfaceToFileA(LPCSTR pDestFile, D3DXIMAGE_FIL
   if (SUCCEEDED(hr)) hr = winlin::image::WriteFile(pDestFile, bytes, &failure);
   if (FAILED(hr)) ReportFailure("D3DXSaveSurfaceToFileA", pDestFile, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXSaveSurfaceToFileA");
 }
 
 extern "C" HRESULT WINAPI D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf, D3DXIMAGE_FILEFORMAT DestFormat,
                                                         LPDIRECT3DBASETEXTURE9 pSrcTexture,
-                                                        CONST PALETTEENTRY* pSrcPalette) {
+                                                        CONST PALETTEENTRY* pSrcPalette) try {
   if (!ppDestBuf) return D3DERR_INVALIDCALL;
   *ppDestBuf = nullptr;
   Failure failure;
@@ -248,10 +253,12 @@ extern "C" HRESULT WINAPI D3DXSaveTextureToFileInMemory(LPD3DXBUFFER* ppDestBuf,
   if (SUCCEEDED(hr)) hr = winlin::image::ToBuffer(bytes, ppDestBuf, &failure);
   if (FAILED(hr)) ReportFailure("D3DXSaveTextureToFileInMemory", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXSaveTextureToFileInMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
-                                                 LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette) {
+                                                 LPDIRECT3DBASETEXTURE9 pSrcTexture, CONST PALETTEENTRY* pSrcPalette) try {
   if (!pDestFile) return D3DERR_INVALIDCALL;
   Failure failure;
   std::vector<uint8_t> bytes;
@@ -259,4 +266,6 @@ extern "C" HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FIL
   if (SUCCEEDED(hr)) hr = winlin::image::WriteFile(pDestFile, bytes, &failure);
   if (FAILED(hr)) ReportFailure("D3DXSaveTextureToFileA", pDestFile, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXSaveTextureToFileA");
 }

@@ -179,4 +179,11 @@ void ReportFailure(const char* call, const char* name, const Failure& failure) {
   OutputDebugStringA(line.c_str());
 }
 
+HRESULT OutOfMemory(const char* call) {
+  Failure failure;
+  Fail(&failure, E_OUTOFMEMORY, "out of memory");
+  ReportFailure(call, nullptr, failure);
+  return E_OUTOFMEMORY;
+}
+
 }  // namespace winlin::image

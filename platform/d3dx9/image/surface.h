@@ -41,4 +41,8 @@ HRESULT WriteSurfaceLevel(IDirect3DSurface9* surface, const Level& level, Failur
 // Sends a failure to the debugger output as "D3DX: <call>: <name>: <message>".
 void ReportFailure(const char* call, const char* name, const Failure& failure);
 
+// What an entry point answers when memory runs out (a huge image): the
+// failure on the debugger output and E_OUTOFMEMORY.
+HRESULT OutOfMemory(const char* call);
+
 }  // namespace winlin::image

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <functional>
 
 #include "d3dx9/image/format_choice.h"
@@ -39,17 +40,16 @@ uint32_t FullChain(uint32_t w, uint32_t h) {
 HRESULT FilterChain(const std::function<HRESULT(DWORD, IDirect3DSurface9**)>& level, DWORD count, DWORD first,
                     Colours previous, DWORD filter, pixels::Palette palette, Failure* failure) {
   for (DWORD i = first + 1; i < count; ++i) {
-    IDirect3DSurface9* surface = nullptr;
-    if (HRESULT hr = level(i, &surface); FAILED(hr)) return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
+    ComRef<IDirect3DSurface9> surface;
+    if (HRESULT hr = level(i, &surface.p); FAILED(hr))
+      return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
     D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
+    surface.p->GetDesc(&desc);
     Colours next = Resample(previous, desc.Width, desc.Height, filter);
     Colours stored = next;
     if (filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
     const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-    const HRESULT hr = WriteSurfaceColours(surface, all, stored, palette, failure);
-    surface->Release();
-    if (FAILED(hr)) return hr;
+    if (HRESULT hr = WriteSurfaceColours(surface.p, all, stored, palette, failure); FAILED(hr)) return hr;
     previous = std::move(next);
   }
   return S_OK;
@@ -79,12 +79,10 @@ HRESULT FilterTexture(IDirect3DBaseTexture9* texture, const PALETTEENTRY* palett
     return Fail(failure, D3DERR_INVALIDCALL, "only 2-D and cube textures can be filtered");
   }
   for (const auto& chain : chains) {
-    IDirect3DSurface9* top = nullptr;
-    if (HRESULT hr = chain(srcLevel, &top); FAILED(hr)) return Fail(failure, hr, "cannot get the source level");
+    ComRef<IDirect3DSurface9> top;
+    if (HRESULT hr = chain(srcLevel, &top.p); FAILED(hr)) return Fail(failure, hr, "cannot get the source level");
     Colours source;
-    const HRESULT hr = ReadSurfaceColours(top, nullptr, pal, &source, failure);
-    top->Release();
-    if (FAILED(hr)) return hr;
+    if (HRESULT hr = ReadSurfaceColours(top.p, nullptr, pal, &source, failure); FAILED(hr)) return hr;
     if (HRESULT hr2 = FilterChain(chain, count, srcLevel, std::move(source), filter, pal, failure); FAILED(hr2))
       return hr2;
   }
@@ -99,8 +97,10 @@ HRESULT CheckRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, U
   D3DDEVICE_CREATION_PARAMETERS params;
   if (HRESULT hr = device->GetCreationParameters(&params); FAILED(hr))
     return Fail(failure, hr, "cannot read the device's creation parameters");
-  IDirect3D9* d3d = nullptr;
-  if (HRESULT hr = device->GetDirect3D(&d3d); FAILED(hr) || !d3d) return Fail(failure, hr, "no Direct3D object");
+  ComRef<IDirect3D9> d3dRef;
+  if (HRESULT hr = device->GetDirect3D(&d3dRef.p); FAILED(hr) || !d3dRef.p)
+    return Fail(failure, FAILED(hr) ? hr : D3DERR_INVALIDCALL, "no Direct3D object");
+  IDirect3D9* d3d = d3dRef.p;
   D3DDISPLAYMODE mode = {};
   d3d->GetAdapterDisplayMode(params.AdapterOrdinal, &mode);
 
@@ -115,7 +115,6 @@ HRESULT CheckRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, U
                                             D3DRTYPE_TEXTURE, f));
   };
   const D3DFORMAT chosen = NearestFormat(wanted, supported);
-  d3d->Release();
   if (chosen == D3DFMT_UNKNOWN) return Fail(failure, D3DERR_NOTAVAILABLE, "the device takes no texture format");
   if (format) *format = chosen;
 
@@ -179,23 +178,23 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
   auto level = [texture](DWORD i, IDirect3DSurface9** s) { return texture->GetSurfaceLevel(i, s); };
   Colours previous;
   for (DWORD i = 0; i < count; ++i) {
-    IDirect3DSurface9* surface = nullptr;
-    if (HRESULT hr = level(i, &surface); FAILED(hr)) return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
+    ComRef<IDirect3DSurface9> surface;
+    if (HRESULT hr = level(i, &surface.p); FAILED(hr))
+      return Fail(failure, hr, "cannot get texture level " + std::to_string(i));
     D3DSURFACE_DESC desc;
-    surface->GetDesc(&desc);
+    surface.p->GetDesc(&desc);
     const size_t fileLevel = skip + i;
     const bool fromFile = fileLevel < image.levels.size() && image.levels[fileLevel].width == desc.Width &&
                           image.levels[fileLevel].height == desc.Height;
     HRESULT hr = S_OK;
     if (i > 0 && !fromFile) {
-      surface->Release();
       // The rest of the chain comes from the levels above, unless mipmaps are not to be made.
       if ((a.mipFilter & 0xff) == D3DX_FILTER_NONE) return S_OK;
       return FilterChain(level, count, i - 1, std::move(previous), a.mipFilter, nullptr, failure);
     }
     const Level& source = image.levels[fromFile ? fileLevel : skip];
     if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
-      hr = WriteSurfaceLevel(surface, source, failure);  // the file's own bits, not decoded again
+      hr = WriteSurfaceLevel(surface.p, source, failure);  // the file's own bits, not decoded again
       if (SUCCEEDED(hr) && i + 1 < count) LevelColours(image, source, &previous);
     } else {
       Colours colours;
@@ -205,9 +204,8 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
       Colours stored = previous;
       if (a.filter & D3DX_FILTER_DITHER) Dither(&stored, desc.Format, 0, 0);
       const RECT all = {0, 0, static_cast<LONG>(desc.Width), static_cast<LONG>(desc.Height)};
-      hr = WriteSurfaceColours(surface, all, stored, nullptr, failure);
+      hr = WriteSurfaceColours(surface.p, all, stored, nullptr, failure);
     }
-    surface->Release();
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -241,34 +239,26 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs
   if (HRESULT hr = CheckRequirements(device, &width, &height, &levels, a.usage, &format, a.pool, failure); FAILED(hr))
     return hr;
 
-  IDirect3DTexture9* texture = nullptr;
-  HRESULT hr = device->CreateTexture(width, height, levels, a.usage, format, a.pool, &texture, nullptr);
+  ComRef<IDirect3DTexture9> texture;
+  HRESULT hr = device->CreateTexture(width, height, levels, a.usage, format, a.pool, &texture.p, nullptr);
   if (FAILED(hr)) return Fail(failure, hr, "the device cannot create the texture");
   // Default-pool textures cannot be locked: they are filled through a
   // system-memory twin.
-  IDirect3DTexture9* target = texture;
-  IDirect3DTexture9* staging = nullptr;
+  ComRef<IDirect3DTexture9> staging;
   if (a.pool == D3DPOOL_DEFAULT && !(a.usage & D3DUSAGE_DYNAMIC)) {
-    hr = device->CreateTexture(width, height, texture->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &staging, nullptr);
-    if (FAILED(hr)) {
-      texture->Release();
-      return Fail(failure, hr, "cannot create the system-memory copy of the texture");
-    }
-    target = staging;
+    hr = device->CreateTexture(width, height, texture.p->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &staging.p,
+                               nullptr);
+    if (FAILED(hr)) return Fail(failure, hr, "cannot create the system-memory copy of the texture");
   }
-  hr = FillTexture(target, image, skip, a, failure);
-  if (SUCCEEDED(hr) && staging) {
-    hr = device->UpdateTexture(staging, texture);
-    if (FAILED(hr)) Fail(failure, hr, "cannot copy the texels to the texture");
-  }
-  if (staging) staging->Release();
-  if (FAILED(hr)) {
-    texture->Release();
-    return hr;
+  if (HRESULT fill = FillTexture(staging.p ? staging.p : texture.p, image, skip, a, failure); FAILED(fill)) return fill;
+  if (staging.p) {
+    hr = device->UpdateTexture(staging.p, texture.p);
+    if (FAILED(hr)) return Fail(failure, hr, "cannot copy the texels to the texture");
   }
   if (srcInfo) *srcInfo = image.info;
   if (palette && !image.palette.empty()) std::memcpy(static_cast<void*>(palette), image.palette.data(), 1024);
-  *out = texture;
+  *out = texture.p;
+  texture.p = nullptr;  // the caller's reference now
   return S_OK;
 }
 
@@ -282,17 +272,19 @@ using winlin::image::ReportFailure;
 
 extern "C" HRESULT WINAPI D3DXCheckTextureRequirements(LPDIRECT3DDEVICE9 pDevice, UINT* pWidth, UINT* pHeight,
                                                        UINT* pNumMipLevels, DWORD Usage, D3DFORMAT* pFormat,
-                                                       D3DPOOL Pool) {
+                                                       D3DPOOL Pool) try {
   Failure failure;
   const HRESULT hr =
       winlin::image::CheckRequirements(pDevice, pWidth, pHeight, pNumMipLevels, Usage, pFormat, Pool, &failure);
   if (FAILED(hr)) ReportFailure("D3DXCheckTextureRequirements", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCheckTextureRequirements");
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Width, UINT Height, UINT MipLevels,
                                             DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            LPDIRECT3DTEXTURE9* ppTexture) {
+                                            LPDIRECT3DTEXTURE9* ppTexture) try {
   if (ppTexture) *ppTexture = nullptr;
   if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
   Failure failure;
@@ -303,12 +295,14 @@ extern "C" HRESULT WINAPI D3DXCreateTexture(LPDIRECT3DDEVICE9 pDevice, UINT Widt
   }
   if (FAILED(hr)) ReportFailure("D3DXCreateTexture", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateTexture");
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(
     LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT MipLevels,
     DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) try {
   if (ppTexture) *ppTexture = nullptr;
   if (!pDevice || !pSrcData || !SrcDataSize || !ppTexture) return D3DERR_INVALIDCALL;
   Image image;
@@ -320,20 +314,24 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(
                                         pSrcInfo, pPalette, ppTexture, &failure);
   if (FAILED(hr)) ReportFailure("D3DXCreateTextureFromFileInMemoryEx", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateTextureFromFileInMemoryEx");
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
-                                                            UINT SrcDataSize, LPDIRECT3DTEXTURE9* ppTexture) {
+                                                            UINT SrcDataSize, LPDIRECT3DTEXTURE9* ppTexture) try {
   return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
                                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
                                              nullptr, ppTexture);
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateTextureFromFileInMemory");
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
                                                        UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
                                                        D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
                                                        D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                                       LPDIRECT3DTEXTURE9* ppTexture) {
+                                                       LPDIRECT3DTEXTURE9* ppTexture) try {
   if (ppTexture) *ppTexture = nullptr;
   if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
   Image image;
@@ -345,18 +343,24 @@ extern "C" HRESULT WINAPI D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice
                                         pSrcInfo, pPalette, ppTexture, &failure);
   if (FAILED(hr)) ReportFailure("D3DXCreateTextureFromFileExA", pSrcFile, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateTextureFromFileExA");
 }
 
 extern "C" HRESULT WINAPI D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
-                                                     LPDIRECT3DTEXTURE9* ppTexture) {
+                                                     LPDIRECT3DTEXTURE9* ppTexture) try {
   return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
                                       D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateTextureFromFileA");
 }
 
 extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALETTEENTRY* pPalette,
-                                            UINT SrcLevel, DWORD Filter) {
+                                            UINT SrcLevel, DWORD Filter) try {
   Failure failure;
   const HRESULT hr = winlin::image::FilterTexture(pBaseTexture, pPalette, SrcLevel, Filter, &failure);
   if (FAILED(hr)) ReportFailure("D3DXFilterTexture", nullptr, failure);
   return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXFilterTexture");
 }

@@ -96,6 +96,9 @@ HRESULT ReadTga(const uint8_t* data, size_t size, bool infoOnly, Image* out, Fai
                   "truncated TGA pixel data: " + std::to_string(size - offset) + " of " + std::to_string(total) + " bytes");
     raw.assign(data + offset, data + offset + total);
   } else {
+    // A packet of 1 + n bytes holds at most 128 pixels of n bytes.
+    if (total / 128 > size - offset)
+      return Fail(failure, D3DXERR_INVALIDDATA, "TGA run-length data far too short for the picture it claims");
     raw.reserve(total);
     const uint8_t* p = data + offset;
     const uint8_t* end = data + size;

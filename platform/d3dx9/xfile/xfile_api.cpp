@@ -270,24 +270,9 @@ class SaveObject final : public RefCounted<ID3DXFileSaveObject> {
     document_.templates.clear();
     for (const auto& t : file_->templates()) document_.templates.push_back(std::make_unique<XTemplate>(*t));
     for (auto& object : document_.objects) ClearTypes(object.get());
-    XWriteOptions options;
-    const bool compressed = format_ & D3DXF_FILEFORMAT_COMPRESSED;
-    if (format_ & D3DXF_FILEFORMAT_TEXT) {
-      options.format = compressed ? XFormat::TextCompressed : XFormat::Text;
-    } else {
-      options.format = compressed ? XFormat::BinaryCompressed : XFormat::Binary;
-    }
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!WriteXFile(document_, options, &bytes, &error)) {
+    if (!SaveXFile(document_, format_, path_, &error)) {
       Report(path_ + ": " + error);
-      return D3DXFERR_BADVALUE;
-    }
-    FILE* f = std::fopen(ToPosixSeparators(path_.c_str()).c_str(), "wb");
-    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) return E_FAIL;
-    if (!written) {
-      Report(path_ + ": cannot write the file");
       return E_FAIL;
     }
     return S_OK;

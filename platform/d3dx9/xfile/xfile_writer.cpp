@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <d3dx9xof.h>
+
 #include "d3dx9/xfile/xfile_container.h"
 #include "d3dx9/xfile/xfile_lexer.h"
 #include "d3dx9/xfile/xfile_templates.h"
+#include "win32/kernel/files.h"
 
 namespace winlin::xfile {
 
@@ -420,6 +423,23 @@ bool WriteXFile(const XDocument& document, const XWriteOptions& options, std::ve
     out->insert(out->end(), sink->bytes.begin(), sink->bytes.end());
   }
   return true;
+}
+
+bool SaveXFile(const XDocument& document, DWORD fileFormat, const std::string& fileName, std::string* error) {
+  XWriteOptions options;
+  const bool compressed = fileFormat & D3DXF_FILEFORMAT_COMPRESSED;
+  if (fileFormat & D3DXF_FILEFORMAT_TEXT) {
+    options.format = compressed ? XFormat::TextCompressed : XFormat::Text;
+  } else {
+    options.format = compressed ? XFormat::BinaryCompressed : XFormat::Binary;
+  }
+  std::vector<uint8_t> bytes;
+  if (!WriteXFile(document, options, &bytes, error)) return false;
+  FILE* f = std::fopen(ToPosixSeparators(fileName.c_str()).c_str(), "wb");
+  bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) *error = "cannot write the file";
+  return written;
 }
 
 }  // namespace winlin::xfile

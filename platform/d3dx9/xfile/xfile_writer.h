@@ -2,6 +2,8 @@
 // meshes and by the tool that makes .X files from one description.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,5 +25,9 @@ struct XWriteOptions {
 // values do not fit it.
 bool WriteXFile(const XDocument& document, const XWriteOptions& options, std::vector<uint8_t>* out,
                 std::string* error);
+
+// Writes the document to a file named the Windows way, in the format a
+// D3DXF_FILEFORMAT_ value (text or binary, compressed or not) asks for.
+bool SaveXFile(const XDocument& document, DWORD fileFormat, const std::string& fileName, std::string* error);
 
 }  // namespace winlin::xfile

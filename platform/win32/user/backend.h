@@ -62,6 +62,10 @@ struct BackendEntry {
   Backend* (*create)();
 };
 Backend* CreateHeadlessBackend();
+// The headless displays from a list like "1024x768@60,1280x1024@75", side
+// by side from x = 0; entries that do not read are skipped (with a note on
+// standard error), and an empty list gives one 1024 x 768 display at 60 Hz.
+std::vector<DisplayDesc> ParseDisplayList(const char* setting);
 Backend* CreateGtkBackend();
 
 }  // namespace winlin::user

@@ -3,6 +3,8 @@
 // controls do; the backend shows them.
 #include "win32/user/controls.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -85,6 +87,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_KILLFOCUS: Changed(hwnd); return 0;
     case WM_ENABLE: Changed(hwnd); return 0;
+    case WM_PAINT: PaintControl(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
@@ -93,6 +97,16 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Data(hwnd, ControlKind::Static);
   if (msg == WM_GETDLGCODE) return DLGC_STATIC;
   if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  if (msg == WM_PAINT) {
+    PaintControl(hwnd);
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND) return 1;
+  if (msg == WM_SETTEXT) {
+    LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return r;
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -272,6 +286,8 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: Changed(hwnd); return 0;
+    case WM_PAINT: PaintControl(hwnd); return 0;
+    case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
@@ -285,6 +301,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return r == -3 ? 0 : r;
   }
   if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS | DLGC_WANTCHARS;
+  if (msg == WM_PAINT) {
+    PaintControl(hwnd);
+    return 0;
+  }
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
@@ -311,6 +331,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Changed(hwnd);
       return r;
     }
+    case WM_PAINT: PaintControl(hwnd); return 0;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
   }
 }
@@ -380,3 +401,17 @@ void EnsureControlClasses() {
 }
 
 }  // namespace winlin::user
+
+extern "C" {
+
+// The common controls the layer has are the built-in ones; initialising
+// them registers their classes.
+void WINAPI InitCommonControls(void) { winlin::user::EnsureControlClasses(); }
+
+BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+  if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) return FALSE;
+  winlin::user::EnsureControlClasses();
+  return TRUE;
+}
+
+}  // extern "C"

@@ -40,6 +40,9 @@ struct DialogData {
 
 void EnsureControlClasses();
 
+// Draws a control in its window's client area (WM_PAINT of the controls).
+void PaintControl(HWND control);
+
 // Set by the dialog manager while it moves the focus with the arrow keys:
 // an auto radio button reached that way becomes the checked one.
 bool KeyboardFocusMove();

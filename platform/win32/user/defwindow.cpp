@@ -110,6 +110,7 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
       w->text = lParam ? (const char*)lParam : "";
       if (!(w->style & WS_CHILD)) CurrentBackend().WindowChanged(*w);
       else if (w->control) CurrentBackend().ControlChanged(*w);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -164,10 +165,8 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
       return 0;
     case WM_SYSKEYUP:
       // Alt (or F10) released with no other key since: the menu bar's loop.
-      if ((wParam == VK_MENU && AltPressedAlone()) || wParam == VK_F10) {
-        HWND top = TopLevelOf(hwnd);
-        if (GetMenu(top)) SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
-      }
+      if ((wParam == VK_MENU && AltPressedAlone()) || wParam == VK_F10)
+        SendMessageA(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
       return 0;
     case WM_SYSCHAR:
       if (wParam != VK_RETURN && wParam != VK_ESCAPE && (lParam & (1 << 29))) {

@@ -232,6 +232,18 @@ DWORD WINAPI CheckMenuItem(HMENU menu, UINT which, UINT check) {
 
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert) { return nullptr; }
 
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  const std::string* text = resources::FindString(id);
+  if (!text) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    if (buffer && size > 0) buffer[0] = 0;
+    return 0;
+  }
+  if (!buffer || size <= 0) return 0;
+  lstrcpynA(buffer, text->c_str(), size);
+  return lstrlenA(buffer);
+}
+
 HACCEL WINAPI CreateAcceleratorTableA(LPACCEL entries, int count) {
   if (!entries || count <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -13,43 +13,45 @@
 
 namespace winlin::user {
 
+std::vector<DisplayDesc> ParseDisplayList(const char* setting) {
+  std::vector<DisplayDesc> out;
+  std::string list = setting && *setting ? setting : "1024x768@60";
+  int x = 0;
+  size_t pos = 0;
+  while (pos < list.size()) {
+    size_t end = list.find(',', pos);
+    std::string item = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? list.size() : end + 1;
+    int w = 0, h = 0, hz = 60;
+    char extra = 0;
+    int fields = sscanf(item.c_str(), " %dx%d@%d %c", &w, &h, &hz, &extra);
+    if (fields < 2 || fields == 4 || w <= 0 || h <= 0 || w > 16384 || h > 16384 || hz <= 0 || hz > 1000) {
+      fprintf(stderr, "winlin: WINLIN_DISPLAYS entry \"%s\" is not WIDTHxHEIGHT[@HZ]; skipped\n", item.c_str());
+      continue;
+    }
+    DisplayDesc d = {};
+    d.x = x;
+    d.width = w;
+    d.height = h;
+    d.refreshRate = hz;
+    snprintf(d.name, sizeof d.name, "\\\\.\\DISPLAY%d", (int)out.size() + 1);
+    out.push_back(d);
+    x += w;
+  }
+  if (out.empty()) {
+    DisplayDesc d = {0, 0, 1024, 768, 60, "\\\\.\\DISPLAY1"};
+    out.push_back(d);
+  }
+  return out;
+}
+
 namespace {
 
 class HeadlessBackend : public Backend {
  public:
   const char* Name() const override { return "headless"; }
 
-  std::vector<DisplayDesc> Displays() override {
-    std::vector<DisplayDesc> out;
-    const char* env = getenv("WINLIN_DISPLAYS");
-    std::string list = env && *env ? env : "1024x768@60";
-    int x = 0;
-    size_t pos = 0;
-    while (pos < list.size()) {
-      size_t end = list.find(',', pos);
-      std::string item = list.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? list.size() : end + 1;
-      int w = 0, h = 0, hz = 60;
-      if (sscanf(item.c_str(), "%dx%d@%d", &w, &h, &hz) < 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        fprintf(stderr, "winlin: WINLIN_DISPLAYS entry \"%s\" is not WIDTHxHEIGHT[@HZ]; skipped\n", item.c_str());
-        continue;
-      }
-      DisplayDesc d = {};
-      d.x = x;
-      d.y = 0;
-      d.width = w;
-      d.height = h;
-      d.refreshRate = hz > 0 ? hz : 60;
-      snprintf(d.name, sizeof d.name, "\\\\.\\DISPLAY%d", (int)out.size() + 1);
-      out.push_back(d);
-      x += w;
-    }
-    if (out.empty()) {
-      DisplayDesc d = {0, 0, 1024, 768, 60, "\\\\.\\DISPLAY1"};
-      out.push_back(d);
-    }
-    return out;
-  }
+  std::vector<DisplayDesc> Displays() override { return ParseDisplayList(getenv("WINLIN_DISPLAYS")); }
 
   void Wait(int milliseconds) override {
     std::unique_lock<std::mutex> lock(mutex_);

@@ -1,5 +1,8 @@
 // The effect runtime on a device that records its state: passes applying
 // their states, parameters reaching their registers, Begin/End restoring.
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the platform macros
+#endif
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 

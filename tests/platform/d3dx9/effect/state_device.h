@@ -3,6 +3,9 @@
 // can read it back, and that validates the shaders it is given.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the platform macros
+#endif
 #include <d3d9.h>
 
 #include <cstring>

@@ -3,6 +3,9 @@
 // through the constant table.
 #pragma once
 
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the platform macros
+#endif
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 

@@ -30,10 +30,12 @@ const FixtureCase kFixtures[] = {
     {"palette.png", D3DXIFF_PNG, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"baseline.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},
     {"progressive.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},
+    {"cmyk.jpg", D3DXIFF_JPG, D3DFMT_X8R8G8B8, "rgb", 6.0f / 255, 1},  // Adobe's inverted CMYK
     {"rgb24.bmp", D3DXIFF_BMP, D3DFMT_R8G8B8, "rgb", 0.5f / 255, 1},
     {"argb32.bmp", D3DXIFF_BMP, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 1},
     {"palette8.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},
     {"rle8.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},
+    {"os2.bmp", D3DXIFF_BMP, D3DFMT_P8, "rgb", 0.5f / 255, 1},  // core header, 3-byte palette entries
     {"rgb565.bmp", D3DXIFF_BMP, D3DFMT_R5G6B5, "rgb", 8.3f / 255, 1},  // one 5-bit step: that encoder truncates
     {"argb32.tga", D3DXIFF_TGA, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 1},
     {"rgb24.tga", D3DXIFF_TGA, D3DFMT_R8G8B8, "rgb", 0.5f / 255, 1, kHeight, true},
@@ -274,6 +276,39 @@ TEST(ImageFiles, DdsLuminanceFloatAndCubeMaps) {
   ASSERT_EQ(image.faces.size(), 6u);
   EXPECT_EQ(image.faces[5][1].data, std::vector<uint8_t>{5});
   EXPECT_EQ(image.levels[0].data, std::vector<uint8_t>(4, 0));
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xffffffffu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// Headers that claim huge pictures over a few bytes of data are broken
+// files: rejected before any picture-sized allocation.
+TEST(ImageFiles, HugeClaimsInSmallFilesAreRejected) {
+  std::vector<uint8_t> png = ReadFixture("rgb.png");
+  // IHDR: width and height at 16 and 20, its CRC at 29 over bytes 12..28.
+  const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // 16384 x 16384
+  std::copy(size, size + 8, png.begin() + 16);
+  const uint32_t crc = Crc32(&png[12], 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  Image image;
+  Failure failure;
+  EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), true, &image, &failure), S_OK);  // the header is valid
+  EXPECT_EQ(image.info.Width, 16384u);
+  EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), false, &image, &failure), D3DXERR_INVALIDDATA);
+  EXPECT_NE(failure.message.find("far smaller"), std::string::npos) << failure.message;
+
+  std::vector<uint8_t> tga(18, 0);
+  tga[2] = 10;  // run-length true colour
+  tga[13] = tga[15] = 0x40;
+  tga[16] = 32;
+  tga.insert(tga.end(), {0xff, 1, 2, 3, 4});
+  EXPECT_EQ(winlin::image::ReadImage(tga.data(), tga.size(), false, &image, &failure), D3DXERR_INVALIDDATA);
 }
 
 // Round trips through our writers.

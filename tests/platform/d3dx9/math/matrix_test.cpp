@@ -262,7 +262,7 @@ TEST(MatrixTransforms, TransformationComposesScaleRotationAndTranslation) {
   D3DXVECTOR3 axis1(1, 1, 0), axis2(0, 1, 1);
   D3DXQuaternionRotationAxis(&sr, &axis1, 0.4f);
   D3DXQuaternionRotationAxis(&r, &axis2, -1.2f);
-  D3DXMATRIX m, msc, msr, ms, mrc, mr, mt, tmp;
+  D3DXMATRIX m, msc, msr, ms, mrc, mr, mt;
   D3DXMatrixTransformation(&m, &sc, &sr, &s, &rc, &r, &t);
   D3DXMatrixTranslation(&msc, sc.x, sc.y, sc.z);
   D3DXMatrixRotationQuaternion(&msr, &sr);
@@ -342,6 +342,41 @@ TEST(MatrixTransforms, DecomposeRecoversScaleRotationAndTranslation) {
 
   D3DXMatrixScaling(&s, 1, 0, 1);
   EXPECT_EQ(D3DXMatrixDecompose(&scale, &q, &translation, &s), D3DERR_INVALIDCALL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MatrixStack, ProductsAfterAndBeforeTheTopAndPushPop) {
+  LPD3DXMATRIXSTACK stack = nullptr;
+  ASSERT_EQ(D3DXCreateMatrixStack(0, &stack), S_OK);
+  EXPECT_TRUE(D3DXMatrixIsIdentity(stack->GetTop()));
+  EXPECT_EQ(stack->Pop(), D3DERR_INVALIDCALL);  // the bottom matrix stays
+  D3DXMATRIX t, r;
+  D3DXMatrixTranslation(&t, 1, 2, 3);
+  D3DXMatrixRotationY(&r, 0.7f);
+  ASSERT_EQ(stack->LoadMatrix(&t), S_OK);
+  ASSERT_EQ(stack->Push(), S_OK);
+  ASSERT_EQ(stack->RotateYawPitchRoll(0.7f, 0, 0), S_OK);  // world frame: after the top
+  EXPECT_TRUE(MatrixNear(*stack->GetTop(), RowsOf(t * r)));
+  ASSERT_EQ(stack->Pop(), S_OK);
+  EXPECT_EQ(*stack->GetTop(), t);
+  const D3DXVECTOR3 y(0, 1, 0);
+  ASSERT_EQ(stack->RotateAxisLocal(&y, 0.7f), S_OK);  // local frame: before the top
+  EXPECT_TRUE(MatrixNear(*stack->GetTop(), RowsOf(r * t)));
+  ASSERT_EQ(stack->LoadIdentity(), S_OK);
+  stack->Scale(2, 2, 2);
+  stack->TranslateLocal(1, 0, 0);
+  D3DXVECTOR3 origin(0, 0, 0), out;
+  D3DXVec3TransformCoord(&out, &origin, stack->GetTop());
+  EXPECT_VEC3_NEAR(out, 2, 0, 0, 1e-6);  // moved first, then scaled
+  EXPECT_EQ(stack->MultMatrix(nullptr), D3DERR_INVALIDCALL);
+  ID3DXMatrixStack* same = nullptr;
+  EXPECT_EQ(stack->QueryInterface(IID_ID3DXMatrixStack, reinterpret_cast<void**>(&same)), S_OK);
+  EXPECT_EQ(same, stack);
+  same->Release();
+  EXPECT_EQ(stack->Release(), 0u);
 }
 
 }  // namespace

@@ -182,3 +182,36 @@ TEST_F(DialogTest, ComboMessagesFollowThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DialogTest, HeadlessDialogShowsItsControls) {
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  RECT okRect = {}, comboRect = {};
+  winlin::testing::SetDialogHook([&](HWND dlg) {
+    winlin::testing::ReadClient(dlg, &px, &w, &h);
+    auto clientRectOf = [dlg](int id, RECT* r) {
+      GetWindowRect(GetDlgItem(dlg, id), r);
+      MapWindowPoints(nullptr, dlg, (POINT*)r, 2);
+    };
+    clientRectOf(IDOK, &okRect);
+    clientRectOf(1000, &comboRect);
+    EndDialog(dlg, IDOK);
+  });
+  Show();
+  ASSERT_GT(w, 0);
+  auto dark = [&](RECT r) {
+    int n = 0;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y)
+      for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x) n += (px[(size_t)y * w + x] & 0xFF) < 100;
+    return n;
+  };
+  // The OK button's caption and the selected colour "Green" are drawn.
+  EXPECT_GT(dark(okRect), 20);
+  EXPECT_GT(dark({comboRect.left + 2, comboRect.top + 2, comboRect.right - 20, comboRect.bottom - 2}), 20);
+  // Between the controls, the dialog's face colour.
+  EXPECT_EQ(px[(size_t)(h - 2) * w + 2], 0xF0F0F0u);
+}
+
+}  // namespace

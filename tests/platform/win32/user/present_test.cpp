@@ -1,5 +1,8 @@
 // Displays, presenting into a window, and GDI drawing on a window.
 #include "recorder.h"
+#include <array>
+
+#include "win32/user/backend.h"
 #include "win32/user/present.h"
 
 namespace {
@@ -68,6 +71,36 @@ TEST_F(UserTest, TextDrawnThroughGetDcLandsInTheClientArea) {
   EXPECT_NEAR((inkLeft + inkRight) / 2.0, w / 2.0, 4);
   EXPECT_NEAR((inkTop + inkBottom) / 2.0, hh / 2.0, 4);
   EXPECT_GT(inkLeft, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeadlessDisplays, ListSettingIsReadSideBySide) {
+  struct Case {
+    const char* setting;
+    std::vector<std::array<int, 4>> want;  // x, width, height, hz
+  } cases[] = {
+      {nullptr, {{0, 1024, 768, 60}}},
+      {"", {{0, 1024, 768, 60}}},
+      {"1024x768@60,1280x1024@75", {{0, 1024, 768, 60}, {1024, 1280, 1024, 75}}},
+      {"800x600", {{0, 800, 600, 60}}},
+      {"bad,640x480@0,640x480@85,0x5", {{0, 640, 480, 85}}},
+      {"junk", {{0, 1024, 768, 60}}},
+  };
+  for (auto& c : cases) {
+    auto got = winlin::user::ParseDisplayList(c.setting);
+    ASSERT_EQ(got.size(), c.want.size()) << (c.setting ? c.setting : "(none)");
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].x, c.want[i][0]);
+      EXPECT_EQ(got[i].y, 0);
+      EXPECT_EQ(got[i].width, c.want[i][1]);
+      EXPECT_EQ(got[i].height, c.want[i][2]);
+      EXPECT_EQ(got[i].refreshRate, c.want[i][3]);
+      EXPECT_EQ(std::string(got[i].name), "\\\\.\\DISPLAY" + std::to_string(i + 1));
+    }
+  }
 }
 
 }  // namespace

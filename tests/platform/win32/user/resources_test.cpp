@@ -1,6 +1,8 @@
 // The resource script reader: statements, styles and errors.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include "win32/resources/resources.h"
 
 namespace {
@@ -95,6 +97,13 @@ TEST(ResourceScript, TheEmbeddedFixtureHasEveryResource) {
   ASSERT_TRUE(winlin::resources::FindIconFile(MAKEINTRESOURCE(101)));
   ASSERT_TRUE(winlin::resources::FindString(1));
   EXPECT_EQ(*winlin::resources::FindString(1), "first \"quoted\" string");
+  char text[8];
+  EXPECT_EQ(LoadStringA(nullptr, 1, text, sizeof text), 7);  // cut to the buffer
+  EXPECT_STREQ(text, "first \"");
+  EXPECT_EQ(LoadStringA(nullptr, 2, text, sizeof text), 0);
+  InitCommonControls();
+  WNDCLASSA combo = {};
+  EXPECT_TRUE(GetClassInfoA(nullptr, "COMBOBOX", &combo));
 }
 
 }  // namespace
