@@ -1351,11 +1351,14 @@ typedef enum _D3DSHADER_PARAM_SRCMOD_TYPE {
   D3DSPSM_FORCE_DWORD = 0x7FFFFFFF
 } D3DSHADER_PARAM_SRCMOD_TYPE;
 
-// Version tokens and the comment and end tokens.
+// Version tokens (also used by the capabilities above) and the comment and
+// end tokens.
+#ifndef D3DPS_VERSION
 #define D3DPS_VERSION(major, minor) (0xFFFF0000 | ((major) << 8) | (minor))
 #define D3DVS_VERSION(major, minor) (0xFFFE0000 | ((major) << 8) | (minor))
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFF)
 #define D3DSHADER_VERSION_MINOR(version) (((version) >> 0) & 0xFF)
+#endif
 #define D3DSHADER_COMMENT(commentSize) \
   ((((commentSize) << D3DSI_COMMENTSIZE_SHIFT) & D3DSI_COMMENTSIZE_MASK) | D3DSIO_COMMENT)
 #define D3DPS_END() 0x0000FFFF

@@ -69,6 +69,8 @@ struct XInstr {
   // Plain arithmetic on registers and constants (no predicate, no relative
   // addressing, only -, _abs): runs through the interpreter's fast path.
   bool simple = false;
+  bool simpleDst = false;  // unpredicated write to r# or an output, no o[aL]
+  int8_t coordCount = 3;   // texture reads: coordinates the texture type uses
   SampleKind sampleKind = SampleKind::Normal;
   int16_t sampler = 0;
   int32_t target = -1;  // flow control: matching else/endif/endloop/label

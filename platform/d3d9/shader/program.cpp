@@ -491,7 +491,11 @@ bool Builder::Lower(const Instruction& ins) {
     if (x.src[1].file != File::Sampler) return Fail(&ins, "texture reads need a sampler register");
     x.sampler = int16_t(x.src[1].index);
     bool declared = false;
-    for (const SamplerDecl& s : prog_->samplers) declared |= s.index == x.sampler;
+    for (const SamplerDecl& s : prog_->samplers)
+      if (s.index == x.sampler) {
+        declared = true;
+        x.coordCount = s.type == D3DSTT_2D ? 2 : 3;
+      }
     if (!declared) {
       if (version_ >= 0x200 && !vertex_) return Fail(&ins, "sampler s%d used without dcl", x.sampler);
       return Fail(&ins, "sampler s%d used without dcl", x.sampler);
@@ -542,6 +546,7 @@ bool Builder::Lower(const Instruction& ins) {
     return Fail(&ins, "loop needs aL, i#");
   if (x.kernel == Kernel::Rep && x.src[0].file != File::Int) return Fail(&ins, "rep needs i#");
   x.simple = IsSimple(x);
+  x.simpleDst = !x.predicated && x.dst.rel == RelKind::None && (x.dst.file == File::Temp || x.dst.file == File::Output);
   code_.push_back(x);
   offsets_.push_back(ins.tokenOffset);
   return true;

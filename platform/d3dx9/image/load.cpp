@@ -15,6 +15,8 @@ namespace winlin::image {
 
 HRESULT ReadImageFile(const char* name, bool infoOnly, Image* out, Failure* failure) {
   if (!name) return Fail(failure, D3DERR_INVALIDCALL, "no file name");
+  std::string path;
+  if (!winlin::ResolveExistingPath(name, &path)) return Fail(failure, D3DXERR_INVALIDDATA, "file not found");
   std::vector<uint8_t> bytes;
   if (!winlin::ReadWholeFile(name, &bytes)) return Fail(failure, D3DXERR_INVALIDDATA, "cannot read the file");
   return ReadImage(bytes.data(), bytes.size(), infoOnly, out, failure);

@@ -51,13 +51,30 @@ class Mapping {
     return S_OK;
   }
 
-  HRESULT Finish(Failure* failure) {
+  // Unlocks; a system-memory stand-in written to goes back to the surface,
+  // only its `written` part (null: all of it), since outside it the
+  // stand-in may hold nothing of the surface's.
+  HRESULT Finish(Failure* failure, const RECT* written = nullptr) {
     Unmap();
     if (staging_ && write_) {
       IDirect3DDevice9* device = nullptr;
       surface_->GetDevice(&device);
       ComRef<IDirect3DDevice9> deviceRef(device);
-      const HRESULT hr = device ? device->UpdateSurface(staging_, nullptr, surface_, nullptr) : D3DERR_INVALIDCALL;
+      RECT part = {};
+      POINT at = {};
+      if (written) {
+        part = *written;
+        if (pixels::IsBlockFormat(desc_.Format)) {  // whole blocks
+          part.left &= ~3;
+          part.top &= ~3;
+          part.right = std::min<LONG>((part.right + 3) & ~3, static_cast<LONG>(desc_.Width));
+          part.bottom = std::min<LONG>((part.bottom + 3) & ~3, static_cast<LONG>(desc_.Height));
+        }
+        at = {part.left, part.top};
+      }
+      const HRESULT hr = device ? device->UpdateSurface(staging_, written ? &part : nullptr, surface_,
+                                                        written ? &at : nullptr)
+                                : D3DERR_INVALIDCALL;
       if (FAILED(hr)) return Fail(failure, hr, "cannot copy the texels to the surface");
     }
     return S_OK;
@@ -158,7 +175,7 @@ HRESULT WriteSurfaceColours(IDirect3DSurface9* surface, const RECT& r, const Col
       pixels::EncodeRow(f, &in.at(0, y), in.width, palette,
                         map.bits() + static_cast<size_t>(r.top + y) * map.pitch() + r.left * bytes);
   }
-  return map.Finish(failure);
+  return map.Finish(failure, &r);
 }
 
 HRESULT WriteSurfaceLevel(IDirect3DSurface9* surface, const Level& level, Failure* failure) {

@@ -179,7 +179,7 @@ HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& 
   if (adjacencyOut) {
     hr = D3DXCreateBuffer(static_cast<DWORD>(g.faceCount() * 3 * sizeof(DWORD)), &adjacency);
     if (SUCCEEDED(hr))
-      AdjacencyFromPointReps(g.indices.data(), g.faceCount(), g.pointReps.data(),
+      AdjacencyFromPointReps(g.indices.data(), g.faceCount(), g.vertexCount(), g.pointReps.data(),
                              static_cast<uint32_t*>(adjacency->GetBufferPointer()));
   }
   if (SUCCEEDED(hr) && materialsOut) hr = MakeMaterials(g, &materials);

@@ -18,7 +18,9 @@ constexpr DWORD kKnownOptimizeFlags = D3DXMESHOPT_DEVICEINDEPENDENT | D3DXMESHOP
 }  // namespace
 
 HRESULT Mesh::PointRepsByPosition(float epsilon, std::vector<uint32_t>* reps) {
+  // Pretransformed vertices are compared by their screen position.
   const D3DVERTEXELEMENT9* position = FindElement(decl_, D3DDECLUSAGE_POSITION, 0);
+  if (!position) position = FindElement(decl_, D3DDECLUSAGE_POSITIONT, 0);
   if (!position || (position->Type != D3DDECLTYPE_FLOAT3 && position->Type != D3DDECLTYPE_FLOAT4))
     return D3DERR_INVALIDCALL;
   std::vector<uint8_t> vertices;
@@ -35,7 +37,7 @@ STDMETHODIMP Mesh::GenerateAdjacency(FLOAT epsilon, DWORD* adjacency) {
   HRESULT hr = PointRepsByPosition(epsilon, &reps);
   if (SUCCEEDED(hr)) hr = ReadIndices(&indices);
   if (FAILED(hr)) return hr;
-  AdjacencyFromPointReps(indices.data(), numFaces_, reps.data(), adjacency);
+  AdjacencyFromPointReps(indices.data(), numFaces_, numVertices_, reps.data(), adjacency);
   return D3D_OK;
 }
 
@@ -47,7 +49,7 @@ STDMETHODIMP Mesh::ConvertPointRepsToAdjacency(const DWORD* pointReps, DWORD* ad
   if (pointReps)
     for (DWORD v = 0; v < numVertices_; ++v)
       if (pointReps[v] >= numVertices_) return D3DERR_INVALIDCALL;
-  AdjacencyFromPointReps(indices.data(), numFaces_, pointReps, adjacency);
+  AdjacencyFromPointReps(indices.data(), numFaces_, numVertices_, pointReps, adjacency);
   return D3D_OK;
 }
 

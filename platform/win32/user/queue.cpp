@@ -127,10 +127,7 @@ void WaitForMessages() {
   if (wait != 0) CurrentBackend().Wait(wait);
 }
 
-bool PumpBackend() {
-  CurrentBackend().Pump();
-  return false;
-}
+void PumpBackend() { CurrentBackend().Pump(); }
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto w = FindWindowObject(hwnd);

@@ -110,6 +110,8 @@ class InstructionTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(InstructionTest, MatchesTheDocumentedResult) {
   const Case& k = GetParam();
+  Vec4Lanes first{};
+  bool haveFirst = false;
   for (Isa isa : Isas()) {
     Harness h;
     ASSERT_TRUE(h.Build(Source(k))) << h.errors;
@@ -122,6 +124,12 @@ TEST_P(InstructionTest, MatchesTheDocumentedResult) {
         ASSERT_TRUE(SameFloat(out.v[c][l], k.expect[c], k.tolerance))
             << "component " << "xyzw"[c] << " lane " << l << ": " << out.v[c][l] << ", expected " << k.expect[c]
             << (isa == Isa::Avx2 ? " (avx2)" : " (generic)");
+    // Every interpreter variant gives the same bits.
+    if (haveFirst) {
+      EXPECT_EQ(std::memcmp(&first, &out, sizeof out), 0) << "variants differ";
+    }
+    first = out;
+    haveFirst = true;
   }
 }
 

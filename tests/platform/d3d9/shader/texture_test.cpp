@@ -67,8 +67,11 @@ TEST_P(TextureTest, TexldPassesQuadDerivativesAndTheSamplerIndex) {
     EXPECT_FLOAT_EQ(sampler.dx.v[1][l], 0.0f);
     EXPECT_FLOAT_EQ(sampler.dy.v[0][l], 0.0f);
     EXPECT_FLOAT_EQ(sampler.dy.v[1][l], 1.0f / 256);
-    if (0xFF0Fu >> l & 1) EXPECT_FLOAT_EQ(h.out[0].v[0][l], 4 * (PixelX(l) + 0.5f) / 512);
-    else EXPECT_EQ(h.out[0].v[0][l], 0.0f) << "lanes outside the mask are not written";
+    if (0xFF0Fu >> l & 1) {
+      EXPECT_FLOAT_EQ(h.out[0].v[0][l], 4 * (PixelX(l) + 0.5f) / 512);
+    } else {
+      EXPECT_EQ(h.out[0].v[0][l], 0.0f) << "lanes outside the mask are not written";
+    }
   }
 }
 

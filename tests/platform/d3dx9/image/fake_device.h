@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -90,6 +91,16 @@ class Surface : public Counted<StubSurface> {
     return S_OK;
   }
   void CopyFrom(const Surface& other) { bits_ = other.bits_; }
+  // The texels of `rect` of another surface of the same format, to `at`.
+  void CopyRect(const Surface& other, const RECT& rect, POINT at) {
+    const uint32_t bytes = winlin::pixels::FindFormat(desc_.Format)->bytes;
+    const bool block = winlin::pixels::IsBlockFormat(desc_.Format);
+    const LONG unit = block ? 4 : 1;
+    for (LONG y = rect.top; y < rect.bottom; y += unit)
+      std::memcpy(Row(static_cast<UINT>((at.y + y - rect.top) / unit)) + (at.x / unit) * bytes,
+                  other.Row(static_cast<UINT>(y / unit)) + (rect.left / unit) * bytes,
+                  static_cast<size_t>((rect.right - rect.left + unit - 1) / unit) * bytes);
+  }
   // The texel bytes of row y (of blocks, for block formats).
   const uint8_t* Row(UINT y) const { return &bits_[static_cast<size_t>(y) * pitch_]; }
   uint8_t* Row(UINT y) { return &bits_[static_cast<size_t>(y) * pitch_]; }
@@ -176,8 +187,13 @@ class Device : public Counted<StubDevice> {
     *out = new Surface(this, nullptr, width, height, format, pool, 0);
     return S_OK;
   }
-  STDMETHODIMP UpdateSurface(IDirect3DSurface9* from, const RECT*, IDirect3DSurface9* to, const POINT*) override {
-    static_cast<Surface*>(to)->CopyFrom(*static_cast<Surface*>(from));
+  STDMETHODIMP UpdateSurface(IDirect3DSurface9* from, const RECT* rect, IDirect3DSurface9* to,
+                              const POINT* at) override {
+    auto* source = static_cast<Surface*>(from);
+    if (rect)
+      static_cast<Surface*>(to)->CopyRect(*source, *rect, at ? *at : POINT{rect->left, rect->top});
+    else
+      static_cast<Surface*>(to)->CopyFrom(*source);
     ++updates;
     return S_OK;
   }

@@ -210,7 +210,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
   ASSERT_EQ(D3DXLoadSurfaceFromFileA(s, nullptr, nullptr, FixturePath("rgba.png").c_str(), nullptr, D3DX_FILTER_NONE, 0,
                                      nullptr),
             S_OK);
-  const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS, D3DXIFF_JPG};
+  const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS,
+                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM};
   for (D3DXIMAGE_FILEFORMAT f : formats) {
     SCOPED_TRACE(f);
     LPD3DXBUFFER buffer = nullptr;
@@ -223,7 +224,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(back, nullptr, nullptr, buffer->GetBufferPointer(),
                                               buffer->GetBufferSize(), nullptr, D3DX_FILTER_NONE, 0, nullptr),
               S_OK);
-    EXPECT_TRUE(MatchesPattern(Read(back), f == D3DXIFF_JPG ? "rgb" : "rgba", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
+    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM;
+    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
     back->Release();
     buffer->Release();
   }
@@ -290,6 +292,23 @@ TEST_F(Surfaces, TexturesSaveEveryLevelToDdsAndFilterTheirChains) {
   EXPECT_EQ(D3DXFilterTexture(nullptr, nullptr, 0, D3DX_DEFAULT), D3DERR_INVALIDCALL);
   ::testing::internal::GetCapturedStderr();
   texture->Release();
+}
+
+TEST_F(Surfaces, DefaultPoolWritesKeepTheRestOfTheSurface) {
+  fake::Surface* s = NewSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+  for (UINT y = 0; y < 4; ++y) std::memset(s->Row(y), 0x11, 16);  // what the device already holds
+  const RECT dest = {1, 1, 3, 3};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, &dest, kQuad, D3DFMT_A8R8G8B8, 8, nullptr, &kQuadRect,
+                                      D3DX_FILTER_NONE, 0),
+            S_OK);
+  uint32_t texel;
+  std::memcpy(&texel, s->Row(0), 4);
+  EXPECT_EQ(texel, 0x11111111u);  // outside the rectangle: untouched
+  std::memcpy(&texel, s->Row(3) + 12, 4);
+  EXPECT_EQ(texel, 0x11111111u);
+  std::memcpy(&texel, s->Row(1) + 4, 4);
+  EXPECT_EQ(texel, 0xFFFF0000u);
+  s->Release();
 }
 
 TEST_F(Surfaces, RenderTargetsAreReadThroughASystemMemoryCopy) {

@@ -233,7 +233,7 @@ TEST_F(TextureFiles, BrokenFilesFailWithAMessageAndLeaveNothing) {
   D3DXIMAGE_INFO info;
   EXPECT_EQ(D3DXGetImageInfoFromFileA(missing.c_str(), &info), D3DXERR_INVALIDDATA);
   const std::string output = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(output.find("no_such_file.png"), std::string::npos) << output;
+  EXPECT_NE(output.find("no_such_file.png: file not found"), std::string::npos) << output;
   // A device that cannot make the texture: its code comes back.
   d3d_->formats.clear();
   IDirect3DTexture9* texture = nullptr;

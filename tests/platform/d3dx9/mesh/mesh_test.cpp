@@ -490,3 +490,19 @@ TEST(Mesh, UpdateSemanticsRenamesElementsOfTheSameLayout) {
   mesh->Release();
   EXPECT_EQ(device.live, 0);
 }
+
+TEST(Mesh, IndicesPastTheVerticesAreRefusedOrIgnoredNeverFollowed) {
+  FakeDevice device;
+  ID3DXMesh* mesh = MakeGrid(&device, 1, false);
+  uint16_t* ib = nullptr;
+  mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&ib));
+  ib[4] = 60000;  // the second face names a vertex the mesh does not have
+  mesh->UnlockIndexBuffer();
+  DWORD adjacency[6];
+  ASSERT_EQ(mesh->GenerateAdjacency(0, adjacency), D3D_OK);
+  EXPECT_EQ(std::count(adjacency, adjacency + 6, UNUSED32), 6);
+  EXPECT_EQ(mesh->ConvertPointRepsToAdjacency(nullptr, adjacency), D3D_OK);
+  EXPECT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, nullptr, nullptr, nullptr, nullptr), D3DXERR_INVALIDMESH);
+  EXPECT_EQ(D3DXComputeNormals(mesh, nullptr), D3D_OK);
+  mesh->Release();
+}
