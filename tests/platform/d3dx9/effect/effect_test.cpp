@@ -233,6 +233,46 @@ TEST_F(EffectTest, CloneKeepsValuesAndPoolsShareParameters) {
   pool->Release();
 }
 
+TEST(EffectAsm, AssemblyShadersAndConstantStates) {
+  StateDevice device;
+  const char* src = R"(
+    float4 vColour = {0.5, 0.25, 1, 1};
+    PixelShader tinted = asm {
+      ps_2_0
+      mov oC0, c3
+    };
+    technique T {
+      pass {
+        VertexShader = asm { vs_1_1
+                             dcl_position v0
+                             mov oPos, v0 };
+        PixelShader = (tinted);
+        PixelShaderConstantF[3] = (vColour);
+      }
+    })";
+  ID3DXEffect* e = nullptr;
+  ID3DXBuffer* err = nullptr;
+  HRESULT hr = D3DXCreateEffect(&device, src, UINT(strlen(src)), nullptr, nullptr, 0, nullptr, &e, &err);
+  std::string text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
+  if (err) err->Release();
+  ASSERT_EQ(hr, D3D_OK) << text;
+  e->Begin(nullptr, 0);
+  ASSERT_EQ(e->Pass(0), D3D_OK);
+  EXPECT_NE(device.vs, nullptr);
+  EXPECT_NE(device.ps, nullptr);
+  EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
+  e->End();
+  e->Release();
+  // A broken asm block names the line.
+  const char* bad = "technique T { pass { VertexShader = asm { vs_2_0\n  frobnicate r0\n }; } }";
+  hr = D3DXCreateEffect(&device, bad, UINT(strlen(bad)), nullptr, nullptr, 0, nullptr, &e, &err);
+  EXPECT_TRUE(FAILED(hr));
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(static_cast<const char*>(err->GetBufferPointer())).find("memory(2,"), std::string::npos)
+      << static_cast<const char*>(err->GetBufferPointer());
+  err->Release();
+}
+
 TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {
   StateDevice device;
   struct Case {
