@@ -275,9 +275,16 @@ TEST(ConstantTable, RoundTripsThroughTheCommentBlock) {
   BytecodeWriter w(D3DPS_VERSION(2, 0));
   w.ConstantTable(table);
   w.Op(D3DSIO_MOV, MakeDst(D3DSPR_COLOROUT, 0), {MakeSrc(D3DSPR_CONST, 1)});
+  EXPECT_TRUE(w.ok()) << w.error();
   std::vector<DWORD> tokens = w.Finish();
   std::shared_ptr<const ShaderProgram> p;
   ASSERT_EQ(ParseShader(tokens.data(), tokens.size(), false, &p), D3D_OK);
+
+  // An instruction with the wrong operands is reported by the writer.
+  BytecodeWriter bad(D3DPS_VERSION(2, 0));
+  bad.Op(D3DSIO_ADD, MakeDst(D3DSPR_TEMP, 0), {MakeSrc(D3DSPR_CONST, 0)});
+  EXPECT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("add"), std::string::npos);
 
   size_t count = 0;
   const DWORD* ctab = FindConstantTable(tokens.data(), tokens.size(), &count);
