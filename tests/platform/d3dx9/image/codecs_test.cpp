@@ -281,6 +281,38 @@ TEST(ImageFiles, DdsLuminanceFloatAndCubeMaps) {
   EXPECT_EQ(image.levels[0].data, std::vector<uint8_t>(4, 0));
 }
 
+// Deterministic random damage to every fixture: bytes overwritten at
+// random places. Each read either succeeds or fails with
+// D3DXERR_INVALIDDATA; the sanitizer build checks that nothing reads or
+// writes out of bounds.
+TEST(ImageFiles, RandomlyDamagedFilesNeverCrash) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const FixtureCase& c : kFixtures) {
+    const std::vector<uint8_t> original = ReadFixture(c.file);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> bytes = original;
+      const int damage = 1 + next() % 4;
+      for (int i = 0; i < damage; ++i) {
+        // Mostly the header, where the sizes and offsets are.
+        const size_t span = (next() % 3) ? std::min<size_t>(bytes.size(), 160) : bytes.size();
+        bytes[next() % span] = static_cast<uint8_t>(next() >> 24);
+      }
+      Image image;
+      Failure failure;
+      const HRESULT hr = winlin::image::ReadImage(bytes.data(), bytes.size(), false, &image, &failure);
+      if (FAILED(hr)) {
+        ASSERT_EQ(hr, D3DXERR_INVALIDDATA) << c.file << " round " << round;
+      } else {
+        // What reads must be whole: every level holds its bytes.
+        for (const winlin::image::Level& level : image.levels)
+          ASSERT_GE(level.data.size(), winlin::pixels::ImageSize(image.info.Format, level.width, level.height))
+              << c.file << " round " << round;
+      }
+    }
+  }
+}
+
 uint32_t Crc32(const uint8_t* p, size_t n) {
   uint32_t c = 0xffffffffu;
   for (size_t i = 0; i < n; ++i) {
