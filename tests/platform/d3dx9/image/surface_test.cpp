@@ -211,7 +211,7 @@ TEST_F(Surfaces, SavedFilesReadBack) {
                                      nullptr),
             S_OK);
   const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS,
-                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM};
+                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM, D3DXIFF_HDR};
   for (D3DXIMAGE_FILEFORMAT f : formats) {
     SCOPED_TRACE(f);
     LPD3DXBUFFER buffer = nullptr;
@@ -224,8 +224,9 @@ TEST_F(Surfaces, SavedFilesReadBack) {
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(back, nullptr, nullptr, buffer->GetBufferPointer(),
                                               buffer->GetBufferSize(), nullptr, D3DX_FILTER_NONE, 0, nullptr),
               S_OK);
-    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM;
-    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
+    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM && f != D3DXIFF_HDR;
+    const float tolerance = f == D3DXIFF_JPG ? 8.0f / 255 : f == D3DXIFF_HDR ? 1.5f / 255 : 0.5f / 255;
+    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", tolerance));
     back->Release();
     buffer->Release();
   }
@@ -240,7 +241,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
   std::remove(path.c_str());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(D3DXSaveSurfaceToFileA("/no/such/folder/x.bmp", D3DXIFF_BMP, s, nullptr, nullptr), D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_HDR, s, nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), static_cast<D3DXIMAGE_FILEFORMAT>(42), s, nullptr, nullptr),
+            D3DERR_INVALIDCALL);
   ::testing::internal::GetCapturedStderr();
   s->Release();
 }
