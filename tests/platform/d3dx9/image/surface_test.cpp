@@ -296,6 +296,29 @@ TEST_F(Surfaces, TexturesSaveEveryLevelToDdsAndFilterTheirChains) {
   texture->Release();
 }
 
+TEST_F(Surfaces, CompressedSurfacesChangeOnlyTheBlocksTheRectangleTouches) {
+  fake::Surface* s = NewSurface(8, 8, D3DFMT_DXT1);
+  for (UINT row = 0; row < 2; ++row) std::memset(s->Row(row), 0xAB, 16);  // two rows of two blocks
+  const Color before = Read(s)[7 * 8 + 7];
+  // Red into part of block (1, 1): that block holds two colours afterwards.
+  const RECT dest = {4, 4, 6, 6};
+  const RECT one = {0, 0, 1, 1};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, &dest, kQuad, D3DFMT_A8R8G8B8, 4, nullptr, &one,
+                                      D3DX_FILTER_POINT, 0),
+            S_OK);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(s->Row(0)[i], 0xAB);      // block (0, 0)
+    EXPECT_EQ(s->Row(0)[8 + i], 0xAB);  // block (1, 0)
+    EXPECT_EQ(s->Row(1)[i], 0xAB);      // block (0, 1)
+  }
+  const std::vector<Color> c = Read(s);
+  EXPECT_NEAR(c[4 * 8 + 4].r, 1.0f, 0.02f);
+  EXPECT_NEAR(c[5 * 8 + 5].g, 0.0f, 0.02f);
+  EXPECT_NEAR(c[7 * 8 + 7].r, before.r, 0.02f);  // the rest of the block kept its colour
+  EXPECT_NEAR(c[7 * 8 + 7].g, before.g, 0.02f);
+  s->Release();
+}
+
 TEST_F(Surfaces, DefaultPoolWritesKeepTheRestOfTheSurface) {
   fake::Surface* s = NewSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
   for (UINT y = 0; y < 4; ++y) std::memset(s->Row(y), 0x11, 16);  // what the device already holds
