@@ -293,8 +293,11 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE || pp->MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
   if (pp->Windowed) {
     if (pp->BackBufferFormat == D3DFMT_UNKNOWN) pp->BackBufferFormat = display.format;
-    if (pp->BackBufferWidth == 0) pp->BackBufferWidth = display.width;
-    if (pp->BackBufferHeight == 0) pp->BackBufferHeight = display.height;
+    // Zero sizes take the window's client area (the display's size when it has none).
+    UINT clientWidth = display.width, clientHeight = display.height;
+    WindowClientSize(window, &clientWidth, &clientHeight);
+    if (pp->BackBufferWidth == 0) pp->BackBufferWidth = clientWidth;
+    if (pp->BackBufferHeight == 0) pp->BackBufferHeight = clientHeight;
     if (pp->FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
   } else {
     bool found = false;
