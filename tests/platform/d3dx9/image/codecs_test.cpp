@@ -43,6 +43,7 @@ const FixtureCase kFixtures[] = {
     {"rgb.ppm", D3DXIFF_PPM, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"ascii.ppm", D3DXIFF_PPM, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"rgb.pfm", D3DXIFF_PFM, D3DFMT_A32B32G32R32F, "rgb", 0.5f / 255, 1},
+    {"rgbe.hdr", D3DXIFF_HDR, D3DFMT_A32B32G32R32F, "rgb", 1.5f / 255, 1},  // 8-bit mantissas
     {"argb_mips.dds", D3DXIFF_DDS, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 4, 8},
     // Block compression is lossy: compared below with the encoder's own decoding.
     {"dxt1.dds", D3DXIFF_DDS, D3DFMT_DXT1, "", 0, 1},
