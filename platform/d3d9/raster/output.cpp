@@ -207,14 +207,19 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
     // A block at the target's right or bottom edge reaches past it: only
     // the lanes in the mask are inside.
     const bool inside = bx + 4 <= int(target.width) && by + 4 <= int(target.height);
+    if (inside) {
+      uint8_t* rows[4];
+      for (int y = 0; y < 4; ++y) rows[y] = target.Row(uint32_t(by + y)) + size_t(bx) * 4;
+      for (int l = 0; l < 16; ++l) at[l] = rows[kLaneY[l]] + kLaneX[l] * 4;
+    } else {
+      for (int l = 0; l < 16; ++l)
+        at[l] = (mask >> l & 1) ? target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4 : nullptr;
+    }
     for (int l = 0; l < 16; ++l) {
-      if (inside || (mask >> l & 1)) {
-        at[l] = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4;
+      if (at[l])
         std::memcpy(&pixels[l], at[l], 4);
-      } else {
-        at[l] = nullptr;
+      else
         pixels[l] = 0;
-      }
     }
     uint32_t laneMask[16];
     for (int l = 0; l < 16; ++l) laneMask[l] = (mask >> l & 1) ? 0xffffffffu : 0u;

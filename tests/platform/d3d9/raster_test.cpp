@@ -320,3 +320,29 @@ TEST_F(DeviceTest, VertexShaderOutputsReachTheTextureStages) {
   device->SetVertexShader(nullptr);
   shader->Release();
 }
+
+TEST_F(DeviceTest, TargetsWhoseSizeIsNotAMultipleOfTheBlock) {
+  // 6x5: the blocks at the right and bottom edges reach past the target.
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(6, 5, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+  ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+  device->SetDepthStencilSurface(nullptr);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+  for (bool blend : {false, true}) {
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+    device->BeginScene();
+    DrawRect(-10, -10, 20, 20, blend ? 0xff00ff00 : 0xff0000ff);
+    device->EndScene();
+  }
+  auto px = ReadTarget(target);
+  ASSERT_EQ(px.size(), 30u);
+  for (uint32_t p : px) EXPECT_EQ(p, 0xff00ffffu);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  device->SetRenderTarget(0, back);
+  back->Release();
+  target->Release();
+}

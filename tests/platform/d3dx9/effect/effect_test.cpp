@@ -322,6 +322,8 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
                              mov oPos, v0 };
         PixelShader = (tinted);
         PixelShaderConstantF[3] = (vColour);
+        FVF = XYZ | NORMAL | TEX1;
+        ColorOp[1] = Modulate;
       }
     })";
   ID3DXEffect* e = nullptr;
@@ -335,6 +337,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_NE(device.vs, nullptr);
   EXPECT_NE(device.ps, nullptr);
   EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
+  EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
   e->Release();
   // A broken asm block names the line.
