@@ -24,9 +24,9 @@
 // above the horizon, with a soft edge.
 
 // Light and ambient colours; vLightDir.y is the tangent of the light's elevation.
-float4 vCol = { 1.00f, 0.96f, 0.88f, 1.0f };
+float4 vCol = { 1.25f, 1.20f, 1.08f, 1.0f };
 float4 vAmbient = { 0.30f, 0.32f, 0.38f, 1.0f };
-float4 vLightDir = { 0.0f, 0.45f, 0.0f, 0.0f };
+float4 vLightDir = { 0.0f, 0.55f, 0.0f, 0.0f };
 
 float4x4 mWVP;
 float4 vWeight[8];
@@ -91,8 +91,8 @@ sampler ColourSampler = sampler_state
   MinFilter = LINEAR;
   MagFilter = LINEAR;
   MipFilter = LINEAR;
-  AddressU = WRAP;
-  AddressV = WRAP;
+  AddressU = CLAMP;
+  AddressV = CLAMP;
 };
 
 sampler CoverSampler0 = sampler_state { Texture = <CoverTex0>; MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = NONE; AddressU = CLAMP; AddressV = CLAMP; };
@@ -168,7 +168,7 @@ float4 RayPS(float2 here : TEXCOORD0, float2 there : TEXCOORD1) : COLOR
   float4 h1 = tex2D(HeightSampler, there);
   float rise = max(dot((h1 - h0).ra, kUnpack) * (5.0f * fHeightRange), 0.0f);
   float elevation = rise / (rise + fRayHeight);
-  return elevation.xxxx;
+  return float4(elevation, elevation, elevation, elevation);
 }
 
 //----------------------------------------------------------------------------
@@ -193,13 +193,12 @@ ShadeVertex ShadeVS(float3 pos : POSITION, float3 normal : NORMAL, float2 uv : T
 
   // The light's bearing: the weighted directions, from texture space to the
   // mesh's x and z (v runs towards -z).
-  float u = 0.0f;
-  float v = 0.0f;
-  for (int i = 0; i < 8; i++)
-  {
-    u += dot(vWeight[i], vDirU[i]);
-    v += dot(vWeight[i], vDirV[i]);
-  }
+  float u = dot(vWeight[0], vDirU[0]) + dot(vWeight[1], vDirU[1]) + dot(vWeight[2], vDirU[2])
+          + dot(vWeight[3], vDirU[3]) + dot(vWeight[4], vDirU[4]) + dot(vWeight[5], vDirU[5])
+          + dot(vWeight[6], vDirU[6]) + dot(vWeight[7], vDirU[7]);
+  float v = dot(vWeight[0], vDirV[0]) + dot(vWeight[1], vDirV[1]) + dot(vWeight[2], vDirV[2])
+          + dot(vWeight[3], vDirV[3]) + dot(vWeight[4], vDirV[4]) + dot(vWeight[5], vDirV[5])
+          + dot(vWeight[6], vDirV[6]) + dot(vWeight[7], vDirV[7]);
   float3 toLight = float3(u, vLightDir.y * sqrt(u * u + v * v), -v);
   o.light = normalize(toLight + float3(0.0f, 0.0001f, 0.0f));
   return o;

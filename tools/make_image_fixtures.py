@@ -81,6 +81,11 @@ def main():
         convert(rgb, o("rgb24.tga"), *strip, "-type", "TrueColor")
         convert(rgba, o("rle32.tga"), *strip, "-compress", "RLE", "-orient", "TopLeft")
 
+        convert(rgb, "PPM:" + o("rgb.ppm"), *strip)
+        convert(rgb, "PPM:" + o("ascii.ppm"), *strip, "-compress", "none")
+        convert(rgb, "PFM:" + o("rgb.pfm"), *strip)
+        convert(rgb, "HDR:" + o("rgbe.hdr"), *strip)
+
         convert(square, o("argb_mips.dds"), *strip, "-define", "dds:compression=none", "-define", "dds:mipmaps=3")
         convert(rgba, o("dxt1.dds"), *strip, "-alpha", "off", "-define", "dds:compression=dxt1", "-define", "dds:mipmaps=0")
         convert(square, o("dxt5_mips.dds"), *strip, "-define", "dds:compression=dxt5", "-define", "dds:mipmaps=3")

@@ -1,6 +1,7 @@
 // Load time of a 100,000-face .X mesh in each variant of the format, as
 // MB/s of file bytes: the parse alone, and the whole D3DXLoadMeshFromX-
-// InMemory (parse, merge, mesh and adjacency). Then the vertex-cache
+// InMemory (parse, merge, mesh on the layer's own device, adjacency).
+// Then the vertex-cache
 // optimisation of that mesh, with the cache misses per face before and
 // after as counters.
 #include <benchmark/benchmark.h>
@@ -13,7 +14,6 @@
 #include "d3dx9/mesh/optimize.h"
 #include "d3dx9/xfile/xfile_reader.h"
 #include "d3dx9/xfile/xfile_writer.h"
-#include "tests/platform/d3dx9/mesh/fake_device.h"
 
 namespace {
 
@@ -85,6 +85,29 @@ const std::vector<uint8_t>& Variant(int index) {
 
 const char* const kNames[] = {"txt", "bin", "tzip", "bzip", "bin64"};
 
+// A windowed device of the layer, kept for the whole run.
+IDirect3DDevice9* Device() {
+  static IDirect3DDevice9* device = [] {
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t(0x1000));
+    pp.Windowed = TRUE;
+    IDirect3DDevice9* created = nullptr;
+    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, pp.hDeviceWindow, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                         &created))) {
+      std::fprintf(stderr, "no device\n");
+      std::abort();
+    }
+    return created;
+  }();
+  return device;
+}
+
 void Parse(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = Variant(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -99,13 +122,12 @@ void Parse(benchmark::State& state) {
 
 void Load(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = Variant(static_cast<int>(state.range(0)));
-  FakeDevice device;
   for (auto _ : state) {
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
     ID3DXBuffer* materials = nullptr;
     DWORD count = 0;
-    if (FAILED(D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, &device,
+    if (FAILED(D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, Device(),
                                          &adjacency, &materials, nullptr, &count, &mesh))) {
       state.SkipWithError("load failed");
       break;
@@ -120,13 +142,12 @@ void Load(benchmark::State& state) {
 
 void OptimizeForVertexCache(benchmark::State& state) {
   const std::vector<uint8_t>& bytes = Variant(1);
-  FakeDevice device;
   double before = 0, after = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ID3DXMesh* mesh = nullptr;
     ID3DXBuffer* adjacency = nullptr;
-    D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, &device, &adjacency,
+    D3DXLoadMeshFromXInMemory(bytes.data(), static_cast<DWORD>(bytes.size()), D3DXMESH_SYSTEMMEM, Device(), &adjacency,
                               nullptr, nullptr, nullptr, &mesh);
     std::vector<uint32_t> indices(mesh->GetNumFaces() * 3);
     void* data = nullptr;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+#include <string.h>
+
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <winlin/testing.h>
@@ -273,6 +277,80 @@ TEST_F(LifecycleTest, WithoutCompatibleDevicesCreateFailsAfterTheWindow) {
   EXPECT_TRUE(d3d.log->Contains("scene.ShutdownScene"));
   EXPECT_EQ(scene.window, (HWND)NULL);
   EXPECT_EQ(d3d.refs, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The table slot of a virtual member function. Under the Itanium C++ ABI
+// (GCC, Clang) a pointer to a virtual member holds 1 + its byte offset in
+// the table.
+template <typename Member>
+size_t SlotOf(Member member) {
+  struct Representation {
+    uintptr_t pointer;
+    ptrdiff_t adjustment;
+  } representation;
+  static_assert(sizeof(Member) == sizeof(Representation));
+  memcpy(&representation, &member, sizeof(representation));
+  EXPECT_EQ(representation.pointer % 2, 1u) << "not a virtual member";
+  return (representation.pointer - 1) / sizeof(void*);
+}
+
+TEST(ShellObject, TheSixteenOperationsInTheirSlotOrder) {
+  EXPECT_EQ(SlotOf(&CAppShell::FitWindowToMode), 0u);
+  EXPECT_EQ(SlotOf(&CAppShell::UpdateStatistics), 1u);
+  EXPECT_EQ(SlotOf(&CAppShell::CheckDeviceCaps), 2u);
+  EXPECT_EQ(SlotOf(&CAppShell::InitScene), 3u);
+  EXPECT_EQ(SlotOf(&CAppShell::CreateDeviceResources), 4u);
+  EXPECT_EQ(SlotOf(&CAppShell::RestoreDeviceResources), 5u);
+  EXPECT_EQ(SlotOf(&CAppShell::UpdateFrame), 6u);
+  EXPECT_EQ(SlotOf(&CAppShell::RenderFrame), 7u);
+  EXPECT_EQ(SlotOf(&CAppShell::InvalidateDeviceResources), 8u);
+  EXPECT_EQ(SlotOf(&CAppShell::DestroyDeviceResources), 9u);
+  EXPECT_EQ(SlotOf(&CAppShell::ShutdownScene), 10u);
+  EXPECT_EQ(SlotOf(&CAppShell::Create), 11u);
+  EXPECT_EQ(SlotOf(&CAppShell::Run), 12u);
+  EXPECT_EQ(SlotOf(&CAppShell::HandleMessage), 13u);
+  EXPECT_EQ(SlotOf(&CAppShell::Pause), 14u);
+  // The destructor is the last one.
+  EXPECT_TRUE(std::has_virtual_destructor<CAppShell>::value);
+}
+
+TEST_F(LifecycleTest, TheBaseOperationsAcceptEverythingAndDoNothing) {
+  CAppShell& base = scene;
+  D3DCAPS9 caps = {};
+  EXPECT_EQ(base.CAppShell::CheckDeviceCaps(&caps, 0, D3DFMT_UNKNOWN), S_OK);
+  EXPECT_EQ(base.CAppShell::InitScene(), S_OK);
+  EXPECT_EQ(base.CAppShell::CreateDeviceResources(), S_OK);
+  EXPECT_EQ(base.CAppShell::RestoreDeviceResources(), S_OK);
+  EXPECT_EQ(base.CAppShell::UpdateFrame(), S_OK);
+  EXPECT_EQ(base.CAppShell::RenderFrame(), S_OK);
+  EXPECT_EQ(base.CAppShell::InvalidateDeviceResources(), S_OK);
+  EXPECT_EQ(base.CAppShell::DestroyDeviceResources(), S_OK);
+  EXPECT_EQ(base.CAppShell::ShutdownScene(), S_OK);
+}
+
+TEST_F(LifecycleTest, TheDeviceCheckGetsTheFlagsOfEachKind) {
+  std::vector<DWORD> flags;
+  scene.deviceCheck = [&](const D3DCAPS9*, DWORD behaviour, D3DFORMAT) {
+    flags.push_back(behaviour);
+    return behaviour == D3DCREATE_SOFTWARE_VERTEXPROCESSING ? S_OK : E_FAIL;
+  };
+  ASSERT_EQ(Create(), S_OK);
+  // Per combination: pure hardware, hardware, software (no mixed by default).
+  ASSERT_GE(flags.size(), 3u);
+  EXPECT_EQ(flags[0], 0x50u);
+  EXPECT_EQ(flags[1], 0x40u);
+  EXPECT_EQ(flags[2], 0x20u);
+  EXPECT_EQ(d3d.LastDevice()->behaviorFlags, (DWORD)D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  EXPECT_STREQ(scene.deviceStats, "HAL (sw vp): Fake Adapter");
+  EXPECT_FALSE(CAppShell::StaticCheckDeviceCaps(NULL, HARDWARE_VP, D3DFMT_X8R8G8B8));
+  EXPECT_TRUE(CAppShell::StaticCheckDeviceCaps(NULL, SOFTWARE_VP, D3DFMT_X8R8G8B8));
+  flags.clear();
+  CAppShell::StaticCheckDeviceCaps(NULL, (VertexProcessingType)7, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(flags, (std::vector<DWORD>{0}));
 }
 
 }  // namespace

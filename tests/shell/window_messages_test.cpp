@@ -337,3 +337,64 @@ TEST(AcceleratorKeys, AltEnterAndF2WorkFromTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowMessagesTest, TheCursorIsConfinedToTheWindowOnlyInFullscreen) {
+  scene.clipCursorFullscreen = true;
+  RECT clip;
+  Send(WM_COMMAND, MAKEWPARAM(40003, 0));
+  ASSERT_FALSE(scene.windowed);
+  ASSERT_TRUE(wt::GetCursorClip(&clip));
+  EXPECT_TRUE(SameRect(clip, WindowRect()));
+
+  // Minimising lets it go.
+  wt::Minimize(window);
+  EXPECT_FALSE(wt::GetCursorClip(&clip));
+  wt::Restore(window);
+
+  Send(WM_COMMAND, MAKEWPARAM(40003, 0));
+  ASSERT_TRUE(scene.windowed);
+  EXPECT_FALSE(wt::GetCursorClip(&clip));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowMessagesTest, WithoutAnimationADeviceChangeStepsOneFrame) {
+  scene.animate = false;
+  wt::SetDialogHook([](HWND dialog) { wt::ClickButton(dialog, IDOK); });
+  Send(WM_COMMAND, MAKEWPARAM(40002, 0));
+  EXPECT_TRUE(scene.stepOnce);
+  std::vector<std::string> timer = d3d.log->Filter({"timer."});
+  EXPECT_EQ(timer, (std::vector<std::string>{"timer.Start", "timer.Stop"}));
+}
+
+TEST_F(WindowMessagesTest, ADeviceChangeThatFailsIsFatalAndLeavesFullscreen) {
+  int step = 0;
+  wt::SetDialogHook([&](HWND dialog) {
+    if (step++ == 0)
+      wt::ClickButton(dialog, 1018);
+    else
+      wt::ClickButton(dialog, IDOK);
+  });
+  // The new device cannot be made, nor the reference one after it.
+  d3d.createResults = {D3DERR_NOTAVAILABLE, D3DERR_NOTAVAILABLE};
+  LONG windowedStyle = GetWindowLongA(window, GWL_STYLE);
+  LONG styleWhenReported = 0;
+  wt::SetMessageBoxHook([&](const wt::MessageBoxRecord&) {
+    styleWhenReported = GetWindowLongA(window, GWL_STYLE);
+    return 0;
+  });
+  Send(WM_COMMAND, MAKEWPARAM(40002, 0));
+  std::vector<std::string> texts;
+  for (const auto& box : wt::MessageBoxes()) texts.push_back(box.text);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Could not reset the Direct3D device.\n\nThis sample will now exit.");
+  EXPECT_EQ(styleWhenReported, windowedStyle);
+  EXPECT_TRUE(scene.windowed);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/pool.h"
 #include "d3dx9/hlsl/lower.h"
+#include "d3d9/shader/assembler.h"
 #include "d3d9/shader/shader.h"
 #include "d3d9/shader/writer.h"
 
@@ -174,6 +175,22 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
 }
 
 std::shared_ptr<ShaderObject> Effect::CompileShader(const Expr* compile) {
+  if (compile->profile == "asm") {
+    std::vector<DWORD> tokens;
+    std::vector<sh::AsmDiagnostic> diags;
+    if (FAILED(sh::Assemble(compile->op, sh::AssembleOptions{}, &tokens, &diags))) {
+      for (const sh::AsmDiagnostic& d : diags) {
+        hlsl::SourceLoc at = compile->loc;
+        at.line += d.line - 1;
+        at.col = d.line == 1 ? at.col : d.column;
+        source_->diags.Error(at, std::atoi(d.code.c_str() + 1), d.message);
+      }
+      if (diags.empty()) source_->diags.Error(compile->loc, 2000, "the asm block does not assemble");
+      return nullptr;
+    }
+    bool pixel = (tokens[0] & 0xFFFF0000u) == 0xFFFF0000u;
+    return ShaderFromBytecode(std::move(tokens), pixel, compile->loc);
+  }
   hlsl::Function* entry = hlsl::FindEntryPoint(source_->module, compile->op);
   if (!entry) {
     source_->diags.Error(compile->loc, 3004, "undeclared identifier '" + compile->op + "'");
@@ -226,7 +243,8 @@ bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Ex
   if (kind == StateKind::VertexShader || kind == StateKind::PixelShader) {
     bool pixel = kind == StateKind::PixelShader;
     if (value->kind == ExprKind::Compile) {
-      if ((value->profile[0] == 'p') != pixel) {
+      bool isPixel = value->profile == "asm" ? value->type->base == Base::PixelShader : value->profile[0] == 'p';
+      if (isPixel != pixel) {
         diags.Error(value->loc, 3020, "a " + value->profile + " shader cannot be the " + name);
         return false;
       }

@@ -34,6 +34,11 @@ uint32_t FloatToWord(float f, Base base) {
 Param* Effect::FindParam(D3DXHANDLE h) {
   if (!h) return nullptr;
   if (paramHandles_.count(h)) return const_cast<Param*>(reinterpret_cast<const Param*>(h));
+  // A technique or pass handle is not a parameter (nor a name to read).
+  for (const TechniqueObject& t : techniques_)
+    if (reinterpret_cast<D3DXHANDLE>(&t) == h) return nullptr;
+  for (const PassObject& p : passes_)
+    if (reinterpret_cast<D3DXHANDLE>(&p) == h) return nullptr;
   // Not one of ours: a name.
   return LookupPath(top_, h);
 }
@@ -61,6 +66,9 @@ TechniqueObject* Effect::FindTechnique(D3DXHANDLE h) {
   if (!h) return nullptr;
   for (TechniqueObject& t : techniques_)
     if (H(&t) == h) return &t;
+  if (paramHandles_.count(h)) return nullptr;
+  for (const PassObject& p : passes_)
+    if (H(&p) == h) return nullptr;
   for (TechniqueObject& t : techniques_)
     if (t.name == h) return &t;
   return nullptr;
@@ -185,6 +193,7 @@ STDMETHODIMP Effect::GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc) {
 
 void Effect::Changed(Param* p) {
   ++p->storage->version;
+  Record(p);
   if (begun_ && activePass_ && immediate_) CommitChanges();
 }
 
@@ -393,7 +402,7 @@ STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR s) {
   Param* p = FindParam(h);
   if (!p || !s || p->type->base != Base::String || p->type->kind != hlsl::Type::Object) return D3DERR_INVALIDCALL;
   p->storage->text = s;
-  ++p->storage->version;
+  Changed(p);
   return D3D_OK;
 }
 

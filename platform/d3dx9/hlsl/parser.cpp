@@ -611,10 +611,8 @@ Expr* Parser::ParseInitializer(const Type* type) {
     if (type && !type->IsSampler()) Error(kw.loc, 3017, "sampler_state initialises only samplers");
     return e;
   }
-  if (Peek().IsIdent("compile")) {
-    Expr* e = ParseStateValue();
-    return e;
-  }
+  if (Peek().IsIdent("compile") || ((Peek().IsIdent("asm") || Peek().IsIdent("ASM")) && Peek(1).Is("{")))
+    return ParseStateValue();
   Expr* e = ParseAssignment();
   if (type && e) return Convert(e, type, "initializer");
   return e;
@@ -694,6 +692,26 @@ std::vector<StateAssignment*> Parser::ParseStateBlock() {
 
 Expr* Parser::ParseStateValue() {
   const Token& t = Peek();
+  if ((t.IsIdent("asm") || t.IsIdent("ASM")) && Peek(1).Is("{")) {
+    // asm { vs_1_1 ... }: the assembly text as written, line by line.
+    Next();
+    Next();
+    Expr* e = NewExpr(ExprKind::Compile, t.loc, nullptr);
+    e->profile = "asm";
+    int line = -1;
+    while (!Peek().Is("}") && Peek().kind != Tok::End) {
+      const Token& a = Next();
+      if (line >= 0 && a.loc.line != line) e->op += '\n';
+      else if (line >= 0 && a.spaceBefore) e->op += ' ';
+      line = a.loc.line;
+      e->op += a.kind == Tok::String ? "\"" + a.text + "\"" : a.text;
+    }
+    Expect("}");
+    e->op += '\n';
+    bool pixel = e->op.size() > 1 && (e->op[0] == 'p' || e->op[0] == 'P');
+    e->type = m_.Object(pixel ? Base::PixelShader : Base::VertexShader);
+    return e;
+  }
   if (t.IsIdent("compile")) {
     Next();
     Expr* e = NewExpr(ExprKind::Compile, t.loc, nullptr);

@@ -25,34 +25,6 @@ bool HasAlpha(D3DFORMAT format, const Colours& colours) {
   return false;
 }
 
-// Binary PPM: 8-bit RGB from the top.
-void WritePpm(const Picture& picture, std::vector<uint8_t>* out) {
-  const std::string header = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
-  out->assign(header.begin(), header.end());
-  for (const pixels::Color& c : picture.pixels) {
-    uint8_t bgr[3];
-    pixels::EncodeRow(D3DFMT_R8G8B8, &c, 1, nullptr, bgr);
-    out->push_back(bgr[2]);
-    out->push_back(bgr[1]);
-    out->push_back(bgr[0]);
-  }
-}
-
-// Portable float map: three little-endian floats a texel, rows from the bottom.
-void WritePfm(const Picture& picture, std::vector<uint8_t>* out) {
-  const std::string header = "PF\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n-1.0\n";
-  out->assign(header.begin(), header.end());
-  for (uint32_t y = picture.height; y-- > 0;)
-    for (uint32_t x = 0; x < picture.width; ++x) {
-      const pixels::Color& c = picture.at(x, y);
-      for (float v : {c.r, c.g, c.b}) {
-        uint8_t bytes[4];
-        std::memcpy(bytes, &v, 4);
-        out->insert(out->end(), bytes, bytes + 4);
-      }
-    }
-}
-
 HRESULT EncodeColours(D3DXIMAGE_FILEFORMAT fileFormat, Picture picture, std::vector<uint8_t>* out, Failure* failure) {
   switch (fileFormat) {
     case D3DXIFF_BMP:
@@ -69,6 +41,9 @@ HRESULT EncodeColours(D3DXIMAGE_FILEFORMAT fileFormat, Picture picture, std::vec
       return S_OK;
     case D3DXIFF_PFM:
       WritePfm(picture, out);
+      return S_OK;
+    case D3DXIFF_HDR:
+      WriteHdr(picture, out);
       return S_OK;
     default:
       return Fail(failure, D3DERR_INVALIDCALL, "cannot write image files of format " + std::to_string(fileFormat));

@@ -57,7 +57,8 @@ std::vector<uint32_t> PointRepsFromPositions(const float* xyz, size_t stride, si
   return reps;
 }
 
-void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_t* reps, uint32_t* adjacency) {
+void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, size_t vertices, const uint32_t* reps,
+                            uint32_t* adjacency) {
   struct HalfEdge {
     uint64_t key;    // the two representatives, lower first
     uint32_t slot;   // face * 3 + edge
@@ -69,7 +70,7 @@ void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_
   for (size_t f = 0; f < faces; ++f) {
     for (int e = 0; e < 3; ++e) {
       uint32_t a = indices[f * 3 + e], b = indices[f * 3 + (e + 1) % 3];
-      if (a == kUnused || b == kUnused) continue;
+      if (a >= vertices || b >= vertices) continue;
       if (reps) {
         a = reps[a];
         b = reps[b];

@@ -14,8 +14,10 @@ namespace winlin::d3dx {
 std::vector<uint32_t> PointRepsFromPositions(const float* xyz, size_t stride, size_t count, float epsilon);
 
 // Faces share an edge when their point representatives do, walked in
-// opposite directions. `reps` may be null (every vertex its own).
-void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, const uint32_t* reps, uint32_t* adjacency);
+// opposite directions. `reps` may be null (every vertex its own). Edges
+// with an index past `vertices` belong to no neighbour.
+void AdjacencyFromPointReps(const uint32_t* indices, size_t faces, size_t vertices, const uint32_t* reps,
+                            uint32_t* adjacency);
 
 // Vertices joined through an adjacent edge share a representative.
 void PointRepsFromAdjacency(const uint32_t* indices, size_t faces, size_t vertices, const uint32_t* adjacency,

@@ -168,8 +168,11 @@ FontData* Resolve(Font& f) {
   if (height < 0) d->ppem = -height;
   else d->ppem = std::max(1, (int)std::lround((double)height * upem / (winAscent + winDescent)));
   d->ppem = std::min(d->ppem, 2000);
+  // The cell is the rounded sum of the Windows ascent and descent, the
+  // descent what the rounded ascent leaves of it.
+  int cell = Scale(winAscent + winDescent, d->ppem, upem);
   d->ascent = Scale(winAscent, d->ppem, upem);
-  d->descent = Scale(winDescent, d->ppem, upem);
+  d->descent = std::max(0, cell - d->ascent);
   d->internalLeading = std::max(0, d->ascent + d->descent - d->ppem);
   if (hhea) {
     int gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));

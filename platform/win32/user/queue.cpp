@@ -127,10 +127,7 @@ void WaitForMessages() {
   if (wait != 0) CurrentBackend().Wait(wait);
 }
 
-bool PumpBackend() {
-  CurrentBackend().Pump();
-  return false;
-}
+void PumpBackend() { CurrentBackend().Pump(); }
 
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto w = FindWindowObject(hwnd);
@@ -192,6 +189,10 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
 BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
   if (!msg) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (hwnd && hwnd != (HWND)-1 && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
   for (;;) {

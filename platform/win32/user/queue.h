@@ -43,9 +43,8 @@ bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove);
 // Waits until something may have arrived (a post, a backend event, a timer).
 void WaitForMessages();
 
-// Runs the backend's pending events and one queued test action when the
-// queue is empty; true if an action ran.
-bool PumpBackend();
+// Handles the backend's pending desktop events (without waiting).
+void PumpBackend();
 
 uint64_t NowMilliseconds();
 

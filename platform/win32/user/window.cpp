@@ -242,11 +242,6 @@ void SetActive(HWND hwnd, bool fromBackend) {
   }
 }
 
-void DestroyAllWindows() {
-  for (auto& w : AllWindows())
-    if (!(w->style & WS_CHILD)) DestroyWindow(w->hwnd());
-}
-
 static void DestroyRecursive(HWND hwnd, std::vector<HWND>* order) {
   auto w = FindWindowObject(hwnd);
   if (!w || w->destroying) return;

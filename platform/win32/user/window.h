@@ -128,9 +128,6 @@ MINMAXINFO QueryMinMax(HWND hwnd);
 // Sends a message to a window's procedure (re-entrant).
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Destroys all windows left (end of a test, process exit).
-void DestroyAllWindows();
-
 // Focus and activation (per process: one desktop).
 HWND FocusWindow();
 HWND ActiveWindow();

@@ -88,10 +88,30 @@ GtkWidget* MakeWidget(Window& c, GtkWidget* previousRadio) {
   return gtk_label_new(c.text.c_str());
 }
 
+// Native widgets come with more padding than the platform's controls; the
+// dialog's widgets are made compact so that they fit the rectangles the
+// template gives them.
+void ApplyCompactStyle(GtkWidget* window) {
+  static GtkCssProvider* css = [] {
+    GtkCssProvider* p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p,
+                                    ".winlin-dialog button, .winlin-dialog entry {"
+                                    "  min-height: 0; padding-top: 0; padding-bottom: 0; }"
+                                    ".winlin-dialog combobox button { padding-left: 4px; }"
+                                    ".winlin-dialog check, .winlin-dialog radio { min-height: 12px; min-width: 12px; }",
+                                    -1, nullptr);
+    return p;
+  }();
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  gtk_style_context_add_class(gtk_widget_get_style_context(window), "winlin-dialog");
+}
+
 }  // namespace
 
 void BuildDialog(NativeWindow& n, Window& dialog) {
   gtk_window_set_title(GTK_WINDOW(n.window), dialog.text.c_str());
+  ApplyCompactStyle(n.window);
   GtkWidget* previousRadio = nullptr;
   GtkWidget* lastLabel = nullptr;
   for (HWND h : dialog.children) {

@@ -6,6 +6,7 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "state_device.h"
@@ -204,6 +205,79 @@ TEST_F(EffectTest, StateExpressionsFollowParametersAndBeginPassNeedsCommit) {
   EXPECT_EQ(device.render[D3DRS_ZENABLE], 7u);  // nothing saved, nothing restored
 }
 
+TEST_F(EffectTest, ParameterBlocksReplayTheValuesSetWhileRecording) {
+  effect->SetFloat("fRayHeight", 1.0f);
+  ASSERT_EQ(effect->BeginParameterBlock(), D3D_OK);
+  effect->SetFloat("fRayHeight", 2.0f);
+  effect->SetFloat("fRayHeight", 3.0f);
+  effect->SetString("sName", "block");
+  D3DXHANDLE block = effect->EndParameterBlock();
+  ASSERT_NE(block, nullptr);
+  effect->SetFloat("fRayHeight", 9.0f);
+  effect->SetString("sName", "other");
+  ASSERT_EQ(effect->ApplyParameterBlock(block), D3D_OK);
+  FLOAT f = 0;
+  effect->GetFloat("fRayHeight", &f);
+  EXPECT_FLOAT_EQ(f, 3.0f);
+  LPCSTR text = nullptr;
+  effect->GetString("sName", &text);
+  EXPECT_STREQ(text, "block");
+  EXPECT_EQ(effect->DeleteParameterBlock(block), D3D_OK);
+  EXPECT_EQ(effect->ApplyParameterBlock(block), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->EndParameterBlock(), nullptr);
+}
+
+struct RecordingManager : ID3DXEffectStateManager {
+  std::map<DWORD, DWORD> render;
+  int shaders = 0;
+  ULONG refs = 1;
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP SetTransform(D3DTRANSFORMSTATETYPE, CONST D3DMATRIX*) override { return S_OK; }
+  STDMETHODIMP SetMaterial(CONST D3DMATERIAL9*) override { return S_OK; }
+  STDMETHODIMP SetLight(DWORD, CONST D3DLIGHT9*) override { return S_OK; }
+  STDMETHODIMP LightEnable(DWORD, BOOL) override { return S_OK; }
+  STDMETHODIMP SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
+    render[s] = v;
+    return S_OK;
+  }
+  STDMETHODIMP SetTexture(DWORD, IDirect3DBaseTexture9*) override { return S_OK; }
+  STDMETHODIMP SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return S_OK; }
+  STDMETHODIMP SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+  STDMETHODIMP SetNPatchMode(FLOAT) override { return S_OK; }
+  STDMETHODIMP SetFVF(DWORD) override { return S_OK; }
+  STDMETHODIMP SetVertexShader(IDirect3DVertexShader9*) override { return ++shaders, S_OK; }
+  STDMETHODIMP SetVertexShaderConstantF(UINT, CONST FLOAT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetVertexShaderConstantI(UINT, CONST INT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetVertexShaderConstantB(UINT, CONST BOOL*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShader(IDirect3DPixelShader9*) override { return ++shaders, S_OK; }
+  STDMETHODIMP SetPixelShaderConstantF(UINT, CONST FLOAT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShaderConstantI(UINT, CONST INT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShaderConstantB(UINT, CONST BOOL*, UINT) override { return S_OK; }
+};
+
+TEST_F(EffectTest, AStateManagerReceivesThePassInsteadOfTheDevice) {
+  RecordingManager manager;
+  ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
+  device.render[D3DRS_ZENABLE] = D3DZB_TRUE;
+  effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE);
+  effect->Pass(0);
+  EXPECT_EQ(manager.render[D3DRS_ZENABLE], DWORD(D3DZB_FALSE));
+  EXPECT_EQ(device.render[D3DRS_ZENABLE], DWORD(D3DZB_TRUE));
+  EXPECT_EQ(manager.shaders, 2);
+  effect->End();
+  ID3DXEffectStateManager* got = nullptr;
+  effect->GetStateManager(&got);
+  EXPECT_EQ(got, &manager);
+  got->Release();
+  effect->SetStateManager(nullptr);
+  EXPECT_EQ(manager.refs, 1u);
+}
+
 TEST_F(EffectTest, CloneKeepsValuesAndPoolsShareParameters) {
   effect->SetFloat("fRayHeight", 4.0f);
   ID3DXEffect* clone = nullptr;
@@ -231,6 +305,49 @@ TEST_F(EffectTest, CloneKeepsValuesAndPoolsShareParameters) {
   a->Release();
   b->Release();
   pool->Release();
+}
+
+TEST(EffectAsm, AssemblyShadersAndConstantStates) {
+  StateDevice device;
+  const char* src = R"(
+    float4 vColour = {0.5, 0.25, 1, 1};
+    PixelShader tinted = asm {
+      ps_2_0
+      mov oC0, c3
+    };
+    technique T {
+      pass {
+        VertexShader = asm { vs_1_1
+                             dcl_position v0
+                             mov oPos, v0 };
+        PixelShader = (tinted);
+        PixelShaderConstantF[3] = (vColour);
+        FVF = XYZ | NORMAL | TEX1;
+        ColorOp[1] = Modulate;
+      }
+    })";
+  ID3DXEffect* e = nullptr;
+  ID3DXBuffer* err = nullptr;
+  HRESULT hr = D3DXCreateEffect(&device, src, UINT(strlen(src)), nullptr, nullptr, 0, nullptr, &e, &err);
+  std::string text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
+  if (err) err->Release();
+  ASSERT_EQ(hr, D3D_OK) << text;
+  e->Begin(nullptr, 0);
+  ASSERT_EQ(e->Pass(0), D3D_OK);
+  EXPECT_NE(device.vs, nullptr);
+  EXPECT_NE(device.ps, nullptr);
+  EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
+  EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
+  e->End();
+  e->Release();
+  // A broken asm block names the line.
+  const char* bad = "technique T { pass { VertexShader = asm { vs_2_0\n  frobnicate r0\n }; } }";
+  hr = D3DXCreateEffect(&device, bad, UINT(strlen(bad)), nullptr, nullptr, 0, nullptr, &e, &err);
+  EXPECT_TRUE(FAILED(hr));
+  ASSERT_NE(err, nullptr);
+  EXPECT_NE(std::string(static_cast<const char*>(err->GetBufferPointer())).find("memory(2,"), std::string::npos)
+      << static_cast<const char*>(err->GetBufferPointer());
+  err->Release();
 }
 
 TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {

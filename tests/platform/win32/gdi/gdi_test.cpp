@@ -104,9 +104,9 @@ TEST(Gdi, TextExtentsAreTheFontsAdvancesAndCellHeight) {
   HGDIOBJ old = SelectObject(t.dc, font);
   TEXTMETRICA tm = {};
   ASSERT_TRUE(GetTextMetricsA(t.dc, &tm));
-  // Arial's cell is 1.149 em (ascent 0.905, descent 0.212).
+  // Arial's cell is 1.149 em (ascent 0.905, descent 0.212): 18 pixels at 16.
   EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
-  EXPECT_NEAR(tm.tmHeight, 18, 1);
+  EXPECT_EQ(tm.tmHeight, 18);
   EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 16);
   const char* file = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
   for (char c : std::string("W i.M ")) {

@@ -124,4 +124,54 @@ TEST(GtkBackend, WindowMenuAndDialogOnAVirtualDisplay) {
   DestroyWindow(main);
 }
 
+std::vector<MSG>& Received() {
+  static std::vector<MSG> log;
+  return log;
+}
+
+LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  Received().push_back({h, m, w, l, 0, {0, 0}});
+  return DefWindowProcA(h, m, w, l);
+}
+
+int CountOf(UINT message) {
+  int n = 0;
+  for (auto& m : Received()) n += m.message == message;
+  return n;
+}
+
+// The desktop's own acts on the window, made with xdotool: a key typed into
+// it and a resize, which arrive as key messages and as a size change
+// bracketed by WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE once it settles.
+TEST(GtkBackend, DesktopKeysAndResizeReachTheWindow) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordingProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GtkInput";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND h = CreateWindowExA(0, "GtkInput", "gtk input test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 336, 279,
+                           nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Settle(500);
+  Received().clear();
+  std::string find = "xdotool search --sync --onlyvisible --name '^gtk input test$'";
+  EXPECT_EQ(system((find + " windowfocus --sync key --clearmodifiers F2").c_str()), 0);
+  Settle(300);
+  bool sawF2 = false;
+  for (auto& m : Received()) sawF2 |= m.message == WM_KEYDOWN && m.wParam == VK_F2;
+  EXPECT_TRUE(sawF2);
+  Received().clear();
+  EXPECT_EQ(system((find + " windowsize 400 300").c_str()), 0);
+  Settle(900);
+  EXPECT_EQ(CountOf(WM_ENTERSIZEMOVE), 1);
+  EXPECT_EQ(CountOf(WM_EXITSIZEMOVE), 1);
+  EXPECT_GE(CountOf(WM_SIZE), 1);
+  RECT c;
+  GetClientRect(h, &c);
+  EXPECT_EQ(c.right, 400);
+  EXPECT_EQ(c.bottom, 300);
+  DestroyWindow(h);
+}
+
 }  // namespace
