@@ -84,6 +84,7 @@ def main():
         convert(rgb, "PPM:" + o("rgb.ppm"), *strip)
         convert(rgb, "PPM:" + o("ascii.ppm"), *strip, "-compress", "none")
         convert(rgb, "PFM:" + o("rgb.pfm"), *strip)
+        convert(rgb, "HDR:" + o("rgbe.hdr"), *strip)
 
         convert(square, o("argb_mips.dds"), *strip, "-define", "dds:compression=none", "-define", "dds:mipmaps=3")
         convert(rgba, o("dxt1.dds"), *strip, "-alpha", "off", "-define", "dds:compression=dxt1", "-define", "dds:mipmaps=0")

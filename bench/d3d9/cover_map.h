@@ -19,6 +19,6 @@ float DirectionY(int k);
 
 // The same arithmetic as the device's pass, hand-written, on `threads`
 // threads; out receives the 8 maps (A8R8G8B8 texels).
-void CoverMapLimit(const std::vector<uint32_t>& height, int threads, std::vector<uint32_t> out[8]);
+void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, std::vector<uint32_t> out[8]);
 
 }  // namespace d3d9bench

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -55,6 +56,13 @@ const char* kPixelShader =
     "mul_sat r2.x, r2.x, c3.y\n"
     "mov oC0, r2.xxxx\n";
 
+// COVER_MAP_STEPS shortens the workload for profiling; the figures use all 511.
+int StepsToRun() {
+  const char* value = std::getenv("COVER_MAP_STEPS");
+  int steps = value ? std::atoi(value) : kSteps;
+  return steps >= 1 && steps <= kSteps ? steps : kSteps;
+}
+
 bool RunDevice(int threads, std::vector<uint32_t> out[8], double* seconds) {
   BenchDevice bench;
   if (!bench.Create(threads, kSize, kSize)) return false;
@@ -100,7 +108,7 @@ bool RunDevice(int threads, std::vector<uint32_t> out[8], double* seconds) {
       device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     }
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 1u << (k % 4));
-    for (int j = 1; j <= kSteps; ++j) {
+    for (int j = 1; j <= StepsToRun(); ++j) {
       float ray[4] = {float(j) * 10.0f / 512.0f + 0.0001f, 0, 0, 0};
       float offset[4] = {float(j) * DirectionX(k) / 512.0f, float(j) * DirectionY(k) / 512.0f, 0, 0};
       device->SetPixelShaderConstantF(0, offset, 1);
@@ -159,7 +167,7 @@ void CoverMapDevice(benchmark::State& state) {
     state.SetIterationTime(seconds);
   }
   auto start = std::chrono::steady_clock::now();
-  CoverMapLimit(MakeHeightMap(), threads, limit);
+  CoverMapLimit(MakeHeightMap(), threads, StepsToRun(), limit);
   double limitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["threads"] = threads;
   state.counters["device_s"] = seconds;

@@ -150,6 +150,9 @@ void BM_Pass1Limit(benchmark::State& state) {
 BENCHMARK(BM_Pass1Interpreter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass1InterpreterNoFiltering)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pass1Limit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Two threads, each on a target of its own: the interpreter shares nothing.
+BENCHMARK(BM_Pass1Interpreter)->Arg(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pass1Limit)->Arg(1)->Threads(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -63,8 +63,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
                          D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                          D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
-                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
-                  D3DPRASTERCAPS_FOGVERTEX;
+                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
@@ -293,8 +292,11 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
   if (pp->MultiSampleType != D3DMULTISAMPLE_NONE || pp->MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
   if (pp->Windowed) {
     if (pp->BackBufferFormat == D3DFMT_UNKNOWN) pp->BackBufferFormat = display.format;
-    if (pp->BackBufferWidth == 0) pp->BackBufferWidth = display.width;
-    if (pp->BackBufferHeight == 0) pp->BackBufferHeight = display.height;
+    // Zero sizes take the window's client area (the display's size when it has none).
+    UINT clientWidth = display.width, clientHeight = display.height;
+    WindowClientSize(window, &clientWidth, &clientHeight);
+    if (pp->BackBufferWidth == 0) pp->BackBufferWidth = clientWidth;
+    if (pp->BackBufferHeight == 0) pp->BackBufferHeight = clientHeight;
     if (pp->FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
   } else {
     bool found = false;

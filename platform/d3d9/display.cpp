@@ -1,34 +1,48 @@
 #include "d3d9/display.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+
+#include "win32/user/present.h"
 
 namespace winlin::d3d9 {
 
-// Until the UI backend reports its monitors, the layer has one display: the
-// headless backend's, 1024x768 at 60 Hz unless WINLIN_DISPLAY=WxH[@Hz] says
-// otherwise.
 std::vector<DisplayInfo> QueryDisplays() {
-  DisplayInfo display;
-  display.name = "\\\\.\\DISPLAY1";
-  display.description = "winlin software display";
-  if (const char* value = std::getenv("WINLIN_DISPLAY")) {
-    unsigned w = 0, h = 0, hz = 0;
-    int n = std::sscanf(value, "%ux%u@%u", &w, &h, &hz);
-    if (n >= 2 && w >= 640 && h >= 480 && w <= 16384 && h <= 16384) {
-      display.width = w;
-      display.height = h;
-      if (n == 3 && hz > 0 && hz <= 1000) display.refreshRate = hz;
-    }
+  std::vector<DisplayInfo> displays;
+  int count = GetDisplayCount();
+  for (int i = 0; i < count; ++i) {
+    DisplayDesc desc{};
+    if (!GetDisplayDesc(i, &desc)) continue;
+    DisplayInfo info;
+    info.name = desc.name[0] ? desc.name : "\\\\.\\DISPLAY" + std::to_string(i + 1);
+    info.description = "winlin software display";
+    info.width = UINT(desc.width > 0 ? desc.width : 1024);
+    info.height = UINT(desc.height > 0 ? desc.height : 768);
+    info.refreshRate = UINT(desc.refreshRate > 0 ? desc.refreshRate : 60);
+    info.format = D3DFMT_X8R8G8B8;
+    // Monitor handles are the display's number plus one, never null.
+    info.monitor = reinterpret_cast<HMONITOR>(uintptr_t(i + 1));
+    displays.push_back(info);
   }
-  display.monitor = reinterpret_cast<HMONITOR>(uintptr_t(1));
-  return {display};
+  if (displays.empty()) displays.push_back(DisplayInfo{"\\\\.\\DISPLAY1", "winlin software display"});
+  return displays;
 }
 
-bool PresentToWindow(HWND window, const uint32_t*, UINT, UINT, UINT, bool) { return window != nullptr; }
+bool PresentToWindow(HWND window, const uint32_t* pixels, UINT width, UINT height, UINT pitch, bool) {
+  // The backend scales to the client area whenever the sizes differ.
+  return winlin::PresentToWindow(window, pixels, int(width), int(height), int(pitch));
+}
 
-bool WindowMinimized(HWND) { return false; }
+bool WindowMinimized(HWND window) { return window && IsIconic(window); }
 
-bool WindowExists(HWND window) { return window != nullptr; }
+bool WindowExists(HWND window) { return window && IsWindow(window); }
+
+bool WindowClientSize(HWND window, UINT* width, UINT* height) {
+  RECT r{};
+  if (!window || !GetClientRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return false;
+  *width = UINT(r.right - r.left);
+  *height = UINT(r.bottom - r.top);
+  return true;
+}
 
 }  // namespace winlin::d3d9

@@ -29,5 +29,7 @@ bool PresentToWindow(HWND window, const uint32_t* pixels, UINT width, UINT heigh
 // Whether the window is minimised (a fullscreen device then loses the screen).
 bool WindowMinimized(HWND window);
 bool WindowExists(HWND window);
+// The window's client size; false when there is no such window.
+bool WindowClientSize(HWND window, UINT* width, UINT* height);
 
 }  // namespace winlin::d3d9

@@ -1,6 +1,7 @@
 // D3DX 9 effects: techniques, passes and parameters compiled from an effect
 // file, applied to a device pass by pass.
 #pragma once
+#include "d3d9.h"
 #include "d3dx9math.h"
 #include "d3dx9core.h"
 #include "d3dx9shader.h"
@@ -59,9 +60,31 @@ typedef struct _D3DXFUNCTION_DESC {
   UINT Annotations;
 } D3DXFUNCTION_DESC;
 
+DEFINE_GUID(IID_ID3DXEffectStateManager, 0x79aab587, 0x6dbc, 0x4fa7, 0x82, 0xde, 0x37, 0xfa, 0x17, 0x81, 0xc5, 0xce);
+
 // The state manager receives a pass's device calls instead of the device
 // when one is set; its methods follow the device's naming.
-interface ID3DXEffectStateManager;
+interface ID3DXEffectStateManager : public IUnknown {
+  STDMETHOD(SetTransform)(D3DTRANSFORMSTATETYPE State, CONST D3DMATRIX* pMatrix) PURE;
+  STDMETHOD(SetMaterial)(CONST D3DMATERIAL9* pMaterial) PURE;
+  STDMETHOD(SetLight)(DWORD Index, CONST D3DLIGHT9* pLight) PURE;
+  STDMETHOD(LightEnable)(DWORD Index, BOOL Enable) PURE;
+  STDMETHOD(SetRenderState)(D3DRENDERSTATETYPE State, DWORD Value) PURE;
+  STDMETHOD(SetTexture)(DWORD Stage, IDirect3DBaseTexture9* pTexture) PURE;
+  STDMETHOD(SetTextureStageState)(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) PURE;
+  STDMETHOD(SetSamplerState)(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) PURE;
+  STDMETHOD(SetNPatchMode)(FLOAT NumSegments) PURE;
+  STDMETHOD(SetFVF)(DWORD FVF) PURE;
+  STDMETHOD(SetVertexShader)(IDirect3DVertexShader9* pShader) PURE;
+  STDMETHOD(SetVertexShaderConstantF)(UINT RegisterIndex, CONST FLOAT* pConstantData, UINT RegisterCount) PURE;
+  STDMETHOD(SetVertexShaderConstantI)(UINT RegisterIndex, CONST INT* pConstantData, UINT RegisterCount) PURE;
+  STDMETHOD(SetVertexShaderConstantB)(UINT RegisterIndex, CONST BOOL* pConstantData, UINT RegisterCount) PURE;
+  STDMETHOD(SetPixelShader)(IDirect3DPixelShader9* pShader) PURE;
+  STDMETHOD(SetPixelShaderConstantF)(UINT RegisterIndex, CONST FLOAT* pConstantData, UINT RegisterCount) PURE;
+  STDMETHOD(SetPixelShaderConstantI)(UINT RegisterIndex, CONST INT* pConstantData, UINT RegisterCount) PURE;
+  STDMETHOD(SetPixelShaderConstantB)(UINT RegisterIndex, CONST BOOL* pConstantData, UINT RegisterCount) PURE;
+};
+typedef ID3DXEffectStateManager* LPD3DXEFFECTSTATEMANAGER;
 
 DEFINE_GUID(IID_ID3DXEffectPool, 0x9537ab04, 0x3250, 0x412e, 0x82, 0x13, 0xfc, 0xd2, 0xf8, 0x67, 0x79, 0x33);
 

@@ -81,6 +81,7 @@ typedef struct _D3DXEFFECTINSTANCE {
 } D3DXEFFECTINSTANCE, *LPD3DXEFFECTINSTANCE;
 
 interface ID3DXMesh;
+interface ID3DXFileData;
 
 interface ID3DXBaseMesh : public IUnknown {
   STDMETHOD(DrawSubset)(DWORD AttribId) PURE;
@@ -135,6 +136,10 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
                                          IDirect3DDevice9* pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                          LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
                                          DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+// The mesh of one Mesh data object enumerated through the file API.
+HRESULT WINAPI D3DXLoadMeshFromXof(ID3DXFileData* pxofMesh, DWORD Options, IDirect3DDevice9* pD3DDevice,
+                                   LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                   LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
 // Writes the mesh as a .X file; `Format` is a D3DXF_FILEFORMAT_ value.
 HRESULT WINAPI D3DXSaveMeshToXA(LPCSTR pFilename, LPD3DXMESH pMesh, CONST DWORD* pAdjacency,
                                 CONST D3DXMATERIAL* pMaterials, CONST D3DXEFFECTINSTANCE* pEffectInstances,

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@ class RecordingDevice : public IDirect3DDevice9 {
     draws.clear();
     upDraws.clear();
     renderStates.clear();
+    raySteps = 0;
   }
   size_t Count(const std::string& name) const {
     size_t n = 0;
@@ -35,6 +37,11 @@ class RecordingDevice : public IDirect3DDevice9 {
   std::vector<std::pair<D3DPRIMITIVETYPE, UINT>> draws;
   std::vector<std::pair<D3DPRIMITIVETYPE, UINT>> upDraws;
   std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> renderStates;
+  // Decides, by their order, which draws of 20-byte vertices (the ray
+  // steps of the cover maps) reach the device; all of them when empty.
+  // Every draw is recorded either way.
+  std::function<bool(size_t index)> passRayStep;
+  size_t raySteps = 0;
 
   // The recorder lives on the test's stack: its own count only keeps the
   // holders of references honest, it never deletes it.
@@ -131,7 +138,7 @@ class RecordingDevice : public IDirect3DDevice9 {
   STDMETHOD_(float, GetNPatchMode)() override { Called("GetNPatchMode"); return real->GetNPatchMode(); }
   STDMETHOD(DrawPrimitive)(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override { Called("DrawPrimitive"); draws.push_back({PrimitiveType, PrimitiveCount}); return real->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount); }
   STDMETHOD(DrawIndexedPrimitive)(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices, UINT startIndex, UINT primCount) override { Called("DrawIndexedPrimitive"); return real->DrawIndexedPrimitive(PrimitiveType, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount); }
-  STDMETHOD(DrawPrimitiveUP)(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, CONST void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { Called("DrawPrimitiveUP"); upDraws.push_back({PrimitiveType, PrimitiveCount}); return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride); }
+  STDMETHOD(DrawPrimitiveUP)(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, CONST void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { Called("DrawPrimitiveUP"); upDraws.push_back({PrimitiveType, PrimitiveCount}); if (VertexStreamZeroStride == 20 && passRayStep && !passRayStep(raySteps++)) return S_OK; return real->DrawPrimitiveUP(PrimitiveType, PrimitiveCount, pVertexStreamZeroData, VertexStreamZeroStride); }
   STDMETHOD(DrawIndexedPrimitiveUP)(D3DPRIMITIVETYPE PrimitiveType, UINT MinVertexIndex, UINT NumVertices, UINT PrimitiveCount, CONST void* pIndexData, D3DFORMAT IndexDataFormat, CONST void* pVertexStreamZeroData, UINT VertexStreamZeroStride) override { Called("DrawIndexedPrimitiveUP"); return real->DrawIndexedPrimitiveUP(PrimitiveType, MinVertexIndex, NumVertices, PrimitiveCount, pIndexData, IndexDataFormat, pVertexStreamZeroData, VertexStreamZeroStride); }
   STDMETHOD(ProcessVertices)(UINT SrcStartIndex, UINT DestIndex, UINT VertexCount, IDirect3DVertexBuffer9* pDestBuffer, IDirect3DVertexDeclaration9* pVertexDecl, DWORD Flags) override { Called("ProcessVertices"); return real->ProcessVertices(SrcStartIndex, DestIndex, VertexCount, pDestBuffer, pVertexDecl, Flags); }
   STDMETHOD(CreateVertexDeclaration)(CONST D3DVERTEXELEMENT9* pVertexElements, IDirect3DVertexDeclaration9** ppDecl) override { Called("CreateVertexDeclaration"); return real->CreateVertexDeclaration(pVertexElements, ppDecl); }

@@ -27,61 +27,11 @@ inline void Store(uint8_t* p, T v) {
 
 inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-// Factor for channel c (0..3) of a blend, for source s and destination d.
-inline float Factor(DWORD blend, int c, const float* s, const float* d, const float* constant) {
-  switch (blend) {
-    case D3DBLEND_ZERO: return 0.0f;
-    case D3DBLEND_ONE: return 1.0f;
-    case D3DBLEND_SRCCOLOR:
-    case D3DBLEND_SRCCOLOR2: return s[c];
-    case D3DBLEND_INVSRCCOLOR:
-    case D3DBLEND_INVSRCCOLOR2: return 1.0f - s[c];
-    case D3DBLEND_SRCALPHA:
-    case D3DBLEND_BOTHSRCALPHA: return s[3];
-    case D3DBLEND_INVSRCALPHA:
-    case D3DBLEND_BOTHINVSRCALPHA: return 1.0f - s[3];
-    case D3DBLEND_DESTALPHA: return d[3];
-    case D3DBLEND_INVDESTALPHA: return 1.0f - d[3];
-    case D3DBLEND_DESTCOLOR: return d[c];
-    case D3DBLEND_INVDESTCOLOR: return 1.0f - d[c];
-    case D3DBLEND_SRCALPHASAT: return c == 3 ? 1.0f : std::min(s[3], 1.0f - d[3]);
-    case D3DBLEND_BLENDFACTOR: return constant[c];
-    case D3DBLEND_INVBLENDFACTOR: return 1.0f - constant[c];
-    default: return 1.0f;
-  }
-}
-
-inline float Combine(DWORD op, float s, float sf, float d, float df) {
-  switch (op) {
-    case D3DBLENDOP_SUBTRACT: return s * sf - d * df;
-    case D3DBLENDOP_REVSUBTRACT: return d * df - s * sf;
-    case D3DBLENDOP_MIN: return std::min(s, d);
-    case D3DBLENDOP_MAX: return std::max(s, d);
-    case D3DBLENDOP_ADD:
-    default: return s * sf + d * df;
-  }
-}
-
 // BOTHSRCALPHA and BOTHINVSRCALPHA as source blend also set the destination factor.
 inline DWORD DestFor(DWORD src, DWORD dest) {
   if (src == D3DBLEND_BOTHSRCALPHA) return D3DBLEND_INVSRCALPHA;
   if (src == D3DBLEND_BOTHINVSRCALPHA) return D3DBLEND_SRCALPHA;
   return dest;
-}
-
-void Blend(const PixelState& state, const float* s, const float* d, float* out) {
-  DWORD dest = DestFor(state.srcBlend, state.destBlend);
-  for (int c = 0; c < 3; ++c)
-    out[c] = Combine(state.blendOp, s[c], Factor(state.srcBlend, c, s, d, state.blendFactor), d[c],
-                     Factor(dest, c, s, d, state.blendFactor));
-  if (state.separateAlpha) {
-    DWORD destA = DestFor(state.srcBlendAlpha, state.destBlendAlpha);
-    out[3] = Combine(state.blendOpAlpha, s[3], Factor(state.srcBlendAlpha, 3, s, d, state.blendFactor), d[3],
-                     Factor(destA, 3, s, d, state.blendFactor));
-  } else {
-    out[3] = Combine(state.blendOp, s[3], Factor(state.srcBlend, 3, s, d, state.blendFactor), d[3],
-                     Factor(dest, 3, s, d, state.blendFactor));
-  }
 }
 
 bool IsFloatFormat(D3DFORMAT f) {
@@ -181,61 +131,168 @@ bool CompareValues(DWORD func, T incoming, T stored) {
 bool Compare(DWORD func, uint32_t incoming, uint32_t stored) { return CompareValues(func, incoming, stored); }
 bool CompareF(DWORD func, float incoming, float stored) { return CompareValues(func, incoming, stored); }
 
+namespace {
+
+// One blend factor for channel c of all 16 lanes; the choice is made once
+// per block so that the lane loops stay branch-free.
+void FactorLanes(DWORD blend, int c, const float (*s)[16], const float (*d)[16], const float* constant, float* out) {
+  switch (blend) {
+    case D3DBLEND_ZERO: for (int l = 0; l < 16; ++l) out[l] = 0.0f; break;
+    case D3DBLEND_SRCCOLOR:
+    case D3DBLEND_SRCCOLOR2: for (int l = 0; l < 16; ++l) out[l] = s[c][l]; break;
+    case D3DBLEND_INVSRCCOLOR:
+    case D3DBLEND_INVSRCCOLOR2: for (int l = 0; l < 16; ++l) out[l] = 1.0f - s[c][l]; break;
+    case D3DBLEND_SRCALPHA:
+    case D3DBLEND_BOTHSRCALPHA: for (int l = 0; l < 16; ++l) out[l] = s[3][l]; break;
+    case D3DBLEND_INVSRCALPHA:
+    case D3DBLEND_BOTHINVSRCALPHA: for (int l = 0; l < 16; ++l) out[l] = 1.0f - s[3][l]; break;
+    case D3DBLEND_DESTALPHA: for (int l = 0; l < 16; ++l) out[l] = d[3][l]; break;
+    case D3DBLEND_INVDESTALPHA: for (int l = 0; l < 16; ++l) out[l] = 1.0f - d[3][l]; break;
+    case D3DBLEND_DESTCOLOR: for (int l = 0; l < 16; ++l) out[l] = d[c][l]; break;
+    case D3DBLEND_INVDESTCOLOR: for (int l = 0; l < 16; ++l) out[l] = 1.0f - d[c][l]; break;
+    case D3DBLEND_SRCALPHASAT:
+      for (int l = 0; l < 16; ++l) out[l] = c == 3 ? 1.0f : std::min(s[3][l], 1.0f - d[3][l]);
+      break;
+    case D3DBLEND_BLENDFACTOR: for (int l = 0; l < 16; ++l) out[l] = constant[c]; break;
+    case D3DBLEND_INVBLENDFACTOR: for (int l = 0; l < 16; ++l) out[l] = 1.0f - constant[c]; break;
+    case D3DBLEND_ONE:
+    default: for (int l = 0; l < 16; ++l) out[l] = 1.0f; break;
+  }
+}
+
+void CombineLanes(DWORD op, const float* s, const float* sf, const float* d, const float* df, float* out) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: for (int l = 0; l < 16; ++l) out[l] = s[l] * sf[l] - d[l] * df[l]; break;
+    case D3DBLENDOP_REVSUBTRACT: for (int l = 0; l < 16; ++l) out[l] = d[l] * df[l] - s[l] * sf[l]; break;
+    case D3DBLENDOP_MIN: for (int l = 0; l < 16; ++l) out[l] = std::min(s[l], d[l]); break;
+    case D3DBLENDOP_MAX: for (int l = 0; l < 16; ++l) out[l] = std::max(s[l], d[l]); break;
+    case D3DBLENDOP_ADD:
+    default: for (int l = 0; l < 16; ++l) out[l] = s[l] * sf[l] + d[l] * df[l]; break;
+  }
+}
+
+// Blends channel c of a block: out = src op dest with the state's factors.
+void BlendChannel(const PixelState& state, int c, const float (*s)[16], const float (*d)[16], float* out) {
+  const bool alpha = c == 3 && state.separateAlpha;
+  DWORD src = alpha ? state.srcBlendAlpha : state.srcBlend;
+  DWORD dest = DestFor(src, alpha ? state.destBlendAlpha : state.destBlend);
+  DWORD op = alpha ? state.blendOpAlpha : state.blendOp;
+  if (op == D3DBLENDOP_MIN || op == D3DBLENDOP_MAX) {
+    CombineLanes(op, s[c], nullptr, d[c], nullptr, out);
+    return;
+  }
+  float sf[16], df[16];
+  FactorLanes(src, c, s, d, state.blendFactor, sf);
+  FactorLanes(dest, c, s, d, state.blendFactor, df);
+  CombineLanes(op, s[c], sf, d[c], df, out);
+}
+
+}  // namespace
+
 void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
                      const float (*color)[16], uint32_t mask) {
   writeMask &= 0xf;
   if (!writeMask || !mask) return;
   const bool clamp = !IsFloatFormat(target.format);
   const uint32_t bpp = target.info->bytes;
-  const bool argb8 = target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8;
+  float s[4][16], d[4][16], r[16];
+  for (int c = 0; c < 4; ++c)
+    for (int l = 0; l < 16; ++l) s[c][l] = clamp ? Clamp01(color[c][l]) : color[c][l];
 
-  if (argb8) {
-    // Fast path for the common 32-bit targets: bytes B, G, R, A.
-    constexpr float k = 1.0f / 255.0f;
+  if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
+    // The common 32-bit targets, bytes B, G, R, A.
     const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
-    for (int l = 0; l < 16; ++l) {
-      if (!(mask & (1u << l))) continue;
-      uint8_t* p = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4;
-      float s[4] = {Clamp01(color[0][l]), Clamp01(color[1][l]), Clamp01(color[2][l]), Clamp01(color[3][l])};
-      float d[4] = {float(p[2]) * k, float(p[1]) * k, float(p[0]) * k, hasAlpha ? float(p[3]) * k : 1.0f};
-      float r[4];
-      if (state.blend)
-        Blend(state, s, d, r);
-      else
-        std::memcpy(r, s, sizeof r);
-      static constexpr int kByte[4] = {2, 1, 0, 3};
-      for (int c = 0; c < 4; ++c) {
-        if (!(writeMask & (1u << c))) continue;
-        if (c == 3 && !hasAlpha) {
-          p[3] = 0xff;
-          continue;
-        }
-        p[kByte[c]] = uint8_t(Clamp01(r[c]) * 255.0f + 0.5f);
-      }
+    uint32_t pixels[16];
+    uint8_t* at[16];
+    // A block at the target's right or bottom edge reaches past it: only
+    // the lanes in the mask are inside.
+    const bool inside = bx + 4 <= int(target.width) && by + 4 <= int(target.height);
+    if (inside) {
+      uint8_t* rows[4];
+      for (int y = 0; y < 4; ++y) rows[y] = target.Row(uint32_t(by + y)) + size_t(bx) * 4;
+      for (int l = 0; l < 16; ++l) at[l] = rows[kLaneY[l]] + kLaneX[l] * 4;
+    } else {
+      for (int l = 0; l < 16; ++l)
+        at[l] = (mask >> l & 1) ? target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4 : nullptr;
     }
+    for (int l = 0; l < 16; ++l) {
+      if (at[l])
+        std::memcpy(&pixels[l], at[l], 4);
+      else
+        pixels[l] = 0;
+    }
+    uint32_t laneMask[16];
+    for (int l = 0; l < 16; ++l) laneMask[l] = (mask >> l & 1) ? 0xffffffffu : 0u;
+    constexpr float k = 1.0f / 255.0f;
+    // MIN and MAX ignore the factors: on 8-bit channels they are exact in integers.
+    const bool integerOp = !state.blend || (!state.separateAlpha && (state.blendOp == D3DBLENDOP_MAX ||
+                                                                     state.blendOp == D3DBLENDOP_MIN));
+    bool destLoaded = false;
+    for (int c = 0; c < 4; ++c) {
+      if (!(writeMask & (1u << c))) continue;
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      const uint32_t bits = 255u << shift;
+      if (c == 3 && !hasAlpha) {
+        for (int l = 0; l < 16; ++l) pixels[l] |= bits & laneMask[l];
+        continue;
+      }
+      uint32_t value[16];
+      if (integerOp) {
+        for (int l = 0; l < 16; ++l) value[l] = uint32_t(s[c][l] * 255.0f + 0.5f);
+        if (state.blend) {
+          const bool max = state.blendOp == D3DBLENDOP_MAX;
+          for (int l = 0; l < 16; ++l) {
+            uint32_t old = (pixels[l] >> shift) & 255u;
+            value[l] = max ? (value[l] > old ? value[l] : old) : (value[l] < old ? value[l] : old);
+          }
+        }
+      } else {
+        if (!destLoaded) {
+          uint32_t original[16];
+          std::memcpy(original, pixels, sizeof original);
+          for (int cc = 0; cc < 4; ++cc) {
+            const int sh = cc == 3 ? 24 : 16 - 8 * cc;
+            for (int l = 0; l < 16; ++l) d[cc][l] = float((original[l] >> sh) & 255u) * k;
+          }
+          if (!hasAlpha)
+            for (int l = 0; l < 16; ++l) d[3][l] = 1.0f;
+          destLoaded = true;
+        }
+        BlendChannel(state, c, s, d, r);
+        for (int l = 0; l < 16; ++l) value[l] = uint32_t(Clamp01(r[l]) * 255.0f + 0.5f);
+      }
+      for (int l = 0; l < 16; ++l) pixels[l] = (pixels[l] & ~(bits & laneMask[l])) | ((value[l] << shift) & laneMask[l]);
+    }
+    for (int l = 0; l < 16; ++l)
+      if (at[l]) std::memcpy(at[l], &pixels[l], 4);
     return;
   }
 
   LoadPixelFn load = PixelLoader(target.format);
   StorePixelFn store = PixelStorer(target.format);
   if (!load || !store) return;
+  uint8_t* at[16];
   for (int l = 0; l < 16; ++l) {
     if (!(mask & (1u << l))) continue;
-    uint8_t* p = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * bpp;
-    float s[4] = {color[0][l], color[1][l], color[2][l], color[3][l]};
-    if (clamp)
-      for (float& v : s) v = Clamp01(v);
-    float d[4];
-    load(p, d);
-    float r[4];
-    if (state.blend)
-      Blend(state, s, d, r);
-    else
-      std::memcpy(r, s, sizeof r);
-    if (writeMask != 0xf)
-      for (int c = 0; c < 4; ++c)
-        if (!(writeMask & (1u << c))) r[c] = d[c];
-    store(p, r);
+    at[l] = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * bpp;
+    float texel[4];
+    load(at[l], texel);
+    for (int c = 0; c < 4; ++c) d[c][l] = texel[c];
+  }
+  float out[4][16];
+  for (int c = 0; c < 4; ++c) {
+    if (!(writeMask & (1u << c))) {
+      std::memcpy(out[c], d[c], sizeof out[c]);
+    } else if (state.blend) {
+      BlendChannel(state, c, s, d, out[c]);
+    } else {
+      std::memcpy(out[c], s[c], sizeof out[c]);
+    }
+  }
+  for (int l = 0; l < 16; ++l) {
+    if (!(mask & (1u << l))) continue;
+    float pixel[4] = {out[0][l], out[1][l], out[2][l], out[3][l]};
+    store(at[l], pixel);
   }
 }
 

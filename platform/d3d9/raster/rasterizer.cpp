@@ -110,13 +110,17 @@ void Rasterizer::Submit(DrawCommand command) {
 
 void Rasterizer::Flush() {
   if (commands_.empty()) return;
-  int tilesX = int((width_ + kTileSize - 1) / kTileSize), tilesY = int((height_ + kTileSize - 1) / kTileSize);
+  // Smaller tiles when the large ones would leave threads idle at the end.
+  int size = kTileSize;
+  auto tiles = [&](int s) { return int((width_ + s - 1) / s) * int((height_ + s - 1) / s); };
+  while (size > kMinTileSize && pool_.threads() > 1 && tiles(size) < 8 * pool_.threads()) size /= 2;
+  int tilesX = int((width_ + size - 1) / size), tilesY = int((height_ + size - 1) / size);
   std::function<void(int)> job = [&](int index) {
     TileRect tile;
-    tile.x0 = (index % tilesX) * kTileSize;
-    tile.y0 = (index / tilesX) * kTileSize;
-    tile.x1 = tile.x0 + kTileSize;
-    tile.y1 = tile.y0 + kTileSize;
+    tile.x0 = (index % tilesX) * size;
+    tile.y0 = (index / tilesX) * size;
+    tile.x1 = tile.x0 + size;
+    tile.y1 = tile.y0 + size;
     for (const Command& command : commands_) {
       if (const auto* draw = std::get_if<DrawCommand>(&command))
         DrawTile(*draw, tile);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "d3d9/raster/sampler_fast.h"
 #include "d3d9/raster/texel.h"
 
 namespace winlin::d3d9 {
@@ -151,6 +152,29 @@ void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh
   }
   const int levels = view->levelCount;
   const bool cube = view->kind == SamplerView::kCube;
+  if (view->kind == SamplerView::k2D && (view->mipFilter == D3DTEXF_NONE || levels - view->firstLevel == 1) &&
+      view->magFilter == view->minFilter && (view->magFilter == D3DTEXF_POINT || view->magFilter == D3DTEXF_LINEAR) &&
+      (view->address[0] == D3DTADDRESS_WRAP || view->address[0] == D3DTADDRESS_CLAMP) &&
+      (view->address[1] == D3DTADDRESS_WRAP || view->address[1] == D3DTADDRESS_CLAMP)) {
+    // One level, one filter: no level of detail to compute.
+    const SurfaceMemory& level = *view->levels[size_t(view->firstLevel)];
+    const bool argb = level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8;
+    const bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
+    const bool wrap = view->address[0] == D3DTADDRESS_WRAP || view->address[1] == D3DTADDRESS_WRAP;
+    if ((argb || level.info->block) && (pow2 || !wrap)) {
+      FastLevel fast;
+      fast.texels = argb ? reinterpret_cast<const uint32_t*>(level.bytes.data()) : level.decoded.data();
+      fast.pitch = argb ? int(level.pitch / 4) : int(level.width);
+      fast.width = int(level.width);
+      fast.height = int(level.height);
+      fast.wrapU = view->address[0] == D3DTADDRESS_WRAP;
+      fast.wrapV = view->address[1] == D3DTADDRESS_WRAP;
+      fast.linear = view->magFilter == D3DTEXF_LINEAR;
+      fast.opaque = level.format == D3DFMT_X8R8G8B8;
+      SampleFast(fast, coords.v[0], coords.v[1], out->v);
+      return;
+    }
+  }
   for (int l = 0; l < kLanes; ++l) {
     if (!(laneMask & (1u << l))) continue;
     float u = coords.v[0][l], v = coords.v[1][l];

@@ -34,13 +34,17 @@ struct Triangle {
 
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
+  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
+
   const DrawCommand& command;
   const PixelState& state;
   const TileRect& tile;
   DrawSampler sampler;
-  sh::ShaderContext shaderContext;
+  sh::ShaderContext shaderContext{};
   int usedVaryings[kMaxVaryings];
   int usedCount = 0;
+  DWORD usedMask[kMaxVaryings] = {};  // components read of each varying
+  Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
   bool earlyDepth = false;
   bool writesDepth = false;
 };
@@ -128,6 +132,18 @@ bool SetupTriangle(const DrawContext& dc, const float* v0, const float* v1, cons
 
 // Coverage of a 4x4 block from the edge functions.
 uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
+  // The edge functions are linear: their extremes over the block are at its
+  // corners. Outside one edge at all four corners: none of it; inside all
+  // three (and inside the bounds): all of it.
+  bool all = bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY;
+  for (int k = 0; k < 3; ++k) {
+    int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
+    int64_t sa = t.a[k] * (3 << kSubPixelBits), sb = t.b[k] * (3 << kSubPixelBits);
+    int64_t e0 = base, e1 = base + sa, e2 = base + sb, e3 = base + sa + sb;
+    if (e0 < 0 && e1 < 0 && e2 < 0 && e3 < 0) return 0;
+    all = all && e0 >= 0 && e1 >= 0 && e2 >= 0 && e3 >= 0;
+  }
+  if (all) return 0xffffu;
   int64_t e[3][16];
   for (int k = 0; k < 3; ++k) {
     int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
@@ -216,10 +232,17 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
     px[l] = float(bx + kLaneX[l]) - t.x0;
     py[l] = float(by + kLaneY[l]) - t.y0;
   }
-  for (int l = 0; l < 16; ++l) {
-    z[l] = Eval(t.z, px[l], py[l]);
-    float r = Eval(t.rhw, px[l], py[l]);
-    w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+  for (int l = 0; l < 16; ++l) z[l] = Eval(t.z, px[l], py[l]);
+  if (t.rhw.dx == 0.0f && t.rhw.dy == 0.0f) {
+    // Affine (all vertices at the same w): no division per pixel.
+    float r = t.rhw.base;
+    float inv = r != 0.0f ? 1.0f / r : 0.0f;
+    for (int l = 0; l < 16; ++l) w[l] = inv;
+  } else {
+    for (int l = 0; l < 16; ++l) {
+      float r = Eval(t.rhw, px[l], py[l]);
+      w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+    }
   }
 
   if (dc.earlyDepth) {
@@ -231,6 +254,10 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
   for (int k = 0; k < dc.usedCount; ++k) {
     int var = dc.usedVaryings[k];
     for (int c = 0; c < 4; ++c) {
+      if (!(dc.usedMask[var] & (1u << c))) {
+        for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = 0.0f;
+        continue;
+      }
       const Plane& p = t.varyings[var][c];
       for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = Eval(p, px[l], py[l]) * w[l];
     }
@@ -239,16 +266,9 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
   Vec4Lanes colors[sh::kPsOutputSlots];
   uint32_t killed = 0;
   if (st.shader) {
-    Vec4Lanes inputs[sh::kPsInputSlots];
-    for (int s = 0; s < sh::kPsInputSlots; ++s) {
-      int var = st.inputVarying[s];
-      if (var >= 0) {
-        inputs[s] = varyings[var];
-      } else {
-        for (int c = 0; c < 4; ++c)
-          for (int l = 0; l < 16; ++l) inputs[s].v[c][l] = 0.0f;
-      }
-    }
+    Vec4Lanes* inputs = dc.inputs;
+    for (int s = 0; s < sh::kPsInputSlots; ++s)
+      if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
     for (int l = 0; l < 16; ++l) {
       inputs[sh::kPsInPosition].v[0][l] = float(bx + kLaneX[l]);
       inputs[sh::kPsInPosition].v[1][l] = float(by + kLaneY[l]);
@@ -256,8 +276,7 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
       inputs[sh::kPsInPosition].v[3][l] = 1.0f;
       inputs[sh::kPsInFace].v[0][l] = t.front ? 1.0f : -1.0f;
     }
-    for (int c = 0; c < 4; ++c)
-      for (int l = 0; l < 16; ++l) colors[0].v[c][l] = 0.0f;
+    // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
     coverage &= ~killed;
     if (dc.writesDepth)
@@ -313,7 +332,11 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
   const PixelState& st = *command.state;
   if (tile.x0 >= st.clip.right || tile.y0 >= st.clip.bottom || tile.x1 <= st.clip.left || tile.y1 <= st.clip.top)
     return;
-  DrawContext dc{command, st, tile, DrawSampler(st.samplers), {}, {}, 0, false, false};
+  DrawContext dc(command, tile);
+  if (st.shader)
+    for (const sh::InputDecl& in : st.shader->inputs)
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] < 0)
+        std::memset(&dc.inputs[in.slot], 0, sizeof(Vec4Lanes));
   if (st.shader) {
     dc.shaderContext.constF = reinterpret_cast<const float(*)[4]>(command.constants->f.data());
     dc.shaderContext.constI = command.constants->i;
@@ -325,6 +348,9 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
   if (st.shader) {
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) used[st.inputVarying[s]] = true;
+    for (const sh::InputDecl& in : st.shader->inputs)
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] >= 0)
+        dc.usedMask[st.inputVarying[in.slot]] |= in.mask ? in.mask : 0xfu;
   } else {
     if (st.diffuseVarying >= 0) used[st.diffuseVarying] = true;
     if (st.specularVarying >= 0) used[st.specularVarying] = true;
@@ -332,6 +358,8 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
     for (int s = 0; s < st.stageCount; ++s)
       if (st.stages[s].texCoord >= 0) used[st.stages[s].texCoord] = true;
   }
+  if (!st.shader)
+    for (DWORD& m : dc.usedMask) m = 0xfu;
   for (int v = 0; v < command.varyings && v < kMaxVaryings; ++v)
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
   bool kills = st.shader && st.shader->usesTexkill;

@@ -7,6 +7,7 @@
 namespace winlin::d3d9 {
 
 constexpr int kTileSize = 64;
+constexpr int kMinTileSize = 16;  // a multiple of the 4x4 block
 
 struct TileRect {
   int x0, y0, x1, y1;  // half-open

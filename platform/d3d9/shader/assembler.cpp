@@ -424,10 +424,7 @@ bool Assembler::Statement(const Line& line) {
   if (!version_) {
     std::string w = c.Word();
     DWORD v = VersionFromName(w);
-    if (!v) {
-      // Also accept the dotted form "vs.2.0".
-      return Error(c, w.empty() ? "shader version expected" : "unknown shader version '" + w + "'");
-    }
+    if (!v) return Error(c, w.empty() ? "shader version expected" : "unknown shader version '" + w + "'");
     if (!c.AtEnd()) return Error(c, "end of line expected");
     version_ = v;
     return true;
@@ -439,14 +436,10 @@ bool Assembler::Statement(const Line& line) {
     if (!c.Eat(')')) return Error(c, "')' expected");
     predicated = true;
   }
-  int column = c.Column();
   std::string mnemonic = c.Word();
   if (mnemonic.empty()) return Error(c, "instruction expected");
   for (char& ch : mnemonic) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-  if (VersionFromName(mnemonic)) {
-    return Error(c, "shader version given twice");
-  }
-  (void)column;
+  if (VersionFromName(mnemonic)) return Error(c, "shader version given twice");
   return Instr(c, mnemonic, predicated, predicate);
 }
 

@@ -186,9 +186,15 @@ HRESULT Disassemble(const DWORD* tokens, size_t maxTokens, const DisassembleOpti
   }
   out += "    " + VersionName(version) + "\n";
   int slots = 0;
+  int depth = 0;  // blocks are indented two spaces per level
   for (const Instruction& ins : stream.instructions) {
     if (ins.opcode == D3DSIO_COMMENT) continue;
-    out += "    " + InstructionText(version, ins) + "\n";
+    const DWORD op = ins.opcode;
+    const bool closes = op == D3DSIO_ELSE || op == D3DSIO_ENDIF || op == D3DSIO_ENDLOOP || op == D3DSIO_ENDREP;
+    const bool opens = op == D3DSIO_ELSE || op == D3DSIO_IF || op == D3DSIO_IFC || op == D3DSIO_LOOP || op == D3DSIO_REP;
+    if (closes && depth > 0) --depth;
+    out += std::string(4 + 2 * size_t(depth), ' ') + InstructionText(version, ins) + "\n";
+    if (opens && depth < 32) ++depth;
     if (ins.opcode != D3DSIO_DCL && ins.opcode != D3DSIO_DEF && ins.opcode != D3DSIO_DEFI &&
         ins.opcode != D3DSIO_DEFB && ins.opcode != D3DSIO_NOP)
       ++slots;

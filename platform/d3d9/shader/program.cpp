@@ -58,6 +58,7 @@ class Builder {
   bool LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, bool allowSampler = false);
   bool LowerDst(const Instruction& ins, const DstParam& p, XDst* out);
   bool Resolve();
+  bool CheckSlots();
   void NoteOutput(const DstParam& p);
   void NoteInput(File file, int slot, BYTE usage, BYTE index, DWORD mask);
 
@@ -628,6 +629,31 @@ bool Builder::Resolve() {
   return true;
 }
 
+// The instruction slots a version allows (the matrix instructions take one
+// slot per row; everything else is counted as one).
+bool Builder::CheckSlots() {
+  int arithmetic = 0, texture = 0;
+  for (const XInstr& x : code_) {
+    switch (x.kernel) {
+      case Kernel::M4x4: case Kernel::M3x4: arithmetic += 4; break;
+      case Kernel::M4x3: case Kernel::M3x3: arithmetic += 3; break;
+      case Kernel::M3x2: arithmetic += 2; break;
+      case Kernel::Texld: case Kernel::Texldl: case Kernel::Texldd: case Kernel::Texkill: ++texture; break;
+      case Kernel::Label: break;
+      default: ++arithmetic; break;
+    }
+  }
+  if (!vertex_ && version_ == 0x200) {
+    if (arithmetic > 64) return Fail(nullptr, "%d arithmetic instruction slots, ps_2_0 allows 64", arithmetic);
+    if (texture > 32) return Fail(nullptr, "%d texture instructions, ps_2_0 allows 32", texture);
+    return true;
+  }
+  const int total = arithmetic + texture;
+  const int limit = version_ >= 0x300 ? 32768 : version_ == 0x201 ? 512 : version_ == 0x200 ? 256 : 128;
+  if (total > limit) return Fail(nullptr, "%d instruction slots, this version allows %d", total, limit);
+  return true;
+}
+
 bool Builder::Run() {
   if (!CheckVersion()) return false;
   prog_->version = stream_.version;
@@ -654,6 +680,7 @@ bool Builder::Run() {
   if (vertex_ && version_ >= 0x300 && prog_->positionSlot < 0 && !code_.empty())
     return Fail(nullptr, "vs_3_0 shader declares no position output");
   prog_->instructionCount = int(code_.size());
+  if (!CheckSlots()) return false;
 
   auto decoded = std::make_shared<DecodedProgram>();
   decoded->code = std::move(code_);

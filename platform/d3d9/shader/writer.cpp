@@ -26,7 +26,19 @@ SrcParam MakeSrc(DWORD regType, int index, uint8_t swizzle, DWORD modifier) {
 
 BytecodeWriter::BytecodeWriter(DWORD versionToken) : version_(versionToken) { tokens_.push_back(versionToken); }
 
-void BytecodeWriter::Add(const Instruction& instruction) { EncodeInstruction(version_, instruction, &tokens_); }
+void BytecodeWriter::Add(const Instruction& instruction) {
+  if (instruction.opcode != D3DSIO_COMMENT && error_.empty()) {
+    const OpcodeInfo* info = FindOpcode(instruction.opcode);
+    const bool special = SpecialParameterTokens(instruction.opcode) > 0;
+    if (!info) {
+      error_ = "unknown opcode " + std::to_string(instruction.opcode);
+    } else if (!special && (instruction.hasDst != (info->dstCount > 0) ||
+                            instruction.srcCount != SourceCount(*info, VersionNumber(version_)))) {
+      error_ = std::string(info->name) + ": operand count does not match the instruction";
+    }
+  }
+  EncodeInstruction(version_, instruction, &tokens_);
+}
 
 namespace {
 

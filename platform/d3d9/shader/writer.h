@@ -83,9 +83,15 @@ class BytecodeWriter {
   std::vector<DWORD> Finish();
   size_t size() const { return tokens_.size(); }
 
+  // False once an instruction was added whose operands do not match the
+  // opcode table for this version (it is written anyway; error() says which).
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
  private:
   DWORD version_;
   std::vector<DWORD> tokens_;
+  std::string error_;
 };
 
 }  // namespace winlin::sh

@@ -15,11 +15,13 @@ Effect::Effect(IDirect3DDevice9* device, EffectPool* pool) : device_(device), po
 
 Effect::~Effect() {
   if (begun_) End();
+  for (ParamBlock& b : blocks_) FreeBlock(&b);
   delete saved_;
   shaders_.clear();
   for (Param& p : params_) p.shader.reset();
   params_.clear();
   states_.clear();
+  if (manager_) manager_->Release();
   if (pool_) pool_->Release();
   device_->Release();
 }
@@ -142,21 +144,77 @@ STDMETHODIMP Effect::OnLostDevice() { return D3D_OK; }
 STDMETHODIMP Effect::OnResetDevice() { return D3D_OK; }
 
 STDMETHODIMP Effect::SetStateManager(ID3DXEffectStateManager* manager) {
-  // Passes always drive the device directly.
-  WINLIN_TRACE("effect", "SetStateManager: state managers are not supported");
-  return manager ? E_NOTIMPL : D3D_OK;
+  if (manager) manager->AddRef();
+  if (manager_) manager_->Release();
+  manager_ = manager;
+  return D3D_OK;
 }
 
 STDMETHODIMP Effect::GetStateManager(ID3DXEffectStateManager** manager) {
   if (!manager) return D3DERR_INVALIDCALL;
-  *manager = nullptr;
+  *manager = manager_;
+  if (manager_) manager_->AddRef();
   return D3D_OK;
 }
 
-STDMETHODIMP Effect::BeginParameterBlock() { return E_NOTIMPL; }
-STDMETHODIMP_(D3DXHANDLE) Effect::EndParameterBlock() { return nullptr; }
-STDMETHODIMP Effect::ApplyParameterBlock(D3DXHANDLE) { return D3DERR_INVALIDCALL; }
-STDMETHODIMP Effect::DeleteParameterBlock(D3DXHANDLE) { return D3DERR_INVALIDCALL; }
+void Effect::Record(Param* p) {
+  if (!recording_) return;
+  BlockValue v{p, {}, nullptr, p->storage->text};
+  v.words.assign(p->storage->words.begin() + static_cast<long>(p->offset),
+                 p->storage->words.begin() + static_cast<long>(p->offset + p->count));
+  v.texture = p->storage->texture;
+  if (v.texture) v.texture->AddRef();
+  for (BlockValue& old : recording_->values)
+    if (old.param == p) {
+      if (old.texture) old.texture->Release();
+      old = std::move(v);
+      return;
+    }
+  recording_->values.push_back(std::move(v));
+}
+
+void Effect::FreeBlock(ParamBlock* b) {
+  for (BlockValue& v : b->values)
+    if (v.texture) v.texture->Release();
+  b->values.clear();
+}
+
+STDMETHODIMP Effect::BeginParameterBlock() {
+  if (recording_) return D3DERR_INVALIDCALL;
+  blocks_.emplace_back();
+  recording_ = &blocks_.back();
+  return D3D_OK;
+}
+
+STDMETHODIMP_(D3DXHANDLE) Effect::EndParameterBlock() {
+  if (!recording_) return nullptr;
+  ParamBlock* b = recording_;
+  recording_ = nullptr;
+  liveBlocks_.insert(b);
+  return reinterpret_cast<D3DXHANDLE>(b);
+}
+
+STDMETHODIMP Effect::ApplyParameterBlock(D3DXHANDLE h) {
+  if (!h || !liveBlocks_.count(h)) return D3DERR_INVALIDCALL;
+  auto* b = const_cast<ParamBlock*>(reinterpret_cast<const ParamBlock*>(h));
+  for (BlockValue& v : b->values) {
+    Param* p = v.param;
+    std::copy(v.words.begin(), v.words.end(), p->storage->words.begin() + static_cast<long>(p->offset));
+    if (v.texture) v.texture->AddRef();
+    if (p->storage->texture) p->storage->texture->Release();
+    p->storage->texture = v.texture;
+    p->storage->text = v.text;
+    Changed(p);
+  }
+  return D3D_OK;
+}
+
+STDMETHODIMP Effect::DeleteParameterBlock(D3DXHANDLE h) {
+  if (!h || !liveBlocks_.count(h)) return D3DERR_INVALIDCALL;
+  liveBlocks_.erase(h);
+  FreeBlock(const_cast<ParamBlock*>(reinterpret_cast<const ParamBlock*>(h)));
+  return D3D_OK;
+}
 
 STDMETHODIMP Effect::CloneEffect(IDirect3DDevice9* device, ID3DXEffect** effect) {
   if (!device || !effect) return D3DERR_INVALIDCALL;

@@ -136,7 +136,35 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   void SaveStates(TechniqueObject* t, DWORD flags);
   void RestoreStates();
 
+  // Where a pass's state goes: the state manager when one is set, else the
+  // device.
+  class StateSink {
+   public:
+    StateSink(IDirect3DDevice9* d, ID3DXEffectStateManager* m) : d_(d), m_(m) {}
+#define WINLIN_FX_FORWARD(name, params, args) \
+  HRESULT name params { return m_ ? m_->name args : d_->name args; }
+    WINLIN_FX_FORWARD(SetRenderState, (D3DRENDERSTATETYPE s, DWORD v), (s, v))
+    WINLIN_FX_FORWARD(SetSamplerState, (DWORD n, D3DSAMPLERSTATETYPE s, DWORD v), (n, s, v))
+    WINLIN_FX_FORWARD(SetTextureStageState, (DWORD n, D3DTEXTURESTAGESTATETYPE s, DWORD v), (n, s, v))
+    WINLIN_FX_FORWARD(SetTexture, (DWORD n, IDirect3DBaseTexture9* t), (n, t))
+    WINLIN_FX_FORWARD(SetVertexShader, (IDirect3DVertexShader9* s), (s))
+    WINLIN_FX_FORWARD(SetPixelShader, (IDirect3DPixelShader9* s), (s))
+    WINLIN_FX_FORWARD(SetVertexShaderConstantF, (UINT r, const float* f, UINT n), (r, f, n))
+    WINLIN_FX_FORWARD(SetPixelShaderConstantF, (UINT r, const float* f, UINT n), (r, f, n))
+    WINLIN_FX_FORWARD(SetTransform, (D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m), (s, m))
+    WINLIN_FX_FORWARD(SetMaterial, (const D3DMATERIAL9* m), (m))
+    WINLIN_FX_FORWARD(SetLight, (DWORD n, const D3DLIGHT9* l), (n, l))
+    WINLIN_FX_FORWARD(LightEnable, (DWORD n, BOOL e), (n, e))
+    WINLIN_FX_FORWARD(SetFVF, (DWORD f), (f))
+#undef WINLIN_FX_FORWARD
+   private:
+    IDirect3DDevice9* d_;
+    ID3DXEffectStateManager* m_;
+  };
+  StateSink Sink() { return StateSink(device_, manager_); }
+
   IDirect3DDevice9* device_;
+  ID3DXEffectStateManager* manager_ = nullptr;
   EffectPool* pool_;
   std::shared_ptr<hlsl::ParsedSource> source_;
   hlsl::SourceRequest request_;
@@ -155,6 +183,23 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   PassObject* activePass_ = nullptr;
   bool immediate_ = false;  // Pass(n): parameter changes reach the device at once
   std::vector<SavedState>* saved_ = nullptr;
+
+  // Parameter blocks: the values set between BeginParameterBlock and
+  // EndParameterBlock, applied again by ApplyParameterBlock.
+  struct BlockValue {
+    Param* param;
+    std::vector<uint32_t> words;
+    IDirect3DBaseTexture9* texture;
+    std::string text;
+  };
+  struct ParamBlock {
+    std::vector<BlockValue> values;
+  };
+  void Record(Param* p);
+  void FreeBlock(ParamBlock* b);
+  std::deque<ParamBlock> blocks_;
+  std::set<const void*> liveBlocks_;
+  ParamBlock* recording_ = nullptr;
 };
 
 }  // namespace winlin::fx

@@ -77,12 +77,12 @@ void Effect::ApplySampler(Param* sampler, DWORD stage) {
   for (StateAssign* s : sampler->samplerStates) {
     if (s->info->kind == StateKind::Texture) {
       IDirect3DBaseTexture9* t = s->object ? s->object->storage->texture : nullptr;
-      device_->SetTexture(stage, s->null ? nullptr : t);
+      Sink().SetTexture(stage, s->null ? nullptr : t);
       continue;
     }
     std::vector<float> v;
     if (!Evaluate(s, &v)) continue;
-    device_->SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(s->info->index),
+    Sink().SetSamplerState(stage, static_cast<D3DSAMPLERSTATETYPE>(s->info->index),
                              ToDword(v, s->info->index == D3DSAMP_MIPMAPLODBIAS));
   }
 }
@@ -115,8 +115,8 @@ void Effect::Upload(ShaderObject* shader, bool all) {
       else std::memcpy(&f, &w, 4);
       regs[static_cast<size_t>(reg * 4 + comp)] = f;
     }
-    if (shader->pixel) device_->SetPixelShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
-    else device_->SetVertexShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
+    if (shader->pixel) Sink().SetPixelShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
+    else Sink().SetVertexShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
   }
 }
 
@@ -126,14 +126,14 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
   switch (info->kind) {
     case StateKind::VertexShader:
       if (onlyChanging) return;
-      device_->SetVertexShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DVertexShader9*>(s->shader->object));
+      Sink().SetVertexShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DVertexShader9*>(s->shader->object));
       return;
     case StateKind::PixelShader:
       if (onlyChanging) return;
-      device_->SetPixelShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DPixelShader9*>(s->shader->object));
+      Sink().SetPixelShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DPixelShader9*>(s->shader->object));
       return;
     case StateKind::Texture:
-      device_->SetTexture(static_cast<DWORD>(s->index), s->null || !s->object ? nullptr : s->object->storage->texture);
+      Sink().SetTexture(static_cast<DWORD>(s->index), s->null || !s->object ? nullptr : s->object->storage->texture);
       return;
     case StateKind::SamplerBind:
       if (s->object) ApplySampler(s->object, static_cast<DWORD>(s->index));
@@ -145,24 +145,24 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
   DWORD n = static_cast<DWORD>(s->index);
   switch (info->kind) {
     case StateKind::Render:
-      device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(info->index), ToDword(v, IsFloatRenderState(info->index)));
+      Sink().SetRenderState(static_cast<D3DRENDERSTATETYPE>(info->index), ToDword(v, IsFloatRenderState(info->index)));
       break;
     case StateKind::Sampler:
-      device_->SetSamplerState(n, static_cast<D3DSAMPLERSTATETYPE>(info->index), ToDword(v, info->index == D3DSAMP_MIPMAPLODBIAS));
+      Sink().SetSamplerState(n, static_cast<D3DSAMPLERSTATETYPE>(info->index), ToDword(v, info->index == D3DSAMP_MIPMAPLODBIAS));
       break;
     case StateKind::TextureStage: {
       bool f = info->index >= D3DTSS_BUMPENVMAT00 && info->index <= D3DTSS_BUMPENVMAT11;
       f = f || info->index == D3DTSS_BUMPENVLSCALE || info->index == D3DTSS_BUMPENVLOFFSET;
-      device_->SetTextureStageState(n, static_cast<D3DTEXTURESTAGESTATETYPE>(info->index), ToDword(v, f));
+      Sink().SetTextureStageState(n, static_cast<D3DTEXTURESTAGESTATETYPE>(info->index), ToDword(v, f));
       break;
     }
     case StateKind::Transform: {
       D3DMATRIX m{};
       for (size_t i = 0; i < 16 && i < v.size(); ++i) reinterpret_cast<float*>(&m)[i] = v[i];
-      device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(info->index + n), &m);
+      Sink().SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(info->index + n), &m);
       break;
     }
-    case StateKind::LightEnable: device_->LightEnable(n, v[0] != 0); break;
+    case StateKind::LightEnable: Sink().LightEnable(n, v[0] != 0); break;
     case StateKind::Light: {
       D3DLIGHT9 l{};
       device_->GetLight(n, &l);
@@ -192,7 +192,7 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
         case 11: l.Theta = v[0]; break;
         case 12: l.Phi = v[0]; break;
       }
-      device_->SetLight(n, &l);
+      Sink().SetLight(n, &l);
       break;
     }
     case StateKind::Material: {
@@ -206,17 +206,17 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
         case 3: m.Emissive = c; break;
         case 4: m.Power = v[0]; break;
       }
-      device_->SetMaterial(&m);
+      Sink().SetMaterial(&m);
       break;
     }
-    case StateKind::Fvf: device_->SetFVF(static_cast<DWORD>(v[0])); break;
+    case StateKind::Fvf: Sink().SetFVF(static_cast<DWORD>(v[0])); break;
     case StateKind::VertexConstant:
     case StateKind::PixelConstant: {
       std::vector<float> regs = v;
       regs.resize((regs.size() + 3) / 4 * 4, 0.0f);
       UINT count = static_cast<UINT>(regs.size() / 4);
-      if (info->kind == StateKind::VertexConstant) device_->SetVertexShaderConstantF(n, regs.data(), count);
-      else device_->SetPixelShaderConstantF(n, regs.data(), count);
+      if (info->kind == StateKind::VertexConstant) Sink().SetVertexShaderConstantF(n, regs.data(), count);
+      else Sink().SetPixelShaderConstantF(n, regs.data(), count);
       break;
     }
     default: break;
@@ -363,23 +363,23 @@ void Effect::RestoreStates() {
   if (!saved_) return;
   for (SavedState& s : *saved_) {
     switch (s.kind) {
-      case StateKind::Render: device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.index), s.value); break;
+      case StateKind::Render: Sink().SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.index), s.value); break;
       case StateKind::Sampler:
-        device_->SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.index), s.value);
+        Sink().SetSamplerState(s.stage, static_cast<D3DSAMPLERSTATETYPE>(s.index), s.value);
         break;
       case StateKind::TextureStage:
-        device_->SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.index), s.value);
+        Sink().SetTextureStageState(s.stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s.index), s.value);
         break;
-      case StateKind::Texture: device_->SetTexture(s.stage, static_cast<IDirect3DBaseTexture9*>(s.object)); break;
-      case StateKind::VertexShader: device_->SetVertexShader(static_cast<IDirect3DVertexShader9*>(s.object)); break;
-      case StateKind::PixelShader: device_->SetPixelShader(static_cast<IDirect3DPixelShader9*>(s.object)); break;
-      case StateKind::Transform: device_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.index), &s.matrix); break;
+      case StateKind::Texture: Sink().SetTexture(s.stage, static_cast<IDirect3DBaseTexture9*>(s.object)); break;
+      case StateKind::VertexShader: Sink().SetVertexShader(static_cast<IDirect3DVertexShader9*>(s.object)); break;
+      case StateKind::PixelShader: Sink().SetPixelShader(static_cast<IDirect3DPixelShader9*>(s.object)); break;
+      case StateKind::Transform: Sink().SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(s.index), &s.matrix); break;
       case StateKind::Light:
-        device_->SetLight(s.stage, &s.light);
-        device_->LightEnable(s.stage, s.enabled);
+        Sink().SetLight(s.stage, &s.light);
+        Sink().LightEnable(s.stage, s.enabled);
         break;
-      case StateKind::Material: device_->SetMaterial(&s.material); break;
-      case StateKind::Fvf: device_->SetFVF(s.value); break;
+      case StateKind::Material: Sink().SetMaterial(&s.material); break;
+      case StateKind::Fvf: Sink().SetFVF(s.value); break;
       default: break;
     }
     if (s.object) s.object->Release();

@@ -193,6 +193,7 @@ STDMETHODIMP Effect::GetParameterDesc(D3DXHANDLE h, D3DXPARAMETER_DESC* desc) {
 
 void Effect::Changed(Param* p) {
   ++p->storage->version;
+  Record(p);
   if (begun_ && activePass_ && immediate_) CommitChanges();
 }
 
@@ -401,7 +402,7 @@ STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR s) {
   Param* p = FindParam(h);
   if (!p || !s || p->type->base != Base::String || p->type->kind != hlsl::Type::Object) return D3DERR_INVALIDCALL;
   p->storage->text = s;
-  ++p->storage->version;
+  Changed(p);
   return D3D_OK;
 }
 

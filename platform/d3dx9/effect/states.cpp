@@ -155,7 +155,7 @@ const StateInfo kStates[] = {
     {"MaterialSpecular", K::Material, 2, V::None, false},
     {"MaterialEmissive", K::Material, 3, V::None, false},
     {"MaterialPower", K::Material, 4, V::None, false},
-    {"FVF", K::Fvf, 0, V::None, false},
+    {"FVF", K::Fvf, 0, V::Fvf, false},
     {"VertexShaderConstant", K::VertexConstant, 0, V::None, true},
     {"VertexShaderConstantF", K::VertexConstant, 0, V::None, true},
     {"PixelShaderConstant", K::PixelConstant, 0, V::None, true},
@@ -235,6 +235,12 @@ const Named kTexCoordIndex[] = {{"PASSTHRU", 0},
 const Named kTextureTransform[] = {{"DISABLE", 0}, {"COUNT1", 1}, {"COUNT2", 2},
                                    {"COUNT3", 3},  {"COUNT4", 4}, {"PROJECTED", 256}};
 const Named kLightType[] = {{"POINT", 1}, {"SPOT", 2}, {"DIRECTIONAL", 3}};
+const Named kFvf[] = {{"XYZ", D3DFVF_XYZ},         {"XYZRHW", D3DFVF_XYZRHW}, {"XYZW", D3DFVF_XYZW},
+                      {"NORMAL", D3DFVF_NORMAL},   {"PSIZE", D3DFVF_PSIZE},   {"DIFFUSE", D3DFVF_DIFFUSE},
+                      {"SPECULAR", D3DFVF_SPECULAR}, {"TEX0", D3DFVF_TEX0},   {"TEX1", D3DFVF_TEX1},
+                      {"TEX2", D3DFVF_TEX2},       {"TEX3", D3DFVF_TEX3},     {"TEX4", D3DFVF_TEX4},
+                      {"TEX5", D3DFVF_TEX5},       {"TEX6", D3DFVF_TEX6},     {"TEX7", D3DFVF_TEX7},
+                      {"TEX8", D3DFVF_TEX8}};
 const Named kWrap[] = {{"U", 1}, {"V", 2}, {"W", 4}, {"COORD0", 1}, {"COORD1", 2}, {"COORD2", 4}, {"COORD3", 8}};
 
 template <size_t N>
@@ -290,6 +296,7 @@ bool FindValueName(ValueNames family, const std::string& rawName, DWORD* value) 
     case V::TextureTransform: return Lookup(kTextureTransform, name, value);
     case V::LightType: return Lookup(kLightType, name, value);
     case V::Wrap: return Lookup(kWrap, name, value);
+    case V::Fvf: return Lookup(kFvf, name, value);
   }
   return false;
 }

@@ -28,7 +28,7 @@ enum class StateKind {
 // Families of value names (Linear, CCW, Max, ...).
 enum class ValueNames {
   None, Bool, ZBuffer, Fill, Shade, Blend, BlendOp, Cmp, Cull, Fog, StencilOp, MaterialSource, VertexBlend,
-  ColorWrite, Filter, Address, TextureOp, TextureArg, TexCoordIndex, TextureTransform, LightType, Wrap
+  ColorWrite, Filter, Address, TextureOp, TextureArg, TexCoordIndex, TextureTransform, LightType, Wrap, Fvf
 };
 
 struct StateInfo {

@@ -1,6 +1,7 @@
 #include "d3dx9/hlsl/passes.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 
@@ -340,9 +341,23 @@ int AllocateRegisters(ir::Program& p) {
           changed = true;
         }
   }
-  // Linear scan in program order.
-  std::vector<int> phys(n, -1);
-  std::vector<int> busyUntil;  // per physical register
+  // Scalar temporaries (one component written and read) share registers,
+  // one component each; the others take a whole register.
+  std::vector<bool> scalar(n, true);
+  for (const Inst& in : p.code) {
+    if (in.hasDst && in.dst.reg.file == File::Temp) {
+      size_t t = static_cast<size_t>(in.dst.reg.index);
+      bool movable = IsComponentwise(in.op) || IsReplicating(in.op);
+      if (in.dst.mask != 0x1 || !movable) scalar[t] = false;
+    }
+    for (int s = 0; s < in.nsrc; ++s) {
+      if (in.src[s].reg.file == File::Temp && (ReadMask(in, s) & ~1u)) scalar[static_cast<size_t>(in.src[s].reg.index)] = false;
+      if (in.src[s].reg.relTemp >= 0) scalar[static_cast<size_t>(in.src[s].reg.relTemp)] = false;
+    }
+  }
+  // Linear scan in program order over components of registers.
+  std::vector<int> phys(n, -1), slot(n, 0);
+  std::vector<std::array<int, 4>> busyUntil;  // per physical register and component
   std::vector<std::vector<size_t>> startsAt(p.code.size());
   for (size_t t = 0; t < n; ++t)
     if (first[t] >= 0) startsAt[static_cast<size_t>(first[t])].push_back(t);
@@ -352,23 +367,57 @@ int AllocateRegisters(ir::Program& p) {
     // A result may share the register of a source that dies here only for
     // componentwise instructions.
     bool share = IsComponentwise(in.op);
+    int at = static_cast<int>(i);
+    auto freeAt = [&](int until, size_t t) { return until < at || (share && until == at && first[t] == at); };
     for (size_t t : startsAt[i]) {
-      int chosen = -1;
-      for (size_t r = 0; r < busyUntil.size(); ++r) {
-        int until = busyUntil[r];
-        if (until < static_cast<int>(i) || (share && until == static_cast<int>(i) && first[t] == static_cast<int>(i))) {
-          // Registers read by a non-componentwise instruction at i stay busy.
-          chosen = static_cast<int>(r);
-          break;
+      int chosenReg = -1, chosenSlot = 0;
+      for (size_t r = 0; r < busyUntil.size() && chosenReg < 0; ++r) {
+        if (scalar[t]) {
+          for (int c = 0; c < 4; ++c)
+            if (freeAt(busyUntil[r][static_cast<size_t>(c)], t)) {
+              chosenReg = static_cast<int>(r);
+              chosenSlot = c;
+              break;
+            }
+        } else {
+          bool all = true;
+          for (int c = 0; c < 4; ++c) all = all && freeAt(busyUntil[r][static_cast<size_t>(c)], t);
+          if (all) chosenReg = static_cast<int>(r);
         }
       }
-      if (chosen < 0) {
-        busyUntil.push_back(-1);
-        chosen = static_cast<int>(busyUntil.size() - 1);
+      if (chosenReg < 0) {
+        busyUntil.push_back({-1, -1, -1, -1});
+        chosenReg = static_cast<int>(busyUntil.size() - 1);
       }
-      phys[t] = chosen;
-      busyUntil[static_cast<size_t>(chosen)] = last[t];
-      used = std::max(used, chosen + 1);
+      phys[t] = chosenReg;
+      slot[t] = chosenSlot;
+      auto& busy = busyUntil[static_cast<size_t>(chosenReg)];
+      if (scalar[t]) busy[static_cast<size_t>(chosenSlot)] = last[t];
+      else busy = {last[t], last[t], last[t], last[t]};
+      used = std::max(used, chosenReg + 1);
+    }
+  }
+  // Scalars placed in another component: move the written component and the
+  // swizzles that read it.
+  for (Inst& in : p.code) {
+    if (in.hasDst && in.dst.reg.file == File::Temp) {
+      size_t t = static_cast<size_t>(in.dst.reg.index);
+      if (scalar[t] && slot[t] != 0) {
+        int c = slot[t];
+        in.dst.mask = static_cast<uint8_t>(1u << c);
+        // One lane is written: each source replicates the component it read
+        // (a replicate swizzle is valid in every profile).
+        if (IsComponentwise(in.op))
+          for (int s = 0; s < in.nsrc; ++s)
+            for (int k = 1; k < 4; ++k) in.src[s].swz[k] = in.src[s].swz[0];
+      }
+    }
+    for (int s = 0; s < in.nsrc; ++s) {
+      if (in.src[s].reg.file != File::Temp) continue;
+      size_t t = static_cast<size_t>(in.src[s].reg.index);
+      if (!scalar[t] || slot[t] == 0) continue;
+      for (int k = 0; k < 4; ++k)
+        if (in.src[s].swz[k] == 0) in.src[s].swz[k] = static_cast<uint8_t>(slot[t]);
     }
   }
   std::vector<Inst> code;

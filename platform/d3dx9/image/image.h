@@ -53,6 +53,7 @@ HRESULT ReadPng(const uint8_t* data, size_t size, bool infoOnly, Image* out, Fai
 HRESULT ReadJpeg(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
 HRESULT ReadDds(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
 HRESULT ReadNetpbm(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
+HRESULT ReadHdr(const uint8_t* data, size_t size, bool infoOnly, Image* out, Failure* failure);
 
 // A picture as colours: what filters work on and colour files are written from.
 struct Colours {
@@ -75,6 +76,8 @@ HRESULT WriteJpeg(const Picture& picture, std::vector<uint8_t>* out, Failure* fa
 // Binary PPM (8-bit RGB) and little-endian PF float maps.
 void WritePpm(const Picture& picture, std::vector<uint8_t>* out);
 void WritePfm(const Picture& picture, std::vector<uint8_t>* out);
+// Radiance RGBE, flat rows from the top.
+void WriteHdr(const Picture& picture, std::vector<uint8_t>* out);
 // A DDS file keeps the image's own format and every level (and face).
 HRESULT WriteDds(const Image& image, std::vector<uint8_t>* out, Failure* failure);
 

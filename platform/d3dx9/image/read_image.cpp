@@ -14,6 +14,7 @@ HRESULT ReadImage(const uint8_t* data, size_t size, bool infoOnly, Image* out, F
   if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return ReadPng(data, size, infoOnly, out, failure);
   if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
     return ReadJpeg(data, size, infoOnly, out, failure);
+  if (size >= 2 && data[0] == '#' && data[1] == '?') return ReadHdr(data, size, infoOnly, out, failure);
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') return ReadBmp(data, size, infoOnly, out, failure);
   if (size >= 3 && data[0] == 'P' && std::strchr("2356Ff", data[1]) && data[1] && std::isspace(data[2]))
     return ReadNetpbm(data, size, infoOnly, out, failure);

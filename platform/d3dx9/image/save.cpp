@@ -42,6 +42,9 @@ HRESULT EncodeColours(D3DXIMAGE_FILEFORMAT fileFormat, Picture picture, std::vec
     case D3DXIFF_PFM:
       WritePfm(picture, out);
       return S_OK;
+    case D3DXIFF_HDR:
+      WriteHdr(picture, out);
+      return S_OK;
     default:
       return Fail(failure, D3DERR_INVALIDCALL, "cannot write image files of format " + std::to_string(fileFormat));
   }

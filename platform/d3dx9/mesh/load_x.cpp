@@ -9,6 +9,7 @@
 #include "d3dx9/mesh/adjacency.h"
 #include "d3dx9/mesh/mesh.h"
 #include "d3dx9/mesh/x_mesh_builder.h"
+#include "d3dx9/xfile/xfile_api.h"
 #include "d3dx9/xfile/xfile_reader.h"
 #include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
@@ -115,6 +116,10 @@ std::vector<uint8_t> InterleaveVertices(const XGeometry& g, UINT stride) {
 
 }  // namespace
 
+HRESULT CreateLoadedMesh(const XGeometry& g, const std::string& sourceName, DWORD options, IDirect3DDevice9* device,
+                         LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut, LPD3DXBUFFER* effectsOut,
+                         DWORD* materialCount, LPD3DXMESH* meshOut);
+
 HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& sourceName, DWORD options,
                            IDirect3DDevice9* device, LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut,
                            LPD3DXBUFFER* effectsOut, DWORD* materialCount, LPD3DXMESH* meshOut) {
@@ -133,6 +138,14 @@ HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& 
     Report(sourceName + (isLine ? "(" + std::to_string(where) + ")" : " (byte " + std::to_string(where) + ")") + ": " + message);
     return hr;
   }
+  return CreateLoadedMesh(g, sourceName, options, device, adjacencyOut, materialsOut, effectsOut, materialCount, meshOut);
+}
+
+// The mesh and the loader's buffers from merged geometry; all or nothing.
+HRESULT CreateLoadedMesh(const XGeometry& g, const std::string& sourceName, DWORD options, IDirect3DDevice9* device,
+                         LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut, LPD3DXBUFFER* effectsOut,
+                         DWORD* materialCount, LPD3DXMESH* meshOut) {
+  HRESULT hr = D3D_OK;
   if (g.faceCount() == 0) {
     Report(sourceName + ": the file holds no mesh with faces");
     return D3DXERR_LOADEDMESHASNODATA;
@@ -238,4 +251,26 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDi
   }
   return winlin::d3dx::LoadMeshFromMemory(bytes.data(), bytes.size(), fileName, options, device, adjacency,
                                           materials, effects, materialCount, mesh);
+}
+
+extern "C" HRESULT WINAPI D3DXLoadMeshFromXof(ID3DXFileData* fileData, DWORD options, IDirect3DDevice9* device,
+                                              LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, LPD3DXBUFFER* effects,
+                                              DWORD* materialCount, LPD3DXMESH* mesh) {
+  winlin::d3dx::ClearOutputs(adjacency, materials, effects, materialCount, mesh);
+  const winlin::xfile::XDocument* document = nullptr;
+  const winlin::xfile::XDataObject* object = nullptr;
+  if (!fileData || !device || !mesh || !winlin::xfile::InspectFileData(fileData, &document, &object))
+    return D3DERR_INVALIDCALL;
+  winlin::d3dx::XGeometry g;
+  std::string message;
+  uint32_t where = 0;
+  bool isLine = true;
+  const std::string name = object->name.empty() ? "<" + object->templateName + ">" : object->name;
+  HRESULT hr = winlin::d3dx::BuildMeshGeometry(*document, *object, &g, &message, &where, &isLine);
+  if (FAILED(hr)) {
+    winlin::d3dx::Report(name + (isLine ? "(" + std::to_string(where) + ")" : " (byte " + std::to_string(where) + ")") +
+                         ": " + message);
+    return hr;
+  }
+  return winlin::d3dx::CreateLoadedMesh(g, name, options, device, adjacency, materials, effects, materialCount, mesh);
 }

@@ -59,6 +59,7 @@ HRESULT Mesh::Create(DWORD numFaces, DWORD numVertices, DWORD options, const D3D
   if (!mesh) return E_OUTOFMEMORY;
   mesh->device_ = device;
   device->AddRef();
+  // Only a clone shares a vertex buffer (CloneMesh sets the bit then).
   mesh->options_ = options & ~static_cast<DWORD>(D3DXMESH_VB_SHARE);
   std::memcpy(mesh->decl_, decl, sizeof(D3DVERTEXELEMENT9) * (count + 1));
   if (FAILED(D3DXFVFFromDeclarator(decl, &mesh->fvf_))) mesh->fvf_ = 0;

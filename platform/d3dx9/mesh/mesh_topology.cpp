@@ -75,9 +75,34 @@ STDMETHODIMP Mesh::CloneMesh(DWORD options, const D3DVERTEXELEMENT9* declaration
   if (!clone) return D3DERR_INVALIDCALL;
   *clone = nullptr;
   if (!declaration || !device) return D3DERR_INVALIDCALL;
+  // Sharing the vertex buffer needs the same device and the same layout.
+  const bool share = options & D3DXMESH_VB_SHARE;
+  if (share) {
+    const int count = CountElements(declaration);
+    if (device != device_ || count != CountElements(decl_) ||
+        std::memcmp(declaration, decl_, sizeof(D3DVERTEXELEMENT9) * (count + 1)) != 0)
+      return D3DERR_INVALIDCALL;
+  }
   Mesh* copy = nullptr;
-  HRESULT hr = Create(numFaces_, numVertices_, options, declaration, device, &copy);
+  HRESULT hr = Create(numFaces_, numVertices_, options & ~DWORD{D3DXMESH_VB_SHARE}, declaration, device, &copy);
   if (FAILED(hr)) return hr;
+  if (share) {
+    std::vector<uint32_t> indices;
+    hr = ReadIndices(&indices);
+    if (SUCCEEDED(hr)) hr = copy->WriteIndices(indices.data());
+    if (FAILED(hr)) {
+      copy->Release();
+      return hr;
+    }
+    copy->vertexBuffer_->Release();
+    copy->vertexBuffer_ = vertexBuffer_;
+    vertexBuffer_->AddRef();
+    copy->options_ |= D3DXMESH_VB_SHARE;
+    copy->attributes_ = attributes_;
+    copy->table_ = table_;
+    *clone = copy;
+    return D3D_OK;
+  }
   std::vector<uint8_t> from, to(size_t{numVertices_} * copy->stride_);
   std::vector<uint32_t> indices;
   hr = ReadVertices(&from);
@@ -101,6 +126,10 @@ STDMETHODIMP Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD*
                                    LPD3DXBUFFER* vertexRemap) {
   if (vertexRemap) *vertexRemap = nullptr;
   if (flags & ~kKnownOptimizeFlags) return D3DERR_INVALIDCALL;
+  // Moving the vertices of a shared buffer would scramble the other mesh.
+  if ((options_ & D3DXMESH_VB_SHARE) && !(flags & D3DXMESHOPT_IGNOREVERTS) &&
+      (flags & (D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER)))
+    return D3DERR_INVALIDCALL;
   // Reordering for strips walks the adjacency, which the caller gives.
   if ((flags & D3DXMESHOPT_STRIPREORDER) && !(flags & D3DXMESHOPT_VERTEXCACHE) && !adjacencyIn)
     return D3DERR_INVALIDCALL;

@@ -455,4 +455,24 @@ HRESULT BuildGeometry(const XDocument& document, XGeometry* geometry, std::strin
   return D3D_OK;
 }
 
+HRESULT BuildMeshGeometry(const XDocument& document, const XDataObject& mesh, XGeometry* geometry, std::string* error,
+                          uint32_t* where, bool* isLine) {
+  *geometry = XGeometry();
+  if (!SameName(mesh.templateName, "Mesh")) {
+    *error = "'" + mesh.templateName + "' is not a Mesh";
+    *where = mesh.where.value;
+    *isLine = mesh.where.isLine;
+    return D3DXERR_INVALIDDATA;
+  }
+  Builder builder(document, geometry);
+  if (!builder.Walk(mesh, Identity(), 0)) {
+    *error = builder.error;
+    *where = builder.where;
+    *isLine = builder.isLine;
+    *geometry = XGeometry();
+    return D3DXERR_INVALIDDATA;
+  }
+  return D3D_OK;
+}
+
 }  // namespace winlin::d3dx

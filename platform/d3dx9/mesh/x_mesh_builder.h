@@ -48,4 +48,8 @@ struct XGeometry {
 HRESULT BuildGeometry(const xfile::XDocument& document, XGeometry* geometry, std::string* error, uint32_t* where,
                       bool* isLine);
 
+// The same for one Mesh data object of `document` alone, untransformed.
+HRESULT BuildMeshGeometry(const xfile::XDocument& document, const xfile::XDataObject& mesh, XGeometry* geometry,
+                          std::string* error, uint32_t* where, bool* isLine);
+
 }  // namespace winlin::d3dx

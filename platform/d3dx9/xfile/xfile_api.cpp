@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "d3dx9/xfile/xfile_api.h"
 #include "d3dx9/xfile/xfile_layout.h"
 #include "d3dx9/xfile/xfile_reader.h"
 #include "d3dx9/xfile/xfile_templates.h"
@@ -107,6 +108,9 @@ class Data final : public RefCounted<ID3DXFileData> {
     return S_OK;
   }
   STDMETHODIMP GetChild(SIZE_T index, ID3DXFileData** out) override;
+
+  const XDataObject* object() const { return object_; }
+  EnumObject* owner() const { return owner_; }
 
  private:
   EnumObject* owner_;
@@ -430,6 +434,14 @@ STDMETHODIMP File::RegisterEnumTemplates(ID3DXFileEnumObject* enumObject) {
 }
 
 }  // namespace
+
+bool InspectFileData(ID3DXFileData* data, const XDocument** document, const XDataObject** object) {
+  Data* ours = dynamic_cast<Data*>(data);
+  if (!ours) return false;
+  *document = &ours->owner()->document();
+  *object = ours->object();
+  return true;
+}
 
 }  // namespace winlin::xfile
 

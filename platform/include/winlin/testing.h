@@ -39,15 +39,15 @@ int PumpMessages();
 // GetAsyncKeyState reflects the key at once.
 void KeyDown(UINT virtualKey);
 void KeyUp(UINT virtualKey);
-// Down then up, with the WM_CHAR of a character key in between.
+// Down then up (the program's TranslateMessage makes the WM_CHAR).
 void KeyPress(UINT virtualKey);
 // Holds the modifiers (VK_MENU, VK_CONTROL, VK_SHIFT) around a key press.
 void KeyChord(std::initializer_list<UINT> modifiers, UINT virtualKey);
 bool IsKeyHeld(UINT virtualKey);
 
 // --- Mouse -----------------------------------------------------------------
-// Moves the cursor to a client point of the window: WM_SETCURSOR, then
-// WM_MOUSEMOVE, sent to the window.
+// Moves the cursor to a client point of the window: WM_NCHITTEST,
+// WM_SETCURSOR, then WM_MOUSEMOVE, sent to the window.
 void MouseMove(HWND window, int clientX, int clientY);
 
 // --- Window events (sent synchronously, as in the desktop's own loops) ----

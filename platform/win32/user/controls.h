@@ -40,6 +40,9 @@ struct DialogData {
 
 void EnsureControlClasses();
 
+// WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC.
+inline bool IsCtlColorMessage(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
+
 // Draws a control in its window's client area (WM_PAINT of the controls).
 void PaintControl(HWND control);
 

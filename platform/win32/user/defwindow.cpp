@@ -4,6 +4,7 @@
 
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
+#include "win32/user/controls.h"
 #include "win32/user/cursor.h"
 #include "win32/user/input.h"
 #include "win32/user/menu.h"
@@ -178,17 +179,12 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
     case WM_QUERYOPEN:
     case WM_QUERYENDSESSION: return TRUE;
     case WM_POWERBROADCAST: return TRUE;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return (LRESULT)GetSysColorBrush(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
-                                                                                                  : COLOR_BTNFACE);
     case WM_GETDLGCODE: return 0;
     case WM_GETICON: return (LRESULT)(w->cls ? (wParam ? w->cls->icon : w->cls->smallIcon) : nullptr);
-    default: return 0;
+    default:
+      if (IsCtlColorMessage(message))
+        return (LRESULT)GetSysColorBrush(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW
+                                                                                                    : COLOR_BTNFACE);
+      return 0;
   }
 }

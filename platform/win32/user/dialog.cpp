@@ -315,21 +315,10 @@ LRESULT WINAPI DefDlgProcA(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
   if (w->dialog && w->dialog->proc) {
     w->dialog->msgResult = 0;
     INT_PTR handled = w->dialog->proc(dialog, msg, wp, lp);
-    switch (msg) {
-      case WM_INITDIALOG:
-      case WM_CTLCOLORMSGBOX:
-      case WM_CTLCOLOREDIT:
-      case WM_CTLCOLORLISTBOX:
-      case WM_CTLCOLORBTN:
-      case WM_CTLCOLORDLG:
-      case WM_CTLCOLORSCROLLBAR:
-      case WM_CTLCOLORSTATIC:
-        if (handled || msg == WM_INITDIALOG) return handled;
-        break;
-      default:
-        if (handled) return IsWindow(dialog) && w->dialog ? w->dialog->msgResult : 0;
-        break;
-    }
+    // These messages return the procedure's own result; the others the
+    // value it left in DWLP_MSGRESULT.
+    if (msg == WM_INITDIALOG || (IsCtlColorMessage(msg) && handled)) return handled;
+    if (handled) return IsWindow(dialog) && w->dialog ? w->dialog->msgResult : 0;
     if (!IsWindow(dialog)) return 0;
   }
   switch (msg) {

@@ -39,16 +39,22 @@ UINT ScanCode(UINT vk) {
   }
 }
 
-void SetHeld(UINT vk, bool down) {
-  held[vk & 0xFF] = down;
+// Sets a key in a key table; a generic modifier (VK_SHIFT) and its left
+// and right keys follow each other.
+template <typename Table>
+void SetKey(Table& table, UINT vk, bool down) {
+  vk &= 0xFF;
+  table[vk] = down;
   auto side = [&](UINT generic, UINT left, UINT right) {
-    if (vk == generic) held[left] = down;
-    if (vk == left || vk == right) held[generic] = held[left] || held[right];
+    if (vk == generic) table[left] = down;
+    if (vk == left || vk == right) table[generic] = table[left] || table[right];
   };
   side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
   side(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
   side(VK_MENU, VK_LMENU, VK_RMENU);
 }
+
+void SetHeld(UINT vk, bool down) { SetKey(held, vk, down); }
 }  // namespace
 
 bool KeyHeld(UINT vk) { return held[vk & 0xFF]; }
@@ -58,15 +64,7 @@ void SyncKeyMessage(const MSG& msg) {
   bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
   bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
   if (!down && !up) return;
-  UINT vk = (UINT)msg.wParam & 0xFF;
-  syncHeld[vk] = down;
-  auto side = [&](UINT generic, UINT left, UINT right) {
-    if (vk == generic) syncHeld[left] = down;
-    if (vk == left || vk == right) syncHeld[generic] = syncHeld[left] || syncHeld[right];
-  };
-  side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
-  side(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
-  side(VK_MENU, VK_LMENU, VK_RMENU);
+  SetKey(syncHeld, (UINT)msg.wParam, down);
 }
 bool AltPressedAlone() { return altAlone; }
 

@@ -191,6 +191,10 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
+  if (hwnd && hwnd != (HWND)-1 && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
   for (;;) {
     PumpBackend();
     if (TakeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;

@@ -285,3 +285,64 @@ TEST_F(DeviceTest, PixelShaderSamplesAndBlendsWithMax) {
   shader->Release();
   texture->Release();
 }
+
+TEST_F(DeviceTest, VertexShaderOutputsReachTheTextureStages) {
+  // A vs_2_0 that scales the position by c0 and passes a colour: the
+  // fixed-function pixel stages read oD0 as the diffuse colour.
+  IDirect3DVertexShader9* shader = VertexShader(
+      "vs_2_0\n"
+      "dcl_position v0\n"
+      "dcl_color v1\n"
+      "mul oPos, v0, c0\n"
+      "mov oD0, v1\n");
+  ASSERT_NE(shader, nullptr);
+  struct V {
+    float x, y, z;
+    D3DCOLOR c;
+  };
+  const V quad[4] = {{-2, 2, 0.5f, 0xff00ff00}, {2, 2, 0.5f, 0xff00ff00}, {-2, -2, 0.5f, 0xff00ff00},
+                     {2, -2, 0.5f, 0xff00ff00}};
+  const float scale[4] = {0.25f, 0.25f, 1.0f, 1.0f};  // the quad covers the middle half of the target
+  device->SetVertexShader(shader);
+  device->SetVertexShaderConstantF(0, scale, 1);
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  device->EndScene();
+  auto px = ReadTarget();
+  EXPECT_EQ(Pixel(px, 16, 16), 0x00ff00u);
+  EXPECT_EQ(Pixel(px, 47, 47), 0x00ff00u);
+  EXPECT_EQ(Pixel(px, 15, 15), 0u);
+  EXPECT_EQ(Pixel(px, 48, 48), 0u);
+  device->SetVertexShader(nullptr);
+  shader->Release();
+}
+
+TEST_F(DeviceTest, TargetsWhoseSizeIsNotAMultipleOfTheBlock) {
+  // 6x5: the blocks at the right and bottom edges reach past the target.
+  IDirect3DSurface9* target = nullptr;
+  ASSERT_EQ(device->CreateRenderTarget(6, 5, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+  ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+  device->SetDepthStencilSurface(nullptr);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+  for (bool blend : {false, true}) {
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+    device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_MAX);
+    device->BeginScene();
+    DrawRect(-10, -10, 20, 20, blend ? 0xff00ff00 : 0xff0000ff);
+    device->EndScene();
+  }
+  auto px = ReadTarget(target);
+  ASSERT_EQ(px.size(), 30u);
+  for (uint32_t p : px) EXPECT_EQ(p, 0xff00ffffu);
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  device->SetRenderTarget(0, back);
+  back->Release();
+  target->Release();
+}

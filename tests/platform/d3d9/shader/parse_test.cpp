@@ -111,6 +111,7 @@ const Bad kBad[] = {
   {"pixel version not run", "ps_1_4\nmov r0, c0\n", false},
   {"instruction not in version", "ps_2_0\ndcl t0\nif_lt t0.x, c0.x\nendif\nmov oC0, c0\n", false},
   {"vertex-only instruction in a pixel shader", "ps_3_0\nlit r0, c0\nmov oC0, r0\n", false},
+  {"expp is for vertex shaders", "ps_2_0\nexpp r0, c0.x\nmov oC0, r0\n", false},
   {"temp out of range", "ps_2_0\nmov r12, c0\nmov oC0, c0\n", false},
   {"constant out of range", "ps_2_0\nmov oC0, c32\n", false},
   {"sampler without dcl", "ps_2_0\ndcl t0\ntexld r0, t0, s0\nmov oC0, r0\n", false},
@@ -139,6 +140,34 @@ TEST(ParseShader, RejectsInvalidStreamsWithAReason) {
     EXPECT_EQ(ParseShader(tokens.data(), tokens.size(), b.vertex, &p, &error), D3DERR_INVALIDCALL) << b.name;
     EXPECT_FALSE(p) << b.name;
     EXPECT_FALSE(error.empty()) << b.name;
+  }
+}
+
+TEST(ParseShader, HoldsShadersToTheirInstructionSlots) {
+  auto build = [](const char* version, const char* line, int count) {
+    std::string text = std::string(version) + "\ndcl t0\ndcl_2d s0\n";
+    for (int i = 0; i < count; ++i) text += std::string(line) + "\n";
+    text += "mov oC0, r0\n";
+    return Asm(text.c_str());
+  };
+  struct Limit {
+    const char* version;
+    const char* line;
+    int fits;  // the most that fit (with the final mov)
+  };
+  const Limit limits[] = {
+      {"ps_2_0", "add r0, r0, t0", 63},
+      {"ps_2_0", "texld r0, t0, s0", 32},
+      {"ps_2_0", "m4x4 r0, t0, c0", 15},
+      {"ps_2_x", "add r0, r0, t0", 511},
+  };
+  for (const Limit& l : limits) {
+    std::shared_ptr<const ShaderProgram> p;
+    std::vector<DWORD> ok = build(l.version, l.line, l.fits), over = build(l.version, l.line, l.fits + 1);
+    EXPECT_EQ(ParseShader(ok.data(), ok.size(), false, &p), D3D_OK) << l.version << " " << l.line;
+    std::string error;
+    EXPECT_EQ(ParseShader(over.data(), over.size(), false, &p, &error), D3DERR_INVALIDCALL) << l.line;
+    EXPECT_NE(error.find("allows"), std::string::npos) << error;
   }
 }
 
@@ -247,9 +276,16 @@ TEST(ConstantTable, RoundTripsThroughTheCommentBlock) {
   BytecodeWriter w(D3DPS_VERSION(2, 0));
   w.ConstantTable(table);
   w.Op(D3DSIO_MOV, MakeDst(D3DSPR_COLOROUT, 0), {MakeSrc(D3DSPR_CONST, 1)});
+  EXPECT_TRUE(w.ok()) << w.error();
   std::vector<DWORD> tokens = w.Finish();
   std::shared_ptr<const ShaderProgram> p;
   ASSERT_EQ(ParseShader(tokens.data(), tokens.size(), false, &p), D3D_OK);
+
+  // An instruction with the wrong operands is reported by the writer.
+  BytecodeWriter bad(D3DPS_VERSION(2, 0));
+  bad.Op(D3DSIO_ADD, MakeDst(D3DSPR_TEMP, 0), {MakeSrc(D3DSPR_CONST, 0)});
+  EXPECT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("add"), std::string::npos);
 
   size_t count = 0;
   const DWORD* ctab = FindConstantTable(tokens.data(), tokens.size(), &count);

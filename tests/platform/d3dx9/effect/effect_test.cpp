@@ -6,6 +6,7 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "state_device.h"
@@ -204,6 +205,79 @@ TEST_F(EffectTest, StateExpressionsFollowParametersAndBeginPassNeedsCommit) {
   EXPECT_EQ(device.render[D3DRS_ZENABLE], 7u);  // nothing saved, nothing restored
 }
 
+TEST_F(EffectTest, ParameterBlocksReplayTheValuesSetWhileRecording) {
+  effect->SetFloat("fRayHeight", 1.0f);
+  ASSERT_EQ(effect->BeginParameterBlock(), D3D_OK);
+  effect->SetFloat("fRayHeight", 2.0f);
+  effect->SetFloat("fRayHeight", 3.0f);
+  effect->SetString("sName", "block");
+  D3DXHANDLE block = effect->EndParameterBlock();
+  ASSERT_NE(block, nullptr);
+  effect->SetFloat("fRayHeight", 9.0f);
+  effect->SetString("sName", "other");
+  ASSERT_EQ(effect->ApplyParameterBlock(block), D3D_OK);
+  FLOAT f = 0;
+  effect->GetFloat("fRayHeight", &f);
+  EXPECT_FLOAT_EQ(f, 3.0f);
+  LPCSTR text = nullptr;
+  effect->GetString("sName", &text);
+  EXPECT_STREQ(text, "block");
+  EXPECT_EQ(effect->DeleteParameterBlock(block), D3D_OK);
+  EXPECT_EQ(effect->ApplyParameterBlock(block), D3DERR_INVALIDCALL);
+  EXPECT_EQ(effect->EndParameterBlock(), nullptr);
+}
+
+struct RecordingManager : ID3DXEffectStateManager {
+  std::map<DWORD, DWORD> render;
+  int shaders = 0;
+  ULONG refs = 1;
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+  STDMETHODIMP SetTransform(D3DTRANSFORMSTATETYPE, CONST D3DMATRIX*) override { return S_OK; }
+  STDMETHODIMP SetMaterial(CONST D3DMATERIAL9*) override { return S_OK; }
+  STDMETHODIMP SetLight(DWORD, CONST D3DLIGHT9*) override { return S_OK; }
+  STDMETHODIMP LightEnable(DWORD, BOOL) override { return S_OK; }
+  STDMETHODIMP SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
+    render[s] = v;
+    return S_OK;
+  }
+  STDMETHODIMP SetTexture(DWORD, IDirect3DBaseTexture9*) override { return S_OK; }
+  STDMETHODIMP SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return S_OK; }
+  STDMETHODIMP SetSamplerState(DWORD, D3DSAMPLERSTATETYPE, DWORD) override { return S_OK; }
+  STDMETHODIMP SetNPatchMode(FLOAT) override { return S_OK; }
+  STDMETHODIMP SetFVF(DWORD) override { return S_OK; }
+  STDMETHODIMP SetVertexShader(IDirect3DVertexShader9*) override { return ++shaders, S_OK; }
+  STDMETHODIMP SetVertexShaderConstantF(UINT, CONST FLOAT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetVertexShaderConstantI(UINT, CONST INT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetVertexShaderConstantB(UINT, CONST BOOL*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShader(IDirect3DPixelShader9*) override { return ++shaders, S_OK; }
+  STDMETHODIMP SetPixelShaderConstantF(UINT, CONST FLOAT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShaderConstantI(UINT, CONST INT*, UINT) override { return S_OK; }
+  STDMETHODIMP SetPixelShaderConstantB(UINT, CONST BOOL*, UINT) override { return S_OK; }
+};
+
+TEST_F(EffectTest, AStateManagerReceivesThePassInsteadOfTheDevice) {
+  RecordingManager manager;
+  ASSERT_EQ(effect->SetStateManager(&manager), D3D_OK);
+  device.render[D3DRS_ZENABLE] = D3DZB_TRUE;
+  effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE);
+  effect->Pass(0);
+  EXPECT_EQ(manager.render[D3DRS_ZENABLE], DWORD(D3DZB_FALSE));
+  EXPECT_EQ(device.render[D3DRS_ZENABLE], DWORD(D3DZB_TRUE));
+  EXPECT_EQ(manager.shaders, 2);
+  effect->End();
+  ID3DXEffectStateManager* got = nullptr;
+  effect->GetStateManager(&got);
+  EXPECT_EQ(got, &manager);
+  got->Release();
+  effect->SetStateManager(nullptr);
+  EXPECT_EQ(manager.refs, 1u);
+}
+
 TEST_F(EffectTest, CloneKeepsValuesAndPoolsShareParameters) {
   effect->SetFloat("fRayHeight", 4.0f);
   ID3DXEffect* clone = nullptr;
@@ -248,6 +322,8 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
                              mov oPos, v0 };
         PixelShader = (tinted);
         PixelShaderConstantF[3] = (vColour);
+        FVF = XYZ | NORMAL | TEX1;
+        ColorOp[1] = Modulate;
       }
     })";
   ID3DXEffect* e = nullptr;
@@ -261,6 +337,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_NE(device.vs, nullptr);
   EXPECT_NE(device.ps, nullptr);
   EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
+  EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
   e->Release();
   // A broken asm block names the line.

@@ -43,6 +43,7 @@ const FixtureCase kFixtures[] = {
     {"rgb.ppm", D3DXIFF_PPM, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"ascii.ppm", D3DXIFF_PPM, D3DFMT_X8R8G8B8, "rgb", 0.5f / 255, 1},
     {"rgb.pfm", D3DXIFF_PFM, D3DFMT_A32B32G32R32F, "rgb", 0.5f / 255, 1},
+    {"rgbe.hdr", D3DXIFF_HDR, D3DFMT_A32B32G32R32F, "rgb", 1.5f / 255, 1},  // 8-bit mantissas
     {"argb_mips.dds", D3DXIFF_DDS, D3DFMT_A8R8G8B8, "rgba", 0.5f / 255, 4, 8},
     // Block compression is lossy: compared below with the encoder's own decoding.
     {"dxt1.dds", D3DXIFF_DDS, D3DFMT_DXT1, "", 0, 1},
@@ -279,6 +280,38 @@ TEST(ImageFiles, DdsLuminanceFloatAndCubeMaps) {
   ASSERT_EQ(image.faces.size(), 6u);
   EXPECT_EQ(image.faces[5][1].data, std::vector<uint8_t>{5});
   EXPECT_EQ(image.levels[0].data, std::vector<uint8_t>(4, 0));
+}
+
+// Deterministic random damage to every fixture: bytes overwritten at
+// random places. Each read either succeeds or fails with
+// D3DXERR_INVALIDDATA; the sanitizer build checks that nothing reads or
+// writes out of bounds.
+TEST(ImageFiles, RandomlyDamagedFilesNeverCrash) {
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (const FixtureCase& c : kFixtures) {
+    const std::vector<uint8_t> original = ReadFixture(c.file);
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> bytes = original;
+      const int damage = 1 + next() % 4;
+      for (int i = 0; i < damage; ++i) {
+        // Mostly the header, where the sizes and offsets are.
+        const size_t span = (next() % 3) ? std::min<size_t>(bytes.size(), 160) : bytes.size();
+        bytes[next() % span] = static_cast<uint8_t>(next() >> 24);
+      }
+      Image image;
+      Failure failure;
+      const HRESULT hr = winlin::image::ReadImage(bytes.data(), bytes.size(), false, &image, &failure);
+      if (FAILED(hr)) {
+        ASSERT_EQ(hr, D3DXERR_INVALIDDATA) << c.file << " round " << round;
+      } else {
+        // What reads must be whole: every level holds its bytes.
+        for (const winlin::image::Level& level : image.levels)
+          ASSERT_GE(level.data.size(), winlin::pixels::ImageSize(image.info.Format, level.width, level.height))
+              << c.file << " round " << round;
+      }
+    }
+  }
 }
 
 uint32_t Crc32(const uint8_t* p, size_t n) {

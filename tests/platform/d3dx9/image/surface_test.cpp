@@ -211,7 +211,7 @@ TEST_F(Surfaces, SavedFilesReadBack) {
                                      nullptr),
             S_OK);
   const D3DXIMAGE_FILEFORMAT formats[] = {D3DXIFF_BMP, D3DXIFF_PNG, D3DXIFF_TGA, D3DXIFF_DDS,
-                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM};
+                                          D3DXIFF_JPG, D3DXIFF_PPM, D3DXIFF_PFM, D3DXIFF_HDR};
   for (D3DXIMAGE_FILEFORMAT f : formats) {
     SCOPED_TRACE(f);
     LPD3DXBUFFER buffer = nullptr;
@@ -224,8 +224,9 @@ TEST_F(Surfaces, SavedFilesReadBack) {
     ASSERT_EQ(D3DXLoadSurfaceFromFileInMemory(back, nullptr, nullptr, buffer->GetBufferPointer(),
                                               buffer->GetBufferSize(), nullptr, D3DX_FILTER_NONE, 0, nullptr),
               S_OK);
-    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM;
-    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", f == D3DXIFF_JPG ? 8.0f / 255 : 0.5f / 255));
+    const bool keepsAlpha = f != D3DXIFF_JPG && f != D3DXIFF_PPM && f != D3DXIFF_PFM && f != D3DXIFF_HDR;
+    const float tolerance = f == D3DXIFF_JPG ? 8.0f / 255 : f == D3DXIFF_HDR ? 1.5f / 255 : 0.5f / 255;
+    EXPECT_TRUE(MatchesPattern(Read(back), keepsAlpha ? "rgba" : "rgb", tolerance));
     back->Release();
     buffer->Release();
   }
@@ -240,7 +241,8 @@ TEST_F(Surfaces, SavedFilesReadBack) {
   std::remove(path.c_str());
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(D3DXSaveSurfaceToFileA("/no/such/folder/x.bmp", D3DXIFF_BMP, s, nullptr, nullptr), D3DERR_INVALIDCALL);
-  EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_HDR, s, nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), static_cast<D3DXIMAGE_FILEFORMAT>(42), s, nullptr, nullptr),
+            D3DERR_INVALIDCALL);
   ::testing::internal::GetCapturedStderr();
   s->Release();
 }
@@ -292,6 +294,29 @@ TEST_F(Surfaces, TexturesSaveEveryLevelToDdsAndFilterTheirChains) {
   EXPECT_EQ(D3DXFilterTexture(nullptr, nullptr, 0, D3DX_DEFAULT), D3DERR_INVALIDCALL);
   ::testing::internal::GetCapturedStderr();
   texture->Release();
+}
+
+TEST_F(Surfaces, CompressedSurfacesChangeOnlyTheBlocksTheRectangleTouches) {
+  fake::Surface* s = NewSurface(8, 8, D3DFMT_DXT1);
+  for (UINT row = 0; row < 2; ++row) std::memset(s->Row(row), 0xAB, 16);  // two rows of two blocks
+  const Color before = Read(s)[7 * 8 + 7];
+  // Red into part of block (1, 1): that block holds two colours afterwards.
+  const RECT dest = {4, 4, 6, 6};
+  const RECT one = {0, 0, 1, 1};
+  ASSERT_EQ(D3DXLoadSurfaceFromMemory(s, nullptr, &dest, kQuad, D3DFMT_A8R8G8B8, 4, nullptr, &one,
+                                      D3DX_FILTER_POINT, 0),
+            S_OK);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(s->Row(0)[i], 0xAB);      // block (0, 0)
+    EXPECT_EQ(s->Row(0)[8 + i], 0xAB);  // block (1, 0)
+    EXPECT_EQ(s->Row(1)[i], 0xAB);      // block (0, 1)
+  }
+  const std::vector<Color> c = Read(s);
+  EXPECT_NEAR(c[4 * 8 + 4].r, 1.0f, 0.02f);
+  EXPECT_NEAR(c[5 * 8 + 5].g, 0.0f, 0.02f);
+  EXPECT_NEAR(c[7 * 8 + 7].r, before.r, 0.02f);  // the rest of the block kept its colour
+  EXPECT_NEAR(c[7 * 8 + 7].g, before.g, 0.02f);
+  s->Release();
 }
 
 TEST_F(Surfaces, DefaultPoolWritesKeepTheRestOfTheSurface) {

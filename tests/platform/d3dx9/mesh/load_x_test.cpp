@@ -1,6 +1,7 @@
 #include <d3dx9.h>
 #include <d3dx9xof.h>
 #include <gtest/gtest.h>
+#include <rmxftmpl.h>
 
 #include <cstring>
 #include <string>
@@ -334,4 +335,31 @@ TEST(LoadMeshFromX, CorruptedBytesNeverCrashOrLeaveHalfAMesh) {
     EXPECT_GT(failures, 0) << file;
   }
   EXPECT_EQ(device.live, 0);
+}
+
+TEST(LoadMeshFromX, OneMeshEnumeratedThroughTheFileApi) {
+  ID3DXFile* file = nullptr;
+  ASSERT_EQ(D3DXFileCreate(&file), S_OK);
+  ASSERT_EQ(file->RegisterTemplates(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES), S_OK);
+  ID3DXFileEnumObject* e = nullptr;
+  ASSERT_EQ(file->CreateEnumObject(FixturePath("scene_bin.x").c_str(), D3DXF_FILELOAD_FROMFILE, &e), S_OK);
+  ID3DXFileData* quad = nullptr;
+  ASSERT_EQ(e->GetDataObjectByName("Quad", &quad), S_OK);
+  FakeDevice device;
+  Loaded l;
+  l.hr = D3DXLoadMeshFromXof(quad, D3DXMESH_MANAGED, &device, &l.adjacency, &l.materials, nullptr, &l.materialCount,
+                             &l.mesh);
+  ASSERT_EQ(l.hr, D3D_OK);
+  EXPECT_EQ(l.mesh->GetNumVertices(), 7u);
+  EXPECT_EQ(l.mesh->GetNumFaces(), 3u);
+  EXPECT_EQ(l.materialCount, 2u);
+  EXPECT_FLOAT_EQ(l.Vertices()[4].x, 2);  // the frames' matrices are the caller's business
+  ID3DXFileData* header = nullptr;
+  ASSERT_EQ(e->GetChild(0, &header), S_OK);
+  ID3DXMesh* none = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(D3DXLoadMeshFromXof(header, 0, &device, nullptr, nullptr, nullptr, nullptr, &none), D3DXERR_INVALIDDATA);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("'Header' is not a Mesh"), std::string::npos);
+  EXPECT_EQ(none, nullptr);
+  for (IUnknown* p : std::initializer_list<IUnknown*>{header, quad, e, file}) p->Release();
 }

@@ -506,3 +506,34 @@ TEST(Mesh, IndicesPastTheVerticesAreRefusedOrIgnoredNeverFollowed) {
   EXPECT_EQ(D3DXComputeNormals(mesh, nullptr), D3D_OK);
   mesh->Release();
 }
+
+TEST(Mesh, CloneCanShareTheVertexBuffer) {
+  FakeDevice device;
+  ID3DXMesh* grid = MakeGrid(&device, 2, false);
+  ID3DXMesh* shared = nullptr;
+  ASSERT_EQ(grid->CloneMeshFVF(D3DXMESH_VB_SHARE | D3DXMESH_32BIT, grid->GetFVF(), &device, &shared), D3D_OK);
+  EXPECT_NE(shared->GetOptions() & D3DXMESH_VB_SHARE, 0u);
+  IDirect3DVertexBuffer9 *a = nullptr, *b = nullptr;
+  grid->GetVertexBuffer(&a);
+  shared->GetVertexBuffer(&b);
+  EXPECT_EQ(a, b);
+  a->Release();
+  b->Release();
+  EXPECT_EQ(Indices(shared), Indices(grid));
+  // A write through one is seen through the other.
+  PosNormal* v = nullptr;
+  shared->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+  v[3].z = 7;
+  shared->UnlockVertexBuffer();
+  EXPECT_FLOAT_EQ(Vertices(grid)[3].z, 7);
+  ID3DXMesh* other = nullptr;
+  EXPECT_EQ(grid->CloneMeshFVF(D3DXMESH_VB_SHARE, D3DFVF_XYZ, &device, &other), D3DERR_INVALIDCALL);
+  // Faces may move, shared vertices may not.
+  EXPECT_EQ(shared->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE, nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(shared->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_IGNOREVERTS, nullptr, nullptr, nullptr, nullptr),
+            D3D_OK);
+  EXPECT_FLOAT_EQ(Vertices(grid)[3].z, 7);
+  shared->Release();
+  grid->Release();
+  EXPECT_EQ(device.live, 0);
+}

@@ -39,6 +39,8 @@ TEST_F(UserTest, QuitComesAfterPostedMessagesAndEndsGetMessage) {
   EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, (UINT)WM_QUIT);
   EXPECT_EQ(m.wParam, (WPARAM)7);
+  // A window filter that is no window is an error, not a wait.
+  EXPECT_EQ(GetMessageA(&m, (HWND)(uintptr_t)0x4242, 0, 0), -1);
 }
 
 TEST_F(UserTest, SendMessageIsSynchronousAndReentrant) {

@@ -1,0 +1,172 @@
+#include "d3d9/raster/sampler_fast.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WINLIN_SAMPLER_AVX2 1
+#endif
+
+namespace winlin::d3d9 {
+namespace {
+
+constexpr int kLanes = 16;
+constexpr float kLimit = 4194304.0f;  // keeps texel coordinates far inside int range
+
+// Written so that every loop compiles to vector instructions: no branches
+// inside the lanes, the addressing mode chosen outside them.
+template <bool kWrapU, bool kWrapV, bool kLinear>
+inline void Sample(const FastLevel& t, const float* u, const float* v,
+                                                 float (*out)[16]) {
+  const float w = float(t.width), h = float(t.height);
+  const float bias = kLinear ? 0.5f : 0.0f;
+  const int maskU = t.width - 1, maskV = t.height - 1;
+  float a[kLanes], b[kLanes];
+  int x0[kLanes], y0[kLanes], x1[kLanes], y1[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    float fu = u[l] * w - bias, fv = v[l] * h - bias;
+    fu = fu > -kLimit ? fu : -kLimit;  // NaN goes to the lower limit
+    fv = fv > -kLimit ? fv : -kLimit;
+    fu = fu < kLimit ? fu : kLimit;
+    fv = fv < kLimit ? fv : kLimit;
+    float fx = std::floor(fu), fy = std::floor(fv);
+    a[l] = fu - fx;
+    b[l] = fv - fy;
+    int ix = int(fx), iy = int(fy);
+    int ix1 = ix + 1, iy1 = iy + 1;
+    if (kWrapU) {
+      ix &= maskU;
+      ix1 &= maskU;
+    } else {
+      ix = ix < 0 ? 0 : (ix > maskU ? maskU : ix);
+      ix1 = ix1 < 0 ? 0 : (ix1 > maskU ? maskU : ix1);
+    }
+    if (kWrapV) {
+      iy &= maskV;
+      iy1 &= maskV;
+    } else {
+      iy = iy < 0 ? 0 : (iy > maskV ? maskV : iy);
+      iy1 = iy1 < 0 ? 0 : (iy1 > maskV ? maskV : iy1);
+    }
+    x0[l] = ix;
+    x1[l] = ix1;
+    y0[l] = iy * t.pitch;
+    y1[l] = iy1 * t.pitch;
+  }
+  const uint32_t* texels = t.texels;
+  uint32_t t00[kLanes], t10[kLanes], t01[kLanes], t11[kLanes];
+  constexpr float k = 1.0f / 255.0f;
+  if (!kLinear) {
+    for (int l = 0; l < kLanes; ++l) t00[l] = texels[y0[l] + x0[l]];
+    for (int c = 0; c < 4; ++c) {
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      for (int l = 0; l < kLanes; ++l) out[c][l] = float(int((t00[l] >> shift) & 255u)) * k;
+    }
+  } else {
+    for (int l = 0; l < kLanes; ++l) t00[l] = texels[y0[l] + x0[l]];
+    for (int l = 0; l < kLanes; ++l) t10[l] = texels[y0[l] + x1[l]];
+    for (int l = 0; l < kLanes; ++l) t01[l] = texels[y1[l] + x0[l]];
+    for (int l = 0; l < kLanes; ++l) t11[l] = texels[y1[l] + x1[l]];
+    for (int c = 0; c < 4; ++c) {
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      for (int l = 0; l < kLanes; ++l) {
+        float c00 = float(int((t00[l] >> shift) & 255u)), c10 = float(int((t10[l] >> shift) & 255u));
+        float c01 = float(int((t01[l] >> shift) & 255u)), c11 = float(int((t11[l] >> shift) & 255u));
+        float top = c00 + (c10 - c00) * a[l];
+        float bottom = c01 + (c11 - c01) * a[l];
+        out[c][l] = (top + (bottom - top) * b[l]) * k;
+      }
+    }
+  }
+  if (t.opaque)
+    for (int l = 0; l < kLanes; ++l) out[3][l] = 1.0f;
+}
+
+#if WINLIN_SAMPLER_AVX2
+__attribute__((target("avx2,fma"))) inline __m256i Address(__m256i i, __m256i mask, __m256i zero, bool wrap) {
+  return wrap ? _mm256_and_si256(i, mask) : _mm256_min_epi32(_mm256_max_epi32(i, zero), mask);
+}
+
+// The same arithmetic with AVX2 gathers, eight lanes at a time.
+__attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const float* u, const float* v,
+                                                     float (*out)[16]) {
+  const __m256 w = _mm256_set1_ps(float(t.width)), h = _mm256_set1_ps(float(t.height));
+  const __m256 bias = _mm256_set1_ps(t.linear ? 0.5f : 0.0f);
+  const __m256 lo = _mm256_set1_ps(-kLimit), hi = _mm256_set1_ps(kLimit);
+  const __m256i maskU = _mm256_set1_epi32(t.width - 1), maskV = _mm256_set1_epi32(t.height - 1);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), pitch = _mm256_set1_epi32(t.pitch);
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+  const int* texels = reinterpret_cast<const int*>(t.texels);
+  for (int half = 0; half < 2; ++half) {
+    // max(NaN, lo) is lo: coordinates that are not numbers read the first texel.
+    __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + 8 * half), w, bias);
+    __m256 fv = _mm256_fmsub_ps(_mm256_loadu_ps(v + 8 * half), h, bias);
+    fu = _mm256_min_ps(_mm256_max_ps(fu, lo), hi);
+    fv = _mm256_min_ps(_mm256_max_ps(fv, lo), hi);
+    __m256 fx = _mm256_floor_ps(fu), fy = _mm256_floor_ps(fv);
+    __m256 a = _mm256_sub_ps(fu, fx), b = _mm256_sub_ps(fv, fy);
+    __m256i ix = _mm256_cvttps_epi32(fx), iy = _mm256_cvttps_epi32(fy);
+    __m256i x0 = Address(ix, maskU, zero, t.wrapU), y0 = Address(iy, maskV, zero, t.wrapV);
+    __m256i row0 = _mm256_mullo_epi32(y0, pitch);
+    if (!t.linear) {
+      __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+      for (int c = 0; c < 4; ++c) {
+        const int shift = c == 3 ? 24 : 16 - 8 * c;
+        __m256 value = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
+        _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
+      }
+      continue;
+    }
+    __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, t.wrapU);
+    __m256i y1 = Address(_mm256_add_epi32(iy, one), maskV, zero, t.wrapV);
+    __m256i row1 = _mm256_mullo_epi32(y1, pitch);
+    __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+    __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
+    __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
+    __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+    for (int c = 0; c < 4; ++c) {
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      __m256 c00 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
+      __m256 c10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t10, shift), byte));
+      __m256 c01 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t01, shift), byte));
+      __m256 c11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t11, shift), byte));
+      __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
+      __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
+      __m256 value = _mm256_fmadd_ps(_mm256_sub_ps(bottom, top), b, top);
+      _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
+    }
+  }
+  if (t.opaque)
+    for (int l = 0; l < kLanes; ++l) out[3][l] = 1.0f;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
+
+}  // namespace
+
+void SampleFast(const FastLevel& t, const float* u, const float* v, float (*out)[16]) {
+#if WINLIN_SAMPLER_AVX2
+  if (HasAvx2()) {
+    SampleAvx2(t, u, v, out);
+    return;
+  }
+#endif
+  const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
+  switch (mode) {
+    case 0: Sample<false, false, false>(t, u, v, out); break;
+    case 1: Sample<false, false, true>(t, u, v, out); break;
+    case 2: Sample<false, true, false>(t, u, v, out); break;
+    case 3: Sample<false, true, true>(t, u, v, out); break;
+    case 4: Sample<true, false, false>(t, u, v, out); break;
+    case 5: Sample<true, false, true>(t, u, v, out); break;
+    case 6: Sample<true, true, false>(t, u, v, out); break;
+    default: Sample<true, true, true>(t, u, v, out); break;
+  }
+}
+
+}  // namespace winlin::d3d9

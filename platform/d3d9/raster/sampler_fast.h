@@ -1,0 +1,23 @@
+// The common case of texture sampling, for whole blocks of lanes at once:
+// a 2-D level of 32-bit A8R8G8B8 texels (or a compressed level's decoded
+// copy), one level, point or bilinear filtering, wrap (power-of-two sizes)
+// or clamp addressing. Built for the processor's vector units.
+#pragma once
+
+#include <cstdint>
+
+namespace winlin::d3d9 {
+
+struct FastLevel {
+  const uint32_t* texels;
+  int pitch;  // in texels
+  int width, height;
+  bool wrapU, wrapV;  // else clamp
+  bool linear;        // else point
+  bool opaque;        // X8R8G8B8: alpha reads 1
+};
+
+// u, v and out[c] hold 16 lanes.
+void SampleFast(const FastLevel& level, const float* u, const float* v, float (*out)[16]);
+
+}  // namespace winlin::d3d9

@@ -1,0 +1,108 @@
+// Presentation into a real window of the headless backend, the device
+// cursor drawn over it, and the loss of a full-screen device whose window
+// is minimised.
+#include <windows.h>
+
+#include "test_device.h"
+#include "win32/user/present.h"
+
+namespace {
+
+HWND MakeWindow(int width, int height) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "D3D9PresentTest";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  return CreateWindowExA(0, "D3D9PresentTest", "present", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                         nullptr, nullptr, nullptr);
+}
+
+class PresentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = MakeWindow(64, 48);
+    ASSERT_NE(window, nullptr);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+  }
+  void TearDown() override {
+    if (device) {
+      EXPECT_EQ(device->Release(), 0u);
+    }
+    d3d->Release();
+    DestroyWindow(window);
+  }
+  HRESULT Create(BOOL windowed, UINT width, UINT height) {
+    pp = {};
+    pp.Windowed = windowed;
+    pp.BackBufferWidth = width;
+    pp.BackBufferHeight = height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
+  }
+  HWND window = nullptr;
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  D3DPRESENT_PARAMETERS pp{};
+};
+
+TEST_F(PresentTest, PresentShowsTheBackBufferAndTheCursor) {
+  ASSERT_EQ(Create(TRUE, 0, 0), D3D_OK);
+  EXPECT_EQ(pp.BackBufferWidth, 64u);  // the client area's size
+  EXPECT_EQ(pp.BackBufferHeight, 48u);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204080, 1.0f, 0);
+  IDirect3DSurface9* cursor = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, &cursor, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  cursor->LockRect(&locked, nullptr, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+          x < 2 ? 0xffffffff : 0x00000000;  // left half opaque white, right half transparent
+  cursor->UnlockRect();
+  ASSERT_EQ(device->SetCursorProperties(1, 1, cursor), D3D_OK);
+  cursor->Release();
+  device->SetCursorPosition(11, 21, 0);
+  EXPECT_FALSE(device->ShowCursor(TRUE));
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(winlin::ReadWindowClient(window, &pixels, &width, &height));
+  ASSERT_EQ(width, 64);
+  ASSERT_EQ(height, 48);
+  EXPECT_EQ(pixels[40 * 64 + 40] & 0xffffff, 0x204080u);
+  EXPECT_EQ(pixels[20 * 64 + 10] & 0xffffff, 0xffffffu);  // the cursor, hot spot at (1, 1)
+  EXPECT_EQ(pixels[20 * 64 + 12] & 0xffffff, 0x204080u);  // its transparent half
+  // The cursor is drawn over the image only: the back buffer has none.
+  IDirect3DSurface9* back = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  IDirect3DSurface9* copy = nullptr;
+  device->CreateOffscreenPlainSurface(64, 48, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
+  ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+  copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+  EXPECT_EQ(reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + 20 * locked.Pitch)[10] & 0xffffff,
+            0x204080u);
+  copy->UnlockRect();
+  copy->Release();
+  back->Release();
+}
+
+TEST_F(PresentTest, MinimisingTheWindowLosesAFullScreenDevice) {
+  ASSERT_EQ(Create(FALSE, 640, 480), D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ShowWindow(window, SW_MINIMIZE);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  ShowWindow(window, SW_RESTORE);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  ASSERT_EQ(device->Reset(&pp), D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+}  // namespace
