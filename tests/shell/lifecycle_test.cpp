@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -14,6 +15,10 @@
 namespace {
 
 using Calls = std::vector<std::string>;
+
+void QueueAll(std::vector<std::function<void()>> actions) {
+  for (auto& action : actions) winlin::testing::QueueAction(action);
+}
 
 class LifecycleTest : public ::testing::Test {
  protected:
@@ -351,6 +356,27 @@ TEST_F(LifecycleTest, TheDeviceCheckGetsTheFlagsOfEachKind) {
   flags.clear();
   CAppShell::StaticCheckDeviceCaps(NULL, (VertexProcessingType)7, D3DFMT_X8R8G8B8);
   EXPECT_EQ(flags, (std::vector<DWORD>{0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, WhilePausedTheLoopWaitsForMessagesAndDrawsNothing) {
+  ASSERT_EQ(Create(), S_OK);
+  HWND window = scene.window;
+  SendMessageA(window, WM_ENTERMENULOOP, 0, 0);  // a menu is open: paused
+  d3d.log->Clear();
+  // Frame steps read the clock; a repaint of the paused window does not.
+  size_t framesWhilePaused = 99;
+  QueueAll({[&] {
+              framesWhilePaused = d3d.log->Count("timer.ReadAppTime");
+              PostMessageA(window, WM_EXITMENULOOP, 0, 0);
+            },
+            [] {}, [] {}, [window] { winlin::testing::CloseButton(window); }});
+  EXPECT_EQ(scene.Run(), 0);
+  EXPECT_EQ(framesWhilePaused, 0u);
+  EXPECT_GE(d3d.log->Count("timer.ReadAppTime"), 1u);
 }
 
 }  // namespace
