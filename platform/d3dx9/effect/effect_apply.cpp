@@ -87,12 +87,39 @@ void Effect::ApplySampler(Param* sampler, DWORD stage) {
   }
 }
 
+namespace {
+
+// What a sampler binding depends on: the sampler itself and the textures its
+// states name (a texture set after the pass began must reach the device at
+// the next commit). Zero when a state is an expression of other parameters,
+// which is then evaluated again at every commit.
+uint64_t SamplerVersion(Param* sampler) {
+  uint64_t version = sampler->storage->version;
+  auto add = [&version](Param* one) -> bool {
+    for (StateAssign* s : one->samplerStates) {
+      if (s->info->kind == StateKind::Texture) {
+        if (s->object) version += s->object->storage->version;
+      } else if (!s->isConst) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (sampler->elements.empty()) return add(sampler) ? version : 0;
+  for (Param* element : sampler->elements)
+    if (!add(element)) return 0;
+  return version;
+}
+
+}  // namespace
+
 void Effect::Upload(ShaderObject* shader, bool all) {
   if (!shader) return;
   for (Binding& b : shader->bindings) {
     Param* p = b.param;
-    if (!all && b.uploaded == p->storage->version) continue;
-    b.uploaded = p->storage->version;
+    uint64_t version = b.sampler ? SamplerVersion(p) : p->storage->version;
+    if (!all && version != 0 && b.uploaded == version) continue;
+    b.uploaded = version;
     if (b.sampler) {
       DWORD base = shader->pixel ? 0 : D3DVERTEXTEXTURESAMPLER0;
       if (p->elements.empty()) ApplySampler(p, base + static_cast<DWORD>(b.reg));

@@ -113,5 +113,39 @@ TEST_F(DeviceEffect, SamplerStateBindsTheTextureAndBlendingKeepsTheMaximum) {
   tex->Release();
 }
 
+// A texture set after the pass began (as a program sets one per subset)
+// is what the next draw samples: through Pass(n) at once, through
+// BeginPass after CommitChanges.
+TEST_F(DeviceEffect, ATextureSetInsideThePassReachesTheNextDraw) {
+  IDirect3DTexture9* red = nullptr;
+  IDirect3DTexture9* blue = nullptr;
+  for (auto [tex, colour] : {std::make_pair(&red, 0xffff0000u), std::make_pair(&blue, 0xff0000ffu)}) {
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, tex, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ((*tex)->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    *static_cast<uint32_t*>(lr.pBits) = colour;
+    (*tex)->UnlockRect(0);
+  }
+  for (bool beginPass : {false, true}) {
+    effect->SetTexture("Tex", red);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    effect->SetTechnique("T");
+    effect->Begin(nullptr, 0);
+    ASSERT_EQ(beginPass ? effect->BeginPass(1) : effect->Pass(1), D3D_OK);
+    effect->SetTexture("Tex", blue);
+    if (beginPass) effect->CommitChanges();
+    DrawQuad();
+    if (beginPass) effect->EndPass();
+    effect->End();
+    device->EndScene();
+    std::vector<uint32_t> px = ReadTarget();
+    EXPECT_EQ(Pixel(px, 32, 32), 0x0000ffu) << (beginPass ? "BeginPass" : "Pass");
+  }
+  effect->SetTexture("Tex", nullptr);
+  red->Release();
+  blue->Release();
+}
+
 }  // namespace
 }  // namespace fxtest
