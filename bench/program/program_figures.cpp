@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <winlin/testing.h>
 
@@ -37,15 +38,29 @@ long PeakResidentKilobytes() {
   return -1;
 }
 
+// The first frame is on screen when the window shows the overlay's yellow.
+bool OverlayShown() {
+  HWND window = FindWindowA("D3D Window", "main");
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!window || !winlin::testing::ReadClient(window, &pixels, &width, &height)) return false;
+  int yellow = 0;
+  for (uint32_t p : pixels)
+    if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 80) ++yellow;
+  return yellow > 50;
+}
+
 // One queued action runs each time the program's loop finds its queue
-// empty, that is once before every frame step: the second one runs right
-// after the first frame was presented.
+// empty, that is once before every frame step while the program runs.
 void OnIdle() {
-  ++actionsRun;
   Clock::time_point now = Clock::now();
-  if (actionsRun == 2) {
-    firstFrame = now;
-  } else if (actionsRun > 2) {
+  if (actionsRun == 0) {
+    if (OverlayShown()) {
+      actionsRun = 2;
+      firstFrame = now;
+    }
+  } else {
+    ++actionsRun;
     ++framesAfterFirst;
     if (Seconds(firstFrame, now) >= measureSeconds) {
       measureEnd = now;
