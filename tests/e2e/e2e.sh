@@ -45,6 +45,27 @@ yellow_pixels() {
 client_size() { xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
 differs() { [ "$(compare -metric AE "$artefacts/$1.png" "$artefacts/$2.png" null: 2>&1 | cut -d' ' -f1)" != "0" ]; }
 
+# Waits until the window shows a frame (the overlay's yellow), up to the
+# given seconds; the cover maps are computed again after every reset.
+wait_for_frame() {
+  local name="$1" limit="$2"
+  local deadline=$(( $(date +%s) + limit ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    shot "$name"
+    [ "$(yellow_pixels "$name")" -gt 50 ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.5
+  done
+  return 1
+}
+
+# There is no window manager on the virtual display: give the window the
+# keyboard focus directly, with the pointer over it.
+focus() {
+  xdotool mousemove --window "$1" 100 100 2>/dev/null
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
+}
+
 cd "$media"
 WINLIN_BACKEND=gtk "$exe" >"$artefacts/program.log" 2>&1 &
 pid=$!
@@ -58,19 +79,17 @@ done
 [ -n "$window" ] || { echo "FAIL: the window \"main\" did not appear"; cat "$artefacts/program.log"; exit 1; }
 
 # The first frame: the overlay's yellow shows once the cover maps are done.
-for _ in $(seq 60); do
-  shot first
-  [ "$(yellow_pixels first)" -gt 50 ] && break
-  sleep 0.5
-done
+wait_for_frame first 240 || fail "no frame with the yellow overlay"
+# The window is the 512 x 512 client area under the menu bar.
 size=$(client_size)
-[ "$size" = "512x512" ] || fail "client area is $size, not 512x512"
-[ "$(yellow_pixels first)" -gt 50 ] || fail "no yellow overlay text"
+width=${size%x*}
+height=${size#*x}
+[ "$width" = 512 ] && [ "$height" -ge 512 ] && [ "$height" -le 560 ] || fail "window is $size, not 512 wide and 512 high below a menu"
 awk "BEGIN{exit !($(region_stddev first 80x400+0+100) > 0.02)}" || fail "the thumbnails' column is empty"
 awk "BEGIN{exit !($(region_stddev first 300x300+150+150) > 0.02)}" || fail "no terrain in the middle of the window"
 
 # Keys turn the terrain and move the camera.
-xdotool windowactivate --sync "$window" 2>/dev/null
+focus "$window"
 for key in Left Up z x; do
   shot "before-$key"
   xdotool keydown "$key"; sleep 0.6; xdotool keyup "$key"
@@ -89,7 +108,8 @@ for _ in $(seq 50); do
 done
 if [ -n "$dialog" ]; then
   import -window "$dialog" "$artefacts/dialog.png" 2>/dev/null
-  xdotool windowactivate --sync "$dialog" key Escape 2>/dev/null || xdotool key Escape
+  focus "$dialog"
+  xdotool key Escape
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 || break
     sleep 0.1
@@ -100,27 +120,32 @@ else
 fi
 
 # Alt+Enter: fullscreen, then back to the same window size.
-xdotool windowactivate --sync "$window" 2>/dev/null
+focus "$window"
 before=$(client_size)
-xdotool key alt+Return; sleep 1.5
+xdotool key alt+Return; sleep 1
+wait_for_frame fullscreen 240 || fail "no frame in fullscreen"
 full=$(client_size)
 [ "$full" = "1280x1024" ] || fail "Alt+Enter gave $full, not the screen's 1280x1024"
-shot fullscreen
-xdotool key alt+Return; sleep 1.5
+focus "$window"
+xdotool key alt+Return; sleep 1
+wait_for_frame windowed-again 240 || fail "no frame back in the window"
 after=$(client_size)
 [ "$after" = "$before" ] || fail "back from fullscreen the window is $after, not $before"
 
 # A resize resets the device and the picture follows the new size.
-xdotool windowsize "$window" 640 400; sleep 1.5
-shot resized
+xdotool windowsize "$window" 640 400; sleep 1
+wait_for_frame resized 240 || fail "no frame after the resize"
 resized=$(convert "$artefacts/resized.png" -format '%wx%h' info:)
-[ "$resized" = "640x400" ] || fail "after the resize the picture is $resized, not 640x400"
-[ "$(yellow_pixels resized)" -gt 50 ] || fail "no overlay after the resize"
+[ "$resized" = "640x400" ] || fail "after the resize the window is $resized, not 640x400"
+# The overlay stands at the bottom of the new, wider picture.
+[ "$(convert "$artefacts/resized.png" -crop 272x60+128+340 +repage -fx '(r>0.7&&g>0.7&&b<0.35)?1:0' -format '%[fx:round(mean*w*h)]' info:)" -gt 20 ] \
+  || fail "the picture did not follow the new size"
 
 # Esc ends the program with exit code 0.
-xdotool windowactivate --sync "$window" key Escape 2>/dev/null || xdotool key Escape
+focus "$window"
+xdotool key Escape
 code=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -140,7 +140,46 @@ STDMETHODIMP Effect::GetDevice(IDirect3DDevice9** device) {
 }
 
 // The effect keeps no default-pool resources: nothing to release or remake.
-STDMETHODIMP Effect::OnLostDevice() { return D3D_OK; }
+namespace {
+
+// The pool of the memory a texture lives in.
+D3DPOOL PoolOf(IDirect3DBaseTexture9* texture) {
+  switch (texture->GetType()) {
+    case D3DRTYPE_TEXTURE: {
+      D3DSURFACE_DESC d{};
+      if (SUCCEEDED(static_cast<IDirect3DTexture9*>(texture)->GetLevelDesc(0, &d))) return d.Pool;
+      break;
+    }
+    case D3DRTYPE_CUBETEXTURE: {
+      D3DSURFACE_DESC d{};
+      if (SUCCEEDED(static_cast<IDirect3DCubeTexture9*>(texture)->GetLevelDesc(0, &d))) return d.Pool;
+      break;
+    }
+    case D3DRTYPE_VOLUMETEXTURE: {
+      D3DVOLUME_DESC d{};
+      if (SUCCEEDED(static_cast<IDirect3DVolumeTexture9*>(texture)->GetLevelDesc(0, &d))) return d.Pool;
+      break;
+    }
+    default: break;
+  }
+  return D3DPOOL_MANAGED;
+}
+
+}  // namespace
+
+// The device is about to be reset: references to video-memory resources go,
+// so that the reset is not refused for them. Textures of the default pool
+// that parameters hold are let go (the parameter reads null until set again).
+STDMETHODIMP Effect::OnLostDevice() {
+  for (Param& p : params_) {
+    Storage* s = p.storage.get();
+    if (!s || !s->texture || PoolOf(s->texture) != D3DPOOL_DEFAULT) continue;
+    s->texture->Release();
+    s->texture = nullptr;
+    Changed(&p);
+  }
+  return D3D_OK;
+}
 STDMETHODIMP Effect::OnResetDevice() { return D3D_OK; }
 
 STDMETHODIMP Effect::SetStateManager(ID3DXEffectStateManager* manager) {

@@ -147,5 +147,34 @@ TEST_F(DeviceEffect, ATextureSetInsideThePassReachesTheNextDraw) {
   blue->Release();
 }
 
+// Before a reset the program calls OnLostDevice: the render targets it gave
+// the effect are let go, so the reset is not refused; managed textures stay.
+TEST_F(DeviceEffect, OnLostDeviceLetsGoOfDefaultPoolTexturesSoTheDeviceCanBeReset) {
+  IDirect3DTexture9* target = nullptr;
+  IDirect3DTexture9* managed = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, nullptr), D3D_OK);
+  const char kTwo[] = "texture A; texture B; technique T { pass P { } }";
+  ID3DXEffect* two = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device, kTwo, sizeof kTwo - 1, nullptr, nullptr, 0, nullptr, &two, nullptr), D3D_OK);
+  two->SetTexture("A", target);
+  two->SetTexture("B", managed);
+  target->Release();
+  EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);  // the effect still holds the render target
+  ASSERT_EQ(two->OnLostDevice(), D3D_OK);
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
+  ASSERT_EQ(two->OnResetDevice(), D3D_OK);
+  IDirect3DBaseTexture9* a = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+  IDirect3DBaseTexture9* b = nullptr;
+  two->GetTexture("A", &a);
+  two->GetTexture("B", &b);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(b, managed);
+  if (b) b->Release();
+  two->Release();
+  managed->Release();
+}
+
 }  // namespace
 }  // namespace fxtest
