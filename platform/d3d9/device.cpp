@@ -60,6 +60,7 @@ HRESULT Device::Initialize(const D3DPRESENT_PARAMETERS& parameters) {
   HRESULT hr = CreateSwapChainBuffers(parameters);
   if (FAILED(hr)) return hr;
   ResetState();
+  if (!parameters.Windowed) CoverDisplay(parameters.hDeviceWindow ? parameters.hDeviceWindow : focusWindow_, adapter_);
   return D3D_OK;
 }
 
@@ -200,6 +201,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   }
   ResetState();
   needsReset_ = false;
+  if (!pp.Windowed) CoverDisplay(pp.hDeviceWindow ? pp.hDeviceWindow : focusWindow_, adapter_);
   WINLIN_TRACE("d3d9", "Reset(%ux%u %s, %s)", pp.BackBufferWidth, pp.BackBufferHeight,
                FormatName(pp.BackBufferFormat), pp.Windowed ? "windowed" : "fullscreen");
   return D3D_OK;

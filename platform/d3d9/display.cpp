@@ -45,4 +45,14 @@ bool WindowClientSize(HWND window, UINT* width, UINT* height) {
   return true;
 }
 
+void CoverDisplay(HWND window, UINT adapter) {
+  DisplayDesc display;
+  if (!window || !GetDisplayDesc(int(adapter), &display)) return;
+  RECT r{};
+  if (GetWindowRect(window, &r) && r.left == display.x && r.top == display.y &&
+      r.right - r.left == display.width && r.bottom - r.top == display.height)
+    return;
+  SetWindowPos(window, nullptr, display.x, display.y, display.width, display.height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace winlin::d3d9

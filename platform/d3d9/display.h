@@ -32,4 +32,9 @@ bool WindowExists(HWND window);
 // The window's client size; false when there is no such window.
 bool WindowClientSize(HWND window, UINT* width, UINT* height);
 
+// A fullscreen device's window covers its adapter's display (the back
+// buffer is scaled to it when presented), as the platform sizes the focus
+// window to the screen for a fullscreen device.
+void CoverDisplay(HWND window, UINT adapter);
+
 }  // namespace winlin::d3d9
