@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "win32/kernel/log.h"
 #include "win32/user/present.h"
 
 namespace winlin::d3d9 {
@@ -52,6 +53,8 @@ void CoverDisplay(HWND window, UINT adapter) {
   if (GetWindowRect(window, &r) && r.left == display.x && r.top == display.y &&
       r.right - r.left == display.width && r.bottom - r.top == display.height)
     return;
+  WINLIN_TRACE("d3d9", "window %p covers display %u: %d,%d %dx%d", (void*)window, adapter, display.x, display.y,
+               display.width, display.height);
   SetWindowPos(window, nullptr, display.x, display.y, display.width, display.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

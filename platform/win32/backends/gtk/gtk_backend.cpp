@@ -583,8 +583,23 @@ class GtkBackend : public Backend {
     }
     if (covers != n.fullscreen) {
       n.fullscreen = covers;
-      if (covers) gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
-      else gtk_window_unfullscreen(gw);
+      if (covers) {
+        gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
+        // Without a window manager (a bare X server) nobody acts on that
+        // request: place the window over the display as well.
+        DisplayDesc d;
+        GetDisplayDesc(monitor, &d);
+        n.expectWidth = d.width;
+        n.expectHeight = d.height;
+        gtk_widget_set_size_request(n.area, 1, 1);
+        gtk_window_move(gw, d.x, d.y);
+        gtk_window_resize(gw, d.width, d.height);
+        n.lastX = d.x;
+        n.lastY = d.y;
+      } else {
+        gtk_window_unfullscreen(gw);
+        n.lastX = INT32_MIN;  // placed again below
+      }
     }
     if (!n.dialog && !w.minimized && !w.maximized && !covers) {
       int cw = std::max(1, w.ClientWidth()), ch = std::max(1, w.ClientHeight());
