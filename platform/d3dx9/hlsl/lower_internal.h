@@ -93,6 +93,7 @@ class Lowerer {
   Value EvalIntrinsic(const Expr* e);
   Comps MatMul(const Value& a, const Value& b, const Type* resultType, const SourceLoc& loc);
   Comps Sample(const Expr* e, const std::vector<Value>& args);
+  Comps ClassifyFloat(const std::string& test, const Comps& x, const SourceLoc& loc);  // isnan isinf isfinite
   Comps SinCos(const Comps& x, bool wantSin, bool wantCos, Comps* cosOut, const SourceLoc& loc);
 
   // --- statements (lower_stmt.cpp) ---
