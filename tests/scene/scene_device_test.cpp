@@ -354,7 +354,7 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
   // Cover maps 0, 1, 2 and 7 hold the directions of the light at the times
-  // below (8, 4, 0 and 28) and their neighbours.
+  // below (8, 4, 0 and 28).
   recorder.passRayStep = [](size_t index) {
     size_t map = index / 511 / 4, step = index % 511 + 1;
     return (map <= 2 || map == 7) && (step % 16 == 0 || step == 1);
