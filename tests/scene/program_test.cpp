@@ -45,10 +45,13 @@ class ProgramTest : public ::testing::Test {
 
 bool IsYellow(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 60; }
 
-// Costly: the program computes its cover maps in full (32 x 511 quads over
-// 512 x 512 targets), which the layer's device does not yet do in seconds.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(ProgramTest, DISABLED_DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc) {
+// The costliest test of the scene: the program computes its cover maps in
+// full (32 x 511 quads over 512 x 512 targets), some seconds in a release
+// build and several minutes under the sanitizers, whose builds skip it.
+TEST_F(ProgramTest, DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the full cover-map computation is too slow under the sanitizers";
+#endif
   fs::current_path(MEDIA_DIR);
   SceneUnderTest app;
   ASSERT_EQ(app.Create(GetModuleHandleA(NULL)), S_OK);
