@@ -189,7 +189,7 @@ void BlendChannel(const PixelState& state, int c, const float (*s)[16], const fl
 
 }  // namespace
 
-void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
+void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
                      const float (*color)[16], uint32_t mask) {
   writeMask &= 0xf;
   if (!writeMask || !mask) return;
@@ -204,17 +204,12 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
     const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
     uint32_t pixels[16];
     uint8_t* at[16];
-    // A block at the target's right or bottom edge reaches past it: only
-    // the lanes in the mask are inside.
-    const bool inside = bx + 4 <= int(target.width) && by + 4 <= int(target.height);
-    if (inside) {
-      uint8_t* rows[4];
-      for (int y = 0; y < 4; ++y) rows[y] = target.Row(uint32_t(by + y)) + size_t(bx) * 4;
-      for (int l = 0; l < 16; ++l) at[l] = rows[kLaneY[l]] + kLaneX[l] * 4;
-    } else {
-      for (int l = 0; l < 16; ++l)
-        at[l] = (mask >> l & 1) ? target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4 : nullptr;
-    }
+    // Only the lanes in the mask are read and written: the others may lie
+    // past the target's edge, and packed quads may share pixels with them.
+    for (int l = 0; l < 16; ++l)
+      at[l] = (mask >> l & 1) ? target.Row(uint32_t(quads.y[l >> 2] + (l >> 1 & 1))) +
+                                    size_t(quads.x[l >> 2] + (l & 1)) * 4
+                              : nullptr;
     for (int l = 0; l < 16; ++l) {
       if (at[l])
         std::memcpy(&pixels[l], at[l], 4);
@@ -274,7 +269,7 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
   uint8_t* at[16];
   for (int l = 0; l < 16; ++l) {
     if (!(mask & (1u << l))) continue;
-    at[l] = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * bpp;
+    at[l] = target.Row(uint32_t(quads.y[l >> 2] + (l >> 1 & 1))) + size_t(quads.x[l >> 2] + (l & 1)) * bpp;
     float texel[4];
     load(at[l], texel);
     for (int c = 0; c < 4; ++c) d[c][l] = texel[c];

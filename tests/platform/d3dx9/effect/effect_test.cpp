@@ -179,6 +179,44 @@ TEST_F(EffectTest, PassesApplyStatesShadersAndSamplers) {
   EXPECT_EQ(device.ps, nullptr);
 }
 
+TEST_F(EffectTest, EndPutsBackTheShaderConstantsThePassesSet) {
+  for (auto& reg : device.vsConst) reg[0] = reg[1] = reg[2] = reg[3] = 7.0f;
+  for (auto& reg : device.psConst) reg[0] = reg[1] = reg[2] = reg[3] = 7.0f;
+  effect->SetTechnique("TShader");
+  effect->SetFloat("fRayHeight", 0.25f);
+  D3DXVECTOR4 off(0.5f, -0.5f, 0, 0);
+  effect->SetVector("vOffset", &off);
+  ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(effect->BeginPass(1), D3D_OK);
+  int height = Register(true, "fRayHeight"), offset = Register(false, "vOffset");
+  ASSERT_GE(height, 0);
+  ASSERT_GE(offset, 0);
+  EXPECT_FLOAT_EQ(device.psConst[height][0], 0.25f);
+  EXPECT_FLOAT_EQ(device.vsConst[offset][1], -0.5f);
+  effect->EndPass();
+  ASSERT_EQ(effect->BeginPass(2), D3D_OK);
+  int wvp = Register(false, "mWVP"), colour = Register(true, "vCol");
+  ASSERT_GE(wvp, 0);
+  ASSERT_GE(colour, 0);
+  EXPECT_FLOAT_EQ(device.psConst[colour][1], 0.5f);
+  effect->EndPass();
+  ASSERT_EQ(effect->End(), D3D_OK);
+  EXPECT_FLOAT_EQ(device.psConst[height][0], 7.0f);
+  EXPECT_FLOAT_EQ(device.vsConst[offset][1], 7.0f);
+  EXPECT_FLOAT_EQ(device.psConst[colour][1], 7.0f);
+  for (int r = wvp; r < wvp + 4; ++r) EXPECT_FLOAT_EQ(device.vsConst[r][3], 7.0f) << "c" << r;
+
+  // Told not to save shader state, End leaves the effect's constants.
+  for (DWORD flags : {DWORD(D3DXFX_DONOTSAVESHADERSTATE), DWORD(D3DXFX_DONOTSAVESTATE)}) {
+    device.psConst[height][0] = 7.0f;
+    ASSERT_EQ(effect->Begin(nullptr, flags), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(1), D3D_OK);
+    effect->EndPass();
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_FLOAT_EQ(device.psConst[height][0], 0.25f) << flags;
+  }
+}
+
 TEST_F(EffectTest, StateExpressionsFollowParametersAndBeginPassNeedsCommit) {
   effect->SetTechnique("TShader");
   effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE);
@@ -332,6 +370,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   std::string text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
   if (err) err->Release();
   ASSERT_EQ(hr, D3D_OK) << text;
+  device.psConst[3][1] = 9.0f;
   e->Begin(nullptr, 0);
   ASSERT_EQ(e->Pass(0), D3D_OK);
   EXPECT_NE(device.vs, nullptr);
@@ -339,6 +378,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
   EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
+  EXPECT_FLOAT_EQ(device.psConst[3][1], 9.0f);  // the constant state is put back too
   e->Release();
   // A broken asm block names the line.
   const char* bad = "technique T { pass { VertexShader = asm { vs_2_0\n  frobnicate r0\n }; } }";
@@ -348,6 +388,54 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_NE(std::string(static_cast<const char*>(err->GetBufferPointer())).find("memory(2,"), std::string::npos)
       << static_cast<const char*>(err->GetBufferPointer());
   err->Release();
+}
+
+TEST(EffectSkipConstants, SkippedConstantsAreLeftToTheProgram) {
+  StateDevice device;
+  const char* src = R"(float4 vSkipped : register(c10);
+float4 vSent;
+float4 PS() : COLOR { return vSkipped + vSent; }
+technique T { pass { PixelShader = compile ps_2_0 PS(); } })";
+  auto create = [&](const char* skip, ID3DXEffect** e, std::string* text) {
+    ID3DXBuffer* err = nullptr;
+    HRESULT hr = D3DXCreateEffectEx(&device, src, UINT(strlen(src)), nullptr, nullptr, skip, 0, nullptr, e, &err);
+    *text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
+    if (err) err->Release();
+    return hr;
+  };
+  ID3DXEffect* e = nullptr;
+  std::string text;
+  ASSERT_EQ(create(" vSkipped ; vMissing", &e, &text), D3D_OK) << text;
+  EXPECT_NE(text.find("warning X3582: 'vMissing' of the constants to skip is not a parameter of the effect"),
+            std::string::npos)
+      << text;
+  for (float& f : device.psConst[10]) f = 7.0f;
+  D3DXVECTOR4 skipped(1, 2, 3, 4), sent(0.5f, 0.5f, 0.5f, 0.5f);
+  e->SetVector("vSkipped", &skipped);
+  e->SetVector("vSent", &sent);
+  e->Begin(nullptr, 0);
+  ASSERT_EQ(e->Pass(0), D3D_OK);
+  EXPECT_FLOAT_EQ(device.psConst[10][0], 7.0f);  // the program's value stays
+  bool sentFound = false;
+  for (int r = 0; r < 32; ++r) sentFound = sentFound || (r != 10 && device.psConst[r][0] == 0.5f);
+  EXPECT_TRUE(sentFound);
+  e->End();
+  // A clone skips the same constants.
+  ID3DXEffect* clone = nullptr;
+  ASSERT_EQ(e->CloneEffect(&device, &clone), D3D_OK);
+  clone->SetVector("vSkipped", &skipped);
+  clone->Begin(nullptr, 0);
+  clone->Pass(0);
+  EXPECT_FLOAT_EQ(device.psConst[10][0], 7.0f);
+  clone->End();
+  clone->Release();
+  e->Release();
+  // The program can only know the register of a constant bound to one.
+  EXPECT_EQ(create("vSent", &e, &text), D3DXERR_INVALIDDATA);
+  EXPECT_NE(text.find("memory(2,8): error X3581: 'vSent' is a constant to skip, so it must be bound to a register "
+                      "with register(c#)"),
+            std::string::npos)
+      << text;
 }
 
 TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {
