@@ -6,6 +6,11 @@
 
 #include "d3d9/raster/texel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define WINLIN_OUTPUT_SSE2 1
+#endif
+
 namespace winlin::d3d9 {
 
 // Quads of 2x2 pixels, the quads in a 2x2 arrangement.
@@ -187,12 +192,69 @@ void BlendChannel(const PixelState& state, int c, const float (*s)[16], const fl
   CombineLanes(op, s[c], sf, d[c], df, out);
 }
 
+#if WINLIN_OUTPUT_SSE2
+// Four lanes of one channel in pixel order for row r of the block (lanes
+// of quads 2(r/2) and 2(r/2)+1, upper or lower pair), quantized to 8 bits
+// exactly as the scalar path does: clamped (NaN to 0), v * 255 + 0.5, truncated.
+inline __m128i QuantizedRow(const float* channel, int r) {
+  const float* quads = channel + 8 * (r >> 1);
+  __m128 left = _mm_loadu_ps(quads), right = _mm_loadu_ps(quads + 4);
+  __m128 row = (r & 1) ? _mm_shuffle_ps(left, right, _MM_SHUFFLE(3, 2, 3, 2))
+                       : _mm_shuffle_ps(left, right, _MM_SHUFFLE(1, 0, 1, 0));
+  row = _mm_min_ps(_mm_max_ps(row, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(row, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// A8R8G8B8 and X8R8G8B8 with no blending or with MIN/MAX (exact on bytes):
+// a block wholly inside the target, row by row. False when the general
+// path must do it.
+bool WriteBytesBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
+                     const float (*color)[16], uint32_t mask) {
+  const bool integerOp = !state.blend || (!state.separateAlpha && (state.blendOp == D3DBLENDOP_MAX ||
+                                                                   state.blendOp == D3DBLENDOP_MIN));
+  if (!integerOp || bx + 4 > int(target.width) || by + 4 > int(target.height)) return false;
+  const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
+  uint32_t bits = 0;
+  for (int c = 0; c < 4; ++c)
+    if (writeMask & (1u << c)) bits |= 255u << (c == 3 ? 24 : 16 - 8 * c);
+  // X8R8G8B8 keeps its unused byte at 0xff in every pixel written.
+  const uint32_t forced = !hasAlpha && (writeMask & 8) ? 0xff000000u : 0u;
+  const __m128i written = _mm_set1_epi32(int(bits));
+  for (int r = 0; r < 4; ++r) {
+    // Lanes of row r: 2(r&1) + 8(r>>1) + {0, 1, 4, 5}.
+    const uint32_t rowMask = (mask >> (2 * (r & 1) + 8 * (r >> 1))) & 0x33u;
+    if (!rowMask) continue;
+    __m128i value = _mm_setzero_si128();
+    for (int c = 0; c < 4; ++c) {
+      if (!(writeMask & (1u << c)) || (c == 3 && !hasAlpha)) continue;
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      value = _mm_or_si128(value, _mm_slli_epi32(QuantizedRow(color[c], r), shift));
+    }
+    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx) * 4;
+    const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    if (state.blend) value = state.blendOp == D3DBLENDOP_MAX ? _mm_max_epu8(value, old) : _mm_min_epu8(value, old);
+    value = _mm_or_si128(value, _mm_set1_epi32(int(forced)));
+    const __m128i covered = _mm_setr_epi32(-int(rowMask & 1), -int(rowMask >> 1 & 1), -int(rowMask >> 4 & 1),
+                                           -int(rowMask >> 5 & 1));
+    const __m128i take = _mm_and_si128(covered, written);
+    const __m128i out = _mm_or_si128(_mm_and_si128(value, take), _mm_andnot_si128(take, old));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
 void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
                      const float (*color)[16], uint32_t mask) {
   writeMask &= 0xf;
   if (!writeMask || !mask) return;
+#if WINLIN_OUTPUT_SSE2
+  if ((target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) &&
+      WriteBytesBlock(state, target, writeMask, bx, by, color, mask))
+    return;
+#endif
   const bool clamp = !IsFloatFormat(target.format);
   const uint32_t bpp = target.info->bytes;
   float s[4][16], d[4][16], r[16];
@@ -202,6 +264,7 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
   if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
     // The common 32-bit targets, bytes B, G, R, A.
     const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
+
     uint32_t pixels[16];
     uint8_t* at[16];
     // A block at the target's right or bottom edge reaches past it: only
