@@ -47,6 +47,7 @@ struct DrawContext {
   Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
   bool earlyDepth = false;
   bool writesDepth = false;
+  bool needsDepth = true;  // the interpolated depth is tested or written
 };
 
 Plane MakePlane(float v0, float v1, float v2, float ex1, float ey1, float ex2, float ey2, float invArea) {
@@ -232,7 +233,8 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
     px[l] = float(bx + kLaneX[l]) - t.x0;
     py[l] = float(by + kLaneY[l]) - t.y0;
   }
-  for (int l = 0; l < 16; ++l) z[l] = Eval(t.z, px[l], py[l]);
+  if (dc.needsDepth)
+    for (int l = 0; l < 16; ++l) z[l] = Eval(t.z, px[l], py[l]);
   if (t.rhw.dx == 0.0f && t.rhw.dy == 0.0f) {
     // Affine (all vertices at the same w): no division per pixel.
     float r = t.rhw.base;
@@ -269,12 +271,14 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
     Vec4Lanes* inputs = dc.inputs;
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
-    for (int l = 0; l < 16; ++l) {
-      inputs[sh::kPsInPosition].v[0][l] = float(bx + kLaneX[l]);
-      inputs[sh::kPsInPosition].v[1][l] = float(by + kLaneY[l]);
-      inputs[sh::kPsInPosition].v[2][l] = 0.0f;
-      inputs[sh::kPsInPosition].v[3][l] = 1.0f;
-      inputs[sh::kPsInFace].v[0][l] = t.front ? 1.0f : -1.0f;
+    if (st.shader->usesPosition || st.shader->usesFace) {
+      for (int l = 0; l < 16; ++l) {
+        inputs[sh::kPsInPosition].v[0][l] = float(bx + kLaneX[l]);
+        inputs[sh::kPsInPosition].v[1][l] = float(by + kLaneY[l]);
+        inputs[sh::kPsInPosition].v[2][l] = 0.0f;
+        inputs[sh::kPsInPosition].v[3][l] = 1.0f;
+        inputs[sh::kPsInFace].v[0][l] = t.front ? 1.0f : -1.0f;
+      }
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -364,6 +368,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
+  dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
 
   const int stride = command.Stride();
   const float* vertices = command.vertices.data();
