@@ -2,6 +2,7 @@
 // read, samplers with their textures, and the device state that Begin saves
 // and End puts back.
 #include <cstring>
+#include <set>
 
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/hlsl/lower.h"
@@ -296,7 +297,21 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
       }
     }
   };
+  // Shader constant registers the passes set (vertex, pixel), saved below
+  // in runs of consecutive registers.
+  std::set<DWORD> constantRegs[2];
+  auto saveConstants = [&](bool pixel, DWORD first, DWORD count) {
+    if (!shaders) return;
+    for (DWORD r = first; r < first + count; ++r) constantRegs[pixel].insert(r);
+  };
+  auto saveShaderConstants = [&](const ShaderObject* shader) {
+    if (!shader) return;
+    for (const Binding& b : shader->bindings)
+      if (!b.sampler) saveConstants(shader->pixel, static_cast<DWORD>(b.reg), static_cast<DWORD>(b.count));
+  };
   for (PassObject* pass : t->passes) {
+    saveShaderConstants(pass->vs);
+    saveShaderConstants(pass->ps);
     for (StateAssign* s : pass->states) {
       const StateInfo* info = s->info;
       DWORD n = static_cast<DWORD>(s->index);
@@ -371,6 +386,13 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
           sv.stage = sv.index = 0;
           device_->GetFVF(&sv.value);
           break;
+        case StateKind::VertexConstant:
+        case StateKind::PixelConstant: {
+          std::vector<float> v;
+          if (Evaluate(s, &v))
+            saveConstants(info->kind == StateKind::PixelConstant, n, static_cast<DWORD>((v.size() + 3) / 4));
+          continue;
+        }
         default: continue;
       }
       saved_->push_back(sv);
@@ -383,6 +405,19 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
           else
             for (size_t i = 0; i < b.param->elements.size(); ++i) saveSampler(b.param->elements[i], static_cast<DWORD>(b.reg) + static_cast<DWORD>(i));
         }
+  }
+  for (bool pixel : {false, true}) {
+    const std::set<DWORD>& regs = constantRegs[pixel];
+    for (auto it = regs.begin(); it != regs.end();) {
+      DWORD first = *it, count = 0;
+      while (it != regs.end() && *it == first + count) ++it, ++count;
+      SavedState sv{pixel ? StateKind::PixelConstant : StateKind::VertexConstant};
+      sv.stage = first;
+      sv.constants.assign(count * 4, 0.0f);
+      HRESULT hr = pixel ? device_->GetPixelShaderConstantF(first, sv.constants.data(), count)
+                         : device_->GetVertexShaderConstantF(first, sv.constants.data(), count);
+      if (SUCCEEDED(hr)) saved_->push_back(sv);
+    }
   }
 }
 
@@ -407,6 +442,12 @@ void Effect::RestoreStates() {
         break;
       case StateKind::Material: Sink().SetMaterial(&s.material); break;
       case StateKind::Fvf: Sink().SetFVF(s.value); break;
+      case StateKind::VertexConstant:
+        Sink().SetVertexShaderConstantF(s.stage, s.constants.data(), static_cast<UINT>(s.constants.size() / 4));
+        break;
+      case StateKind::PixelConstant:
+        Sink().SetPixelShaderConstantF(s.stage, s.constants.data(), static_cast<UINT>(s.constants.size() / 4));
+        break;
       default: break;
     }
     if (s.object) s.object->Release();

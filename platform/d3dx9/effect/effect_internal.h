@@ -115,6 +115,7 @@ struct SavedState {
   D3DLIGHT9 light{};
   D3DMATERIAL9 material{};
   BOOL enabled = FALSE;
+  std::vector<float> constants;  // shader constant registers from `stage` on
 };
 
 }  // namespace winlin::fx

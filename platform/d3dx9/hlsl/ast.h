@@ -106,12 +106,15 @@ struct Expr {
                                           kind == ExprKind::Field || kind == ExprKind::Index; }
 };
 
-enum class StmtKind { Block, ExprStmt, Decl, If, For, While, Do, Break, Continue, Return, Discard, Empty };
+enum class StmtKind { Block, ExprStmt, Decl, If, For, While, Do, Break, Continue, Return, Discard, Switch, Case, Empty };
 
 struct Stmt {
   StmtKind kind = StmtKind::Empty;
   SourceLoc loc;
-  std::vector<Stmt*> body;  // Block; For: body[0] the loop body; If: then, else
+  // Block; For: body[0] the loop body; If: then, else; Switch: its Cases;
+  // Case: body[0] the statements after the label (expr the label, null for
+  // default).
+  std::vector<Stmt*> body;
   std::vector<Variable*> decls;
   Expr* expr = nullptr;  // ExprStmt, condition, return value
   Stmt* init = nullptr;  // For

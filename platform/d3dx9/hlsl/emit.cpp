@@ -163,6 +163,19 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   if (prof.maxTexSlots && tex > prof.maxTexSlots)
     fail(5609, "compiled shader code uses too many texture instruction slots (" + std::to_string(tex) +
                    "). Max. allowed by the target (" + prof.name + ") is " + std::to_string(prof.maxTexSlots));
+  if (prof.maxDependentReads >= 0) {
+    std::vector<uint8_t> coordMask(uniforms.size(), 0x3);
+    for (size_t i = 0; i < uniforms.size(); ++i)
+      if (uniforms[i].samplerType != 2) coordMask[i] = 0x7;  // cube and volume coordinates
+    const ir::Inst* deepest = nullptr;
+    int depth = DependentReadDepth(p, coordMask, &deepest);
+    if (depth > prof.maxDependentReads) {
+      diags.Error(deepest->loc, 5426,
+                  "texture read nested " + std::to_string(depth) + " levels deep in dependent reads; " + prof.name +
+                      " allows at most " + std::to_string(prof.maxDependentReads) + " levels of dependent texture reads");
+      ok = false;
+    }
+  }
   if (in.tempsUsed > prof.maxTemps)
     fail(5629, "too many temporary registers: the shader needs " + std::to_string(in.tempsUsed) + ", " + prof.name +
                    " has " + std::to_string(prof.maxTemps));

@@ -213,10 +213,25 @@ Value Lowerer::EvalUnary(const Expr* e) {
   else if (a.IsConst()) {
     for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~static_cast<int64_t>(c.value))));
   } else {
-    Fail(e->loc, 3533, "bitwise operations on computed values are not supported by the shader models of this compiler");
+    // These profiles hold integers in float registers: there is no
+    // instruction to work on their bits.
+    Fail(e->loc, 3535, "Bitwise operations not supported on legacy targets");
     r.comps = a.comps;
   }
   return r;
+}
+
+// trunc(a / b) for integers held in floats. a * rcp(b) may land just short
+// of an exact quotient (50 / 25 as 1.99999994); scaling it up by a little
+// more than that error keeps exact quotients whole, and no inexact one
+// crosses an integer while |a| < 2^20.
+Lowerer::Comps Lowerer::IntQuotient(const Comps& a, const Comps& b, const SourceLoc& loc) {
+  bool allConst = true;
+  for (const Comps* x : {&a, &b})
+    for (const Comp& c : *x) allConst = allConst && c.isConst;
+  if (allConst) return Truncate(Div(a, b, loc), loc);
+  const Comps scale = {ConstComp(1.0f + 1.0f / (1 << 21))};
+  return Truncate(Mul(a, Mul(Rcp(b, loc), scale, loc), loc), loc);
 }
 
 Value Lowerer::EvalBinary(const Expr* e) {
@@ -232,11 +247,10 @@ Value Lowerer::EvalBinary(const Expr* e) {
   else if (op == "-") r.comps = Sub(a.comps, b.comps, loc);
   else if (op == "*") r.comps = Mul(a.comps, b.comps, loc);
   else if (op == "/") {
-    r.comps = Div(a.comps, b.comps, loc);
-    if (ints) r.comps = Truncate(r.comps, loc);
+    r.comps = ints ? IntQuotient(a.comps, b.comps, loc) : Div(a.comps, b.comps, loc);
   } else if (op == "%") {
     // a - b * trunc(a / b), the sign of the result follows a.
-    Comps q = Truncate(Div(a.comps, b.comps, loc), loc);
+    Comps q = ints ? IntQuotient(a.comps, b.comps, loc) : Truncate(Div(a.comps, b.comps, loc), loc);
     r.comps = Sub(a.comps, Mul(b.comps, q, loc), loc);
   } else if (op == "<") r.comps = Less(a.comps, b.comps, loc);
   else if (op == ">") r.comps = Less(b.comps, a.comps, loc);
@@ -256,7 +270,7 @@ Value Lowerer::EvalBinary(const Expr* e) {
       r.comps.push_back(ConstComp(static_cast<float>(v)));
     }
   } else {
-    Fail(loc, 3533, "bitwise operations on computed values are not supported by the shader models of this compiler");
+    Fail(loc, 3535, "Bitwise operations not supported on legacy targets");
     r.comps = a.comps;
   }
   return r;

@@ -69,6 +69,7 @@ class Lowerer {
   Comps GreaterEq(const Comps& a, const Comps& b, const SourceLoc& loc);  // a >= b
   Comps Equal(const Comps& a, const Comps& b, const SourceLoc& loc);
   Comps Not(const Comps& a, const SourceLoc& loc);
+  Comps Or(const Comps& a, const Comps& b, const SourceLoc& loc);  // booleans
   Comps ToBool(const Comps& a, const SourceLoc& loc);  // nonzero -> 1
   Comps Select(const Comps& cond, const Comps& a, const Comps& b, const SourceLoc& loc);  // cond ? a : b
   Comps Broadcast(const Comps& a, size_t n) const;
@@ -78,6 +79,7 @@ class Lowerer {
   Value Eval(const Expr* e);
   Value EvalConvert(const Value& v, const Type* to, const SourceLoc& loc);
   Value EvalBinary(const Expr* e);
+  Comps IntQuotient(const Comps& a, const Comps& b, const SourceLoc& loc);
   Value EvalUnary(const Expr* e);
   Value EvalAssign(const Expr* e);
   Value EvalCall(const Expr* e);
@@ -93,12 +95,15 @@ class Lowerer {
   Value EvalIntrinsic(const Expr* e);
   Comps MatMul(const Value& a, const Value& b, const Type* resultType, const SourceLoc& loc);
   Comps Sample(const Expr* e, const std::vector<Value>& args);
+  Comps ClassifyFloat(const std::string& test, const Comps& x, const SourceLoc& loc);  // isnan isinf isfinite
   Comps SinCos(const Comps& x, bool wantSin, bool wantCos, Comps* cosOut, const SourceLoc& loc);
 
   // --- statements (lower_stmt.cpp) ---
   void Statement(const Stmt* s);
   void Block(const std::vector<Stmt*>& body);
   void If(const Stmt* s);
+  void FlatIf(const Comps& cond, const Stmt* thenS, const Stmt* elseS, const SourceLoc& loc);
+  void Switch(const Stmt* s);
   void Loop(const Stmt* s);
   void DynamicLoop(const Stmt* s, const std::set<const Variable*>& assigned);
   void CollectAssigned(const Stmt* s, std::set<const Variable*>* out);

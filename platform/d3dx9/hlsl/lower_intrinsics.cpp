@@ -1,5 +1,6 @@
 // Lowering of the intrinsic functions, each with the instructions of the
 // profile (or an equivalent sequence where the profile lacks them).
+#include <cfloat>
 #include <cmath>
 
 #include "d3dx9/hlsl/lower_internal.h"
@@ -220,6 +221,39 @@ Lowerer::Comps Lowerer::Sample(const Expr* e, const std::vector<Value>& args) {
   }
   prog_.code.push_back(in);
   return ResultComps(temp, 4);
+}
+
+// isnan/isinf/isfinite with the comparisons the instruction set has: NaN
+// is the one value that compares neither >= 0 nor <= 0 (nor >= itself), and
+// an infinity is the one number beyond the largest finite float.
+Lowerer::Comps Lowerer::ClassifyFloat(const std::string& test, const Comps& x, const SourceLoc& loc) {
+  const Comps largest = {ConstComp(FLT_MAX)}, zero = {ConstComp(0)}, one = {ConstComp(1)};
+  auto cmp = [&](const Comps& c, const Comps& ifGe, const Comps& ifLt) {
+    // cmp: c >= 0 ? ifGe : ifLt, which is false for NaN.
+    size_t n = c.size();
+    return Emit(Op::Cmp, static_cast<int>(n), {Operand(c, loc), Operand(Broadcast(ifGe, n), loc), Operand(Broadcast(ifLt, n), loc)},
+                loc);
+  };
+  if (!prof_.hasCmp) {
+    // slt/sge are false for NaN on either side.
+    if (test == "isnan") return Not(Binary(Op::Sge, x, x, loc, nullptr), loc);
+    if (test == "isinf") return Binary(Op::Slt, largest, Abs(x, loc), loc, nullptr);
+    return Binary(Op::Sge, largest, Abs(x, loc), loc, nullptr);
+  }
+  auto classify = [&](const Comps& part) -> Comps {
+    if (test == "isnan") return cmp(part, zero, cmp(Neg(part), zero, one));
+    Comps headroom = Sub(largest, Abs(part, loc), loc);  // < 0 for infinities, NaN for NaN
+    if (test == "isfinite") return cmp(headroom, one, zero);
+    Comps notNan = cmp(part, one, cmp(Neg(part), one, zero));
+    return cmp(headroom, zero, notNan);
+  };
+  Comps out;
+  for (size_t base = 0; base < x.size(); base += 4) {
+    Comps part(x.begin() + static_cast<long>(base), x.begin() + static_cast<long>(std::min(x.size(), base + 4)));
+    Comps r = classify(part);
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
 }
 
 Value Lowerer::EvalIntrinsic(const Expr* e) {
@@ -539,10 +573,7 @@ Value Lowerer::EvalIntrinsic(const Expr* e) {
       for (const Comp& c : x(0))
         r.comps.push_back(ConstComp(n == "isnan" ? std::isnan(c.value) : n == "isinf" ? std::isinf(c.value) : std::isfinite(c.value)));
     } else {
-      // Shader model 2 arithmetic has no NaN or infinity to test for;
-      // the values of the shaders behave as finite numbers.
-      diags_.Warning(loc, 3571, "'" + n + "' is evaluated as for finite values on " + prof_.name);
-      r.comps.assign(x(0).size(), ConstComp(n == "isfinite" ? 1.0f : 0.0f));
+      r.comps = ClassifyFloat(n, x(0), loc);
     }
   } else if (n == "noise") {
     Fail(loc, 4532, "'noise' is only available to texture shaders, not to " + prof_.name);

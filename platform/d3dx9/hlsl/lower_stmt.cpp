@@ -20,8 +20,9 @@ Lowerer::Comps Lowerer::Inactive() {
   for (const LoopFrame& l : loops_) {
     for (Variable* v : {l.broken, l.continued}) {
       auto it = env_.find(v);
-      if (it != env_.end() && !(it->second.comps[0].isConst && it->second.comps[0].value == 0))
-        off = Max(off, it->second.comps, SourceLoc());
+      if (it == env_.end() || (it->second.comps[0].isConst && it->second.comps[0].value == 0)) continue;
+      // The flags are 0 or 1: max(0, flag) is the flag.
+      off = off[0].isConst && off[0].value == 0 ? it->second.comps : Max(off, it->second.comps, SourceLoc());
     }
   }
   return off;
@@ -97,6 +98,8 @@ void Lowerer::Statement(const Stmt* s) {
       }
       return;
     case StmtKind::If: If(s); return;
+    case StmtKind::Switch: Switch(s); return;
+    case StmtKind::Case: return;  // lowered by Switch
     case StmtKind::For:
     case StmtKind::While:
     case StmtKind::Do: Loop(s); return;
@@ -107,6 +110,10 @@ void Lowerer::Statement(const Stmt* s) {
         return;
       }
       Variable* flag = s->kind == StmtKind::Break ? loops_.back().broken : loops_.back().continued;
+      if (!flag) {
+        Fail(s->loc, 3518, "continue outside a loop");
+        return;
+      }
       Assign(flag, Scalar(1));
       return;
     }
@@ -141,6 +148,84 @@ void Lowerer::Statement(const Stmt* s) {
   }
 }
 
+// Both branches run; each variable then takes its value from the branch
+// the condition picks.
+void Lowerer::FlatIf(const Comps& c, const Stmt* thenS, const Stmt* elseS, const SourceLoc& loc) {
+  Env before = env_;
+  Comps outer = pathCond_;
+  pathCond_ = Mul(outer, c, loc);
+  Statement(thenS);
+  Env afterThen = std::move(env_);
+  env_ = before;
+  pathCond_ = Mul(outer, Not(c, loc), loc);
+  if (elseS) Statement(elseS);
+  pathCond_ = outer;
+  Env afterElse = std::move(env_);
+  Merge(c, afterThen, afterElse);
+}
+
+// a || b for booleans held as 0 or 1.
+Lowerer::Comps Lowerer::Or(const Comps& a, const Comps& b, const SourceLoc& loc) {
+  auto isConst = [](const Comps& x, float v) { return x.size() == 1 && x[0].isConst && x[0].value == v; };
+  if (isConst(a, 0) || isConst(b, 1)) return b;
+  if (isConst(b, 0) || isConst(a, 1)) return a;
+  return Max(a, b, loc);
+}
+
+// A switch becomes a chain of flattened ifs: the code under a label runs
+// once a label at or before it has matched (fall-through) until a break,
+// which leaves the switch as it leaves a loop; continue still belongs to
+// the enclosing loop.
+void Lowerer::Switch(const Stmt* s) {
+  Value selector = Eval(s->expr);
+  if (Failed()) return;
+  std::vector<Comps> matches(s->body.size());
+  std::vector<float> labels;
+  Comps anyCase = {ConstComp(0)};
+  int defaultAt = -1;
+  for (size_t i = 0; i < s->body.size(); ++i) {
+    const Stmt* c = s->body[i];
+    if (!c->expr) {
+      defaultAt = static_cast<int>(i);
+      continue;
+    }
+    Value label = Eval(c->expr);
+    if (!label.IsConst() || label.comps.size() != 1) {
+      Fail(c->expr->loc, 3020, "a case label must be a constant integer expression");
+      return;
+    }
+    float v = label.comps[0].value;
+    for (float seen : labels)
+      if (seen == v) {
+        Fail(c->loc, 3522, "the case label " + std::to_string(static_cast<long long>(v)) + " is used twice");
+        return;
+      }
+    labels.push_back(v);
+    matches[i] = Equal(selector.comps, label.comps, c->loc);
+    anyCase = Or(anyCase, matches[i], c->loc);
+  }
+  if (defaultAt >= 0) matches[static_cast<size_t>(defaultAt)] = Not(anyCase, s->loc);
+  auto* broken = m_.New<Variable>();
+  broken->name = "$broken";
+  broken->type = m_.Scalar(Base::Bool);
+  env_[broken] = Scalar(0);
+  loops_.push_back({broken, loops_.empty() ? nullptr : loops_.back().continued});
+  Comps entered = {ConstComp(0)};
+  for (size_t i = 0; i < s->body.size() && !Failed(); ++i) {
+    entered = Or(entered, matches[i], s->body[i]->loc);
+    const Stmt* code = s->body[i]->body[0];
+    if (code->body.empty()) continue;
+    Comps off = Inactive();
+    if (off[0].isConst && off[0].value != 0) break;  // every path has left the switch
+    if (entered[0].isConst) {
+      if (entered[0].value != 0) Statement(code);
+      continue;
+    }
+    FlatIf(entered, code, nullptr, s->body[i]->loc);
+  }
+  loops_.pop_back();
+}
+
 void Lowerer::If(const Stmt* s) {
   Value c = Eval(s->expr);
   if (Failed()) return;
@@ -156,17 +241,7 @@ void Lowerer::If(const Stmt* s) {
   if (HasAttribute(s, "branch") && !prof_.dynamicFlow)
     diags_.Warning(s->loc, 3554, "[branch] needs a profile with dynamic flow control; the branch is flattened");
   if (!dynamic) {
-    Env before = env_;
-    Comps outer = pathCond_;
-    pathCond_ = Mul(outer, c.comps, s->loc);
-    Statement(thenS);
-    Env afterThen = std::move(env_);
-    env_ = before;
-    pathCond_ = Mul(outer, Not(c.comps, s->loc), s->loc);
-    if (elseS) Statement(elseS);
-    pathCond_ = outer;
-    Env afterElse = std::move(env_);
-    Merge(c.comps, afterThen, afterElse);
+    FlatIf(c.comps, thenS, elseS, s->loc);
     return;
   }
   // if_ne c, 0 ... else ... endif, with each changed variable in a home

@@ -793,6 +793,62 @@ Expr* Parser::ParseCondition() {
   return e;
 }
 
+// switch (selector) { case label: ... default: ... }: each label with the
+// statements up to the next label; the whole body is one scope.
+Stmt* Parser::ParseSwitch(Stmt* s) {
+  s->kind = StmtKind::Switch;
+  Expect("(");
+  s->expr = ParseExpression();
+  Expect(")");
+  const Type* selector = m_.Scalar(Base::Int);
+  if (s->expr && s->expr->type && s->expr->type->kind != Type::Error) {
+    const Type* t = s->expr->type;
+    if (t->kind != Type::Scalar || !typing::IsIntegerBase(t->base))
+      Error(s->expr->loc, 3019, "switch expression must be an integer scalar, not '" + TypeName(t) + "'");
+    else selector = t;
+  }
+  if (!Expect("{")) {
+    SkipStatement();
+    return s;
+  }
+  PushScope();
+  ++switchDepth_;
+  Stmt* current = nullptr;
+  bool sawDefault = false;
+  while (!Peek().Is("}") && Peek().kind != Tok::End) {
+    const Token& t = Peek();
+    if (t.kind == Tok::Identifier && (t.text == "case" || t.text == "default")) {
+      Next();
+      current = m_.New<Stmt>();
+      current->kind = StmtKind::Case;
+      current->loc = t.loc;
+      auto* block = m_.New<Stmt>();
+      block->kind = StmtKind::Block;
+      block->loc = t.loc;
+      current->body.push_back(block);
+      if (t.text == "case") {
+        current->expr = ParseExpression();
+        if (current->expr) current->expr = Convert(current->expr, selector, "case label");
+      } else {
+        if (sawDefault) Error(t.loc, 3521, "a switch has more than one default label");
+        sawDefault = true;
+      }
+      Expect(":");
+      s->body.push_back(current);
+      continue;
+    }
+    size_t before = pos_;
+    Stmt* inner = ParseStatement();
+    if (!current) Error(inner->loc, 3000, "syntax error: a statement in a switch before its first case label");
+    else current->body[0]->body.push_back(inner);
+    if (pos_ == before) Next();
+  }
+  --switchDepth_;
+  Expect("}");
+  PopScope();
+  return s;
+}
+
 Stmt* Parser::ParseLocalDecl() {
   auto* s = m_.New<Stmt>();
   s->kind = StmtKind::Decl;
@@ -927,7 +983,8 @@ Stmt* Parser::ParseStatement() {
     if (k.text == "break" || k.text == "continue") {
       Next();
       s->kind = k.text == "break" ? StmtKind::Break : StmtKind::Continue;
-      if (loopDepth_ == 0) Error(s->loc, 3518, "'" + k.text + "' must be inside a loop");
+      if (loopDepth_ == 0 && (s->kind == StmtKind::Continue || switchDepth_ == 0))
+        Error(s->loc, 3518, "'" + k.text + "' must be inside a loop" + (k.text == "break" ? " or a switch" : ""));
       Expect(";");
       return s;
     }
@@ -952,7 +1009,11 @@ Stmt* Parser::ParseStatement() {
       return s;
     }
     if (k.text == "switch") {
-      Error(k.loc, 3000, "switch statements are not supported by the shader models of this compiler");
+      Next();
+      return ParseSwitch(s);
+    }
+    if (k.text == "case" || k.text == "default") {
+      Error(k.loc, 3000, "syntax error: '" + k.text + "' outside a switch");
       Next();
       SkipStatement();
       return s;

@@ -78,6 +78,7 @@ class Parser {
   Stmt* ParseBlock();
   Stmt* ParseLocalDecl();
   Expr* ParseCondition();
+  Stmt* ParseSwitch(Stmt* s);
 
   // Expressions (parse_expr.cpp).
   Expr* ParseExpression();
@@ -121,6 +122,7 @@ class Parser {
   std::map<std::string, StructDef*> structs_;
   Function* currentFunction_ = nullptr;
   int loopDepth_ = 0;
+  int switchDepth_ = 0;  // break also leaves a switch
   bool inStateBlock_ = false;
   int nextGlobalId_ = 0;
   std::vector<StateAssignment*> pendingSamplerStates_;

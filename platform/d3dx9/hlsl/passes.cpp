@@ -57,6 +57,54 @@ uint8_t ReadMask(const Inst& in, int s) {
 
 }  // namespace
 
+int DependentReadDepth(const ir::Program& p, const std::vector<uint8_t>& coordMask, const ir::Inst** deepest) {
+  // Per register component: the level of the deepest read its value was
+  // computed from, -1 for none. Straight-line code (ps_2_0 has no flow
+  // control), so the last write of a component is the value read.
+  std::map<std::pair<File, int>, std::array<int, 4>> levels;
+  auto level = [&](const ir::Reg& r, int comp) {
+    auto it = levels.find({r.file, r.index});
+    return it == levels.end() ? -1 : it->second[static_cast<size_t>(comp)];
+  };
+  int depth = -1;
+  *deepest = nullptr;
+  for (const Inst& in : p.code) {
+    if (!in.hasDst) continue;
+    std::array<int, 4> result = {-1, -1, -1, -1};
+    if (in.op == Op::Tex || in.op == Op::TexLdl || in.op == Op::TexLdd) {
+      const ir::Src& coord = in.src[0];
+      int read = 0;
+      if (coord.reg.file == File::Temp || coord.reg.file == File::Phys) {
+        uint8_t mask = 0xF;
+        size_t sampler = static_cast<size_t>(in.src[1].reg.uniform);
+        if (in.src[1].reg.file == File::Sampler && sampler < coordMask.size()) mask = coordMask[sampler];
+        if (in.control != ir::kTexNormal) mask |= 0x8;  // projected or biased: w too
+        int from = -1;
+        for (int k = 0; k < 4; ++k)
+          if (mask & (1u << k)) from = std::max(from, level(coord.reg, coord.swz[k]));
+        read = std::max(from, 0) + 1;
+      }
+      result.fill(read);
+      if (read > depth) depth = read, *deepest = &in;
+    } else if (IsComponentwise(in.op)) {
+      for (int k = 0; k < 4; ++k)
+        for (int s = 0; s < in.nsrc; ++s) result[static_cast<size_t>(k)] = std::max(result[static_cast<size_t>(k)], level(in.src[s].reg, in.src[s].swz[k]));
+    } else {
+      int all = -1;
+      for (int s = 0; s < in.nsrc; ++s) {
+        uint8_t mask = ReadMask(in, s);
+        for (int k = 0; k < 4; ++k)
+          if (mask & (1u << k)) all = std::max(all, level(in.src[s].reg, k));
+      }
+      result.fill(all);
+    }
+    std::array<int, 4>& dst = levels.try_emplace({in.dst.reg.file, in.dst.reg.index}, std::array<int, 4>{-1, -1, -1, -1}).first->second;
+    for (int k = 0; k < 4; ++k)
+      if (in.dst.mask & (1u << k)) dst[static_cast<size_t>(k)] = result[static_cast<size_t>(k)];
+  }
+  return depth;
+}
+
 void PropagateCopies(ir::Program& p) {
   // Temporaries written by exactly one plain mov, from a register that is
   // never written (uniforms, literals, inputs) or from a temporary written

@@ -20,6 +20,7 @@ bool LookupProfile(const std::string& name, Profile* out) {
     p.hasTexLod = true, p.maxSamplers = 4, p.hasAbsModifier = true;
   } else if (name == "ps_2_0") {
     p.pixel = true, p.maxSlots = 64, p.maxTexSlots = 32, p.maxConsts = 32, p.maxSamplers = 16;
+    p.maxDependentReads = 4;
     p.arbitrarySwizzle = false, p.hasSlt = false, p.hasCmp = true;
   } else if (name == "ps_2_a" || name == "ps_2_b") {
     p.pixel = true, p.minor = 1, p.variant = name[5];

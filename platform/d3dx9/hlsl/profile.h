@@ -16,6 +16,7 @@ struct Profile {
   int maxConsts = 256;
   int maxSamplers = 0;
   int maxInterpolators = 8;  // ps_2_x: t# registers
+  int maxDependentReads = -1;  // levels of dependent texture reads, -1 for no limit
   bool staticFlow = false;   // rep/loop/if on constants
   bool dynamicFlow = false;  // if/break on computed values
   bool arbitrarySwizzle = true;

@@ -27,6 +27,10 @@ class Backend {
   virtual void WindowDestroyed(Window& window) {}
   // The client surface changed (called from any thread).
   virtual void ClientUpdated(HWND window) {}
+  // GDI drawing on a window's DC ended (ReleaseDC, on the window's thread):
+  // the client area is shown on screen now, even when the program does not
+  // run its message loop for a while, and no window procedure is entered.
+  virtual void ShowClientNow(HWND window) {}
   // A control of a dialog changed (text, items, selection, check, enable).
   virtual void ControlChanged(Window& control) {}
   // A modal dialog starts or ends its loop.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "win32/gdi/surface.h"
+#include "win32/user/backend.h"
 #include "win32/user/present.h"
+#include "win32/user/queue.h"
 #include "win32/user/window.h"
 
 namespace winlin::user {
@@ -105,7 +107,11 @@ HDC WINAPI GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC dc) {
   if (!gdi::SurfaceOfDC(dc)) return 0;
-  return DeleteDC(dc) ? 1 : 0;
+  if (!DeleteDC(dc)) return 0;
+  // What was drawn on a window's DC appears at once, as on the platform.
+  auto w = hwnd ? FindWindowObject(hwnd) : nullptr;
+  if (w && w->queue == CurrentQueue()) CurrentBackend().ShowClientNow(TopLevelOf(hwnd));
+  return 1;
 }
 
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {

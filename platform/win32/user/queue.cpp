@@ -17,6 +17,9 @@ namespace winlin::user {
 namespace {
 thread_local std::shared_ptr<MessageQueue> threadQueue;
 thread_local int sendDepth = 0;
+// Calls of window procedures on this thread: GetMessageA tells by it that
+// the desktop delivered an event while it waited.
+thread_local uint64_t procCalls = 0;
 
 bool InFilter(const MSG& m, HWND window, UINT first, UINT last) {
   if (window == (HWND)-1) {
@@ -133,6 +136,7 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto w = FindWindowObject(hwnd);
   if (!w || !w->proc) return 0;
   WNDPROC proc = w->proc;
+  ++procCalls;
   ++sendDepth;
   LRESULT r = proc(hwnd, message, wParam, lParam);
   --sendDepth;
@@ -195,9 +199,23 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
+  // The desktop's events (the end of a drag, a menu closed, the focus)
+  // reach window procedures from inside the wait. On the platform they come
+  // with an input message that GetMessageA returns; here a WM_NULL stands
+  // for it, so that a loop paused by the event's start sees it ended.
+  uint64_t calls = procCalls;
   for (;;) {
     PumpBackend();
     if (TakeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
+    if (procCalls != calls) {
+      calls = procCalls;
+      MSG null = {nullptr, WM_NULL, 0, 0, 0, {0, 0}};
+      if (InFilter(null, hwnd, first, last)) {
+        Stamp(&null);
+        *msg = null;
+        return TRUE;
+      }
+    }
     if (RunQueuedAction()) continue;
     WaitForMessages();
   }

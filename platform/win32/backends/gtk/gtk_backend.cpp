@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "win32/kernel/log.h"
 #include "win32/user/controls.h"
@@ -141,21 +142,57 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  auto* n = (NativeWindow*)data;
-  n->redrawQueued = false;
-  auto w = FindWindowObject(n->hwnd);
-  if (!w || !w->surface) return FALSE;
+// The client surface onto a cairo context whose origin is the client
+// area's top-left corner.
+bool PaintClient(const NativeWindow& n, cairo_t* cr) {
+  auto w = FindWindowObject(n.hwnd);
+  if (!w || !w->surface) return false;
   std::lock_guard<std::mutex> lock(w->surface->mutex);
   int width = w->surface->width, height = w->surface->height;
-  if (width <= 0 || height <= 0) return FALSE;
+  if (width <= 0 || height <= 0) return false;
   // The surface's 0x00RRGGBB words are cairo's RGB24 pixels.
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       (unsigned char*)w->surface->pixels.data(), CAIRO_FORMAT_RGB24, width, height, width * 4);
   cairo_set_source_surface(cr, image, 0, 0);
   cairo_paint(cr);
   cairo_surface_destroy(image);
-  return TRUE;
+  return true;
+}
+
+gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  n->redrawQueued = false;
+  return PaintClient(*n, cr);
+}
+
+gboolean OnMapped(GtkWidget*, GdkEvent* e, gpointer data) {
+  ((NativeWindow*)data)->onScreen = e->type == GDK_MAP;
+  return FALSE;
+}
+
+// Takes the desktop's events off GDK's queue until the window is mapped
+// (at most `milliseconds`), then puts them back in order for the main loop:
+// nothing is dispatched, so no window procedure runs meanwhile.
+void WaitUntilMapped(NativeWindow& n, int milliseconds) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkWindow* top = gtk_widget_get_window(n.window);
+  if (!display || !top) return;
+  gdk_display_flush(display);
+  std::vector<GdkEvent*> held;
+  gint64 deadline = g_get_monotonic_time() + (gint64)milliseconds * 1000;
+  while (!n.onScreen && g_get_monotonic_time() < deadline) {
+    GdkEvent* e = gdk_display_get_event(display);
+    if (!e) {
+      g_usleep(2000);
+      continue;
+    }
+    if (e->type == GDK_MAP && e->any.window == top) n.onScreen = true;
+    held.push_back(e);
+  }
+  for (GdkEvent* e : held) {
+    gdk_display_put_event(display, e);
+    gdk_event_free(e);
+  }
 }
 
 // The end of a burst of size or move changes that the desktop made.
@@ -388,6 +425,8 @@ class GtkBackend : public Backend {
       gtk_widget_add_events(n->area, GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
       gtk_box_pack_end(GTK_BOX(n->box), n->area, TRUE, TRUE, 0);
       g_signal_connect(n->area, "draw", G_CALLBACK(OnDraw), n);
+      g_signal_connect(n->window, "map-event", G_CALLBACK(OnMapped), n);
+      g_signal_connect(n->window, "unmap-event", G_CALLBACK(OnMapped), n);
       g_signal_connect(n->area, "size-allocate", G_CALLBACK(OnAreaAllocate), n);
       g_signal_connect(n->area, "motion-notify-event", G_CALLBACK(OnMotion), n);
       gtk_window_set_default_size(GTK_WINDOW(n->window), std::max(1, w.ClientWidth()),
@@ -442,6 +481,23 @@ class GtkBackend : public Backend {
   void ClientUpdated(HWND hwnd) override {
     // Any thread: the redraw is done by the GTK thread.
     g_idle_add(QueueRedraw, (gpointer)hwnd);
+  }
+
+  void ShowClientNow(HWND hwnd) override {
+    NativeWindow* n = Native(hwnd);
+    if (!n || !n->area || !gtk_widget_get_visible(n->window)) return;
+    // A window shown a moment ago is not on screen until the desktop maps
+    // it; what is drawn before that is lost.
+    if (!n->onScreen) WaitUntilMapped(*n, 1000);
+    GdkWindow* gw = gtk_widget_get_window(n->area);
+    if (!n->onScreen || !gw) return;
+    cairo_rectangle_int_t all = {0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+    cairo_region_t* region = cairo_region_create_rectangle(&all);
+    GdkDrawingContext* context = gdk_window_begin_draw_frame(gw, region);
+    PaintClient(*n, gdk_drawing_context_get_cairo_context(context));
+    gdk_window_end_draw_frame(gw, context);
+    cairo_region_destroy(region);
+    gdk_display_flush(gdk_window_get_display(gw));
   }
 
   void ControlChanged(Window& control) override {

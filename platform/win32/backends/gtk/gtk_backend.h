@@ -22,6 +22,7 @@ struct NativeWindow {
   bool dialog = false;
   bool fullscreen = false;
   bool redrawQueued = false;
+  bool onScreen = false;  // the desktop mapped the window
   // Size and place the program asked for last, to tell the desktop's own
   // changes (a user's drag) from the echo of ours.
   int expectWidth = -1, expectHeight = -1;

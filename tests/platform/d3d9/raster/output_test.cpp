@@ -54,8 +54,8 @@ TEST(OutputMerger, BytePathMatchesTheGeneralPath) {
         state.blend = c.blend;
         state.blendOp = c.op;
         state.srcBlend = state.destBlend = D3DBLEND_ONE;
-        // Two blocks: one whole, one with a ragged coverage; exact quantization
-        // edges, out-of-range values and NaN among the colours.
+        // One block whole, the others with a ragged coverage; exact
+        // quantization edges, out-of-range values and NaN among the colours.
         for (int block = 0; block < 4; ++block) {
           float color[4][16];
           for (int ch = 0; ch < 4; ++ch)
@@ -65,15 +65,22 @@ TEST(OutputMerger, BytePathMatchesTheGeneralPath) {
           color[2][3] = 1.0f;
           color[3][4] = 0.0f;
           const uint32_t mask = block == 0 ? 0xffffu : uint32_t(random()) & 0xffffu;
-          const int bx = 4 * (block % 2), by = 4 * (block / 2);
-          WriteColorBlock(state, *fast, writeMask, bx, by, color, mask);
+          // Blocks of the 8x8 target in turn, the last with its quads packed
+          // from scattered places.
+          QuadOrigins at;
+          for (int q = 0; q < 4; ++q) {
+            at.x[q] = 4 * (block % 2) + 2 * (q & 1);
+            at.y[q] = 4 * (block / 2) + 2 * (q >> 1);
+          }
+          if (block == 3) at = QuadOrigins{{6, 0, 2, 4}, {6, 2, 4, 0}};
+          WriteColorBlock(state, *fast, writeMask, at, color, mask);
           // The general target stores alpha; X8R8G8B8's unused byte reads 1.
           float generalColor[4][16];
           std::memcpy(generalColor, color, sizeof color);
           DWORD generalMask = writeMask;
           if (format == D3DFMT_X8R8G8B8 && (writeMask & 8))
             for (int l = 0; l < 16; ++l) generalColor[3][l] = 1.0f;
-          WriteColorBlock(state, *general, generalMask, bx, by, generalColor, mask);
+          WriteColorBlock(state, *general, generalMask, at, generalColor, mask);
         }
         for (int i = 0; i < kSize * kSize; ++i) {
           uint32_t a, b;

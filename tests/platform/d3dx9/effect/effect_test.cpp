@@ -179,6 +179,44 @@ TEST_F(EffectTest, PassesApplyStatesShadersAndSamplers) {
   EXPECT_EQ(device.ps, nullptr);
 }
 
+TEST_F(EffectTest, EndPutsBackTheShaderConstantsThePassesSet) {
+  for (auto& reg : device.vsConst) reg[0] = reg[1] = reg[2] = reg[3] = 7.0f;
+  for (auto& reg : device.psConst) reg[0] = reg[1] = reg[2] = reg[3] = 7.0f;
+  effect->SetTechnique("TShader");
+  effect->SetFloat("fRayHeight", 0.25f);
+  D3DXVECTOR4 off(0.5f, -0.5f, 0, 0);
+  effect->SetVector("vOffset", &off);
+  ASSERT_EQ(effect->Begin(nullptr, 0), D3D_OK);
+  ASSERT_EQ(effect->BeginPass(1), D3D_OK);
+  int height = Register(true, "fRayHeight"), offset = Register(false, "vOffset");
+  ASSERT_GE(height, 0);
+  ASSERT_GE(offset, 0);
+  EXPECT_FLOAT_EQ(device.psConst[height][0], 0.25f);
+  EXPECT_FLOAT_EQ(device.vsConst[offset][1], -0.5f);
+  effect->EndPass();
+  ASSERT_EQ(effect->BeginPass(2), D3D_OK);
+  int wvp = Register(false, "mWVP"), colour = Register(true, "vCol");
+  ASSERT_GE(wvp, 0);
+  ASSERT_GE(colour, 0);
+  EXPECT_FLOAT_EQ(device.psConst[colour][1], 0.5f);
+  effect->EndPass();
+  ASSERT_EQ(effect->End(), D3D_OK);
+  EXPECT_FLOAT_EQ(device.psConst[height][0], 7.0f);
+  EXPECT_FLOAT_EQ(device.vsConst[offset][1], 7.0f);
+  EXPECT_FLOAT_EQ(device.psConst[colour][1], 7.0f);
+  for (int r = wvp; r < wvp + 4; ++r) EXPECT_FLOAT_EQ(device.vsConst[r][3], 7.0f) << "c" << r;
+
+  // Told not to save shader state, End leaves the effect's constants.
+  for (DWORD flags : {DWORD(D3DXFX_DONOTSAVESHADERSTATE), DWORD(D3DXFX_DONOTSAVESTATE)}) {
+    device.psConst[height][0] = 7.0f;
+    ASSERT_EQ(effect->Begin(nullptr, flags), D3D_OK);
+    ASSERT_EQ(effect->BeginPass(1), D3D_OK);
+    effect->EndPass();
+    ASSERT_EQ(effect->End(), D3D_OK);
+    EXPECT_FLOAT_EQ(device.psConst[height][0], 0.25f) << flags;
+  }
+}
+
 TEST_F(EffectTest, StateExpressionsFollowParametersAndBeginPassNeedsCommit) {
   effect->SetTechnique("TShader");
   effect->Begin(nullptr, D3DXFX_DONOTSAVESTATE);
@@ -332,6 +370,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   std::string text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
   if (err) err->Release();
   ASSERT_EQ(hr, D3D_OK) << text;
+  device.psConst[3][1] = 9.0f;
   e->Begin(nullptr, 0);
   ASSERT_EQ(e->Pass(0), D3D_OK);
   EXPECT_NE(device.vs, nullptr);
@@ -339,6 +378,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
   EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
+  EXPECT_FLOAT_EQ(device.psConst[3][1], 9.0f);  // the constant state is put back too
   e->Release();
   // A broken asm block names the line.
   const char* bad = "technique T { pass { VertexShader = asm { vs_2_0\n  frobnicate r0\n }; } }";

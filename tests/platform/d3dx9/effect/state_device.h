@@ -115,6 +115,16 @@ class StateDevice : public NullDevice {
     std::memcpy(psConst[r], d, n * 16);
     return D3D_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetVertexShaderConstantF(UINT r, float* d, UINT n) override {
+    if (r + n > 256) return D3DERR_INVALIDCALL;
+    std::memcpy(d, vsConst[r], n * 16);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelShaderConstantF(UINT r, float* d, UINT n) override {
+    if (r + n > 224) return D3DERR_INVALIDCALL;
+    std::memcpy(d, psConst[r], n * 16);
+    return D3D_OK;
+  }
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD) override { return D3D_OK; }
 
   // The tokens of the shader now set.

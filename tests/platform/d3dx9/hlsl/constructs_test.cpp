@@ -32,6 +32,11 @@ TEST_P(Constructs, ComputeTheExpectedValue) {
     void Split(float x, out float ip, out float fp) { ip = floor(x); fp = x - ip; }
     float Sum3(float3 v) { float s = 0; for (int i = 0; i < 3; i++) s += v[i]; return s; }
     float Early(float x) { if (x > 0) return 1; return -1; }
+    float Pick(int k) {
+      float r = 0;
+      switch (k) { case 1: r += 1; case 2: r += 10; case 3: r += 100; break; case 4: r += 1000; default: r += 5; }
+      return r;
+    }
     float4 main(float4 t : TEXCOORD0) : COLOR {
   )") + c.body + "\n}";
   Shader s;
@@ -106,6 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ps_3_0_unknown_bound", "ps_3_0", "float s = 0; int i = 0; while (i < n * 2) { s += 1; i++; } return s;", {6}, 0},
         Case{"ps_3_0_branch_and_break", "ps_3_0",
              "float s = 0; [loop] for (int i = 0; i < 100; i++) { [branch] if (s >= t.z * 3) break; s += t.z; } return s;", {6}, 0},
+        Case{"bitwise_folded", "ps_2_0",
+             "int a = 12, b = 10; int c = a; c &= 7; c |= 16; c ^= 5; return float4(a & b, a | b, a ^ b, (c << 2) >> 1) + (~a + 13);",
+             {8, 14, 6, 34}, 0},
+        Case{"bitwise_on_unrolled_counter", "ps_2_0", "float s = 0; for (int i = 0; i < 4; i++) s += (i & 1) ? arr[i] : 0; return s;",
+             {60}, 0},
+        Case{"int_divide_modulo", "ps_2_0",
+             "int a = (int)(t.z * 25), b = (int)(t.z * 12.5); int c = -a; return float4(a / b, a % b, c / 7, c % 7);",
+             {2, 0, -7, -1}, 0},
+        Case{"switch_fall_through_and_default", "ps_2_a", "return float4(Pick((int)t.z), Pick(n), Pick(4), Pick((int)(t.z * 3)));",
+             {110, 100, 1005, 5}, 0},
+        Case{"switch_in_unrolled_loop", "ps_2_0",
+             "float s = 0; for (int i = 0; i < 4; i++) { switch (i) { case 0: continue; case 2: s += 100; break; default: s += i; } "
+             "s += 1000; } return s;",
+             {3104}, 0},
+        Case{"switch_in_dynamic_loop", "ps_3_0",
+             "float s = 0; [loop] for (int i = 0; i < n; i++) { switch (i) { case 0: continue; case 2: s += 100; break; default: s += i; } "
+             "s += 1000; } return s;",
+             {2101}, 0},
         Case{"ps_2_b_arbitrary_swizzle", "ps_2_a", "return t.wzyx + u.yxwz;", {0.25f - 2, 2 + 1.5f, -0.6f + 4, 0.3f + 0.5f}, 1e-6f}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

@@ -174,4 +174,44 @@ TEST(GtkBackend, DesktopKeysAndResizeReachTheWindow) {
   DestroyWindow(h);
 }
 
+// A program that draws with GDI on its window's DC and then computes for a
+// long time without looking at its queue: the drawing is on screen anyway.
+TEST(GtkBackend, WindowDcDrawingShowsWithoutTheMessageLoop) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GtkBusy";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND h = CreateWindowExA(0, "GtkBusy", "busy", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 336, 279, nullptr,
+                           nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  HDC dc = GetDC(h);
+  RECT band = {20, 180, 300, 220};
+  FillRect(dc, &band, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  RECT client;
+  GetClientRect(h, &client);
+  DrawTextA(dc, "Loading... Please wait", -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  ReleaseDC(h, dc);
+
+  // No message is taken from here to the screenshot.
+  std::string shot = "/tmp/winlin-gtk-busy-" + std::to_string(getpid()) + ".ppm";
+  std::string command = std::string("bash ") + SCREENSHOT_TOOL + " " + shot + " busy";
+  EXPECT_EQ(system(command.c_str()), 0);
+  Image image;
+  EXPECT_TRUE(ReadPpm(shot, &image));
+  unlink(shot.c_str());
+  ASSERT_GT(image.height, 140);
+  // The window's own picture: the text in the middle, the black band below
+  // it, white above.
+  int top = image.height - client.bottom;
+  RECT text = {0, top + 100, client.right, top + 140};
+  RECT inBand = {40, top + 190, 280, top + 210};
+  RECT above = {40, top + 20, 280, top + 60};
+  EXPECT_GT(image.Dark(text), 100);
+  EXPECT_EQ(image.Dark(inBand), 240 * 20);
+  EXPECT_EQ(image.Dark(above), 0);
+  DestroyWindow(h);
+}
+
 }  // namespace

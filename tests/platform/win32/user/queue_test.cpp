@@ -132,3 +132,52 @@ TEST_F(UserTest, KeysArePostedToTheFocusAndTranslatedToCharacters) {
 }
 
 }  // namespace
+
+// A game loop pauses between WM_ENTERxxx and WM_EXITxxx and then waits in
+// GetMessageA. When the desktop ends the bracket while the loop waits there
+// (the end of a drag, a menu closed), GetMessageA must come back so that
+// the loop sees it runs again.
+TEST_F(UserTest, GetMessageReturnsWhenADesktopEventReachedAWindowWhileItWaited) {
+  namespace wt = winlin::testing;
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> begin, end;
+  };
+  const Case cases[] = {
+      {"menu", [](HWND h) { wt::OpenMenu(h); }, [](HWND h) { wt::CloseMenu(h); }},
+      {"minimize", [](HWND h) { wt::Minimize(h); }, [](HWND h) { wt::Restore(h); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND h = Make();
+    HMENU menu = CreateMenu();
+    AppendMenuA(menu, MF_STRING, 100, "&Item");
+    SetMenu(h, menu);
+    wt::PumpMessages();
+    int paused = 0;
+    Handler() = [&](HWND, UINT m, WPARAM w, LPARAM, LRESULT*) {
+      if (m == WM_ENTERMENULOOP) ++paused;
+      if (m == WM_EXITMENULOOP) --paused;
+      if (m == WM_SIZE && w == SIZE_MINIMIZED) ++paused;
+      if (m == WM_SIZE && w == SIZE_RESTORED && paused) --paused;
+      return false;
+    };
+    int frames = 0, framesAtFirstLook = -1, framesAtSecondLook = -1;
+    wt::QueueAction([&] { c.begin(h); });
+    wt::QueueAction([&] { c.end(h); });
+    wt::QueueAction([&] { framesAtFirstLook = frames; });
+    wt::QueueAction([&] { framesAtSecondLook = frames; });
+    wt::QueueAction([] { PostQuitMessage(0); });
+    MSG m = {};
+    while (m.message != WM_QUIT) {
+      bool got = paused == 0 ? PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE) : GetMessageA(&m, nullptr, 0, 0);
+      if (got) DispatchMessageA(&m);
+      else if (paused == 0) ++frames;
+    }
+    EXPECT_EQ(paused, 0);
+    EXPECT_GT(framesAtSecondLook, framesAtFirstLook);
+    Handler() = nullptr;
+    DestroyWindow(h);
+    DestroyMenu(menu);
+  }
+}
