@@ -44,6 +44,7 @@ struct DrawContext {
   Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
   bool earlyDepth = false;
   bool writesDepth = false;
+  bool needsDepth = true;  // the interpolated depth is tested or written
   Triangle ring[kRingSize];
   int ringNext = 0;
   QuadBatch batch;
@@ -135,7 +136,7 @@ void ShadeBatch(DrawContext& dc) {
       laneY[l] = batch.at.y[q] + (i >> 1);
       px[l] = float(laneX[l]) - t.x0;
       py[l] = float(laneY[l]) - t.y0;
-      z[l] = Eval(t.z, px[l], py[l]);
+      if (dc.needsDepth) z[l] = Eval(t.z, px[l], py[l]);
       if (t.rhw.dx == 0.0f && t.rhw.dy == 0.0f) {
         // Affine (all vertices at the same w): no division per pixel.
         float r = t.rhw.base;
@@ -173,12 +174,14 @@ void ShadeBatch(DrawContext& dc) {
     Vec4Lanes* inputs = dc.inputs;
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
-    for (int l = 0; l < 16; ++l) {
-      inputs[sh::kPsInPosition].v[0][l] = float(laneX[l]);
-      inputs[sh::kPsInPosition].v[1][l] = float(laneY[l]);
-      inputs[sh::kPsInPosition].v[2][l] = 0.0f;
-      inputs[sh::kPsInPosition].v[3][l] = 1.0f;
-      inputs[sh::kPsInFace].v[0][l] = batch.tri[l >> 2]->front ? 1.0f : -1.0f;
+    if (st.shader->usesPosition || st.shader->usesFace) {
+      for (int l = 0; l < 16; ++l) {
+        inputs[sh::kPsInPosition].v[0][l] = float(laneX[l]);
+        inputs[sh::kPsInPosition].v[1][l] = float(laneY[l]);
+        inputs[sh::kPsInPosition].v[2][l] = 0.0f;
+        inputs[sh::kPsInPosition].v[3][l] = 1.0f;
+        inputs[sh::kPsInFace].v[0][l] = batch.tri[l >> 2]->front ? 1.0f : -1.0f;
+      }
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -299,6 +302,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
+  dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
 
   const int stride = command.Stride();
   const float* vertices = command.vertices.data();
