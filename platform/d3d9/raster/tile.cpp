@@ -44,6 +44,7 @@ struct DrawContext {
   Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
   bool earlyDepth = false;
   bool writesDepth = false;
+  bool needsDepth = true;  // the interpolated depth is tested or written
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
@@ -160,7 +161,8 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     const Plane zPlane = t.z, rhw = t.rhw;
     for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - x0;
     for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - y0;
-    for (int l = 0; l < 16; ++l) z[l] = Eval(zPlane, px[l], py[l]);
+    if (dc.needsDepth)
+      for (int l = 0; l < 16; ++l) z[l] = Eval(zPlane, px[l], py[l]);
     if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
       // Affine (all vertices at the same w): no division per pixel.
       float r = rhw.base;
@@ -182,8 +184,10 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     }
     for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - base[l];
     for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - gx[l];
-    spread([](const Triangle& t) -> const Plane& { return t.z; });
-    for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
+    if (dc.needsDepth) {
+      spread([](const Triangle& t) -> const Plane& { return t.z; });
+      for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
+    }
     spread([](const Triangle& t) -> const Plane& { return t.rhw; });
     for (int l = 0; l < 16; ++l) {
       // Affine (all vertices at the same w): 1/w is the plane's base.
@@ -223,13 +227,15 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     Vec4Lanes* inputs = dc.inputs;
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
-    Vec4Lanes& position = inputs[sh::kPsInPosition];
-    for (int l = 0; l < 16; ++l) position.v[0][l] = float(laneX[l]);
-    for (int l = 0; l < 16; ++l) position.v[1][l] = float(laneY[l]);
-    for (int l = 0; l < 16; ++l) position.v[2][l] = 0.0f;
-    for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
-    for (int q = 0; q < 4; ++q)
-      for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
+    if (st.shader->usesPosition || st.shader->usesFace) {
+      Vec4Lanes& position = inputs[sh::kPsInPosition];
+      for (int l = 0; l < 16; ++l) position.v[0][l] = float(laneX[l]);
+      for (int l = 0; l < 16; ++l) position.v[1][l] = float(laneY[l]);
+      for (int l = 0; l < 16; ++l) position.v[2][l] = 0.0f;
+      for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
+      for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
+    }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
     coverage &= ~killed;
@@ -386,6 +392,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
+  dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
 
   const int stride = command.Stride();
   const float* vertices = command.vertices.data();

@@ -20,6 +20,10 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   // Compiles every shader and resolves every state; false with the errors
   // in the source's diagnostics.
   bool Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request);
+  // Parameters (names separated by ';') the shaders read but the effect does
+  // not send to the device: the program keeps their registers itself. Set
+  // before Build.
+  void SetSkipConstants(const char* names);
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
@@ -177,6 +181,7 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   std::deque<StateAssign> states_;
   std::vector<std::shared_ptr<ShaderObject>> shaders_;
   std::vector<std::string> functionNames_;
+  std::set<std::string> skipConstants_;
 
   TechniqueObject* current_ = nullptr;
   bool begun_ = false;

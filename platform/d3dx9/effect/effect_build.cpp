@@ -161,6 +161,7 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
       for (Param* t : top_)
         if (t->name == c.name) p = t;
       if (!p) continue;  // a uniform parameter of the entry point ($name)
+      if (skipConstants_.count(p->name) && c.registerSet != D3DXRS_SAMPLER) continue;
       Binding b;
       b.param = p;
       b.sampler = c.registerSet == D3DXRS_SAMPLER;
@@ -298,6 +299,20 @@ bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Ex
   return true;
 }
 
+void Effect::SetSkipConstants(const char* names) {
+  skipConstants_.clear();
+  std::string list = names ? names : "";
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(at, end - at);
+    size_t first = name.find_first_not_of(" \t\r\n"), last = name.find_last_not_of(" \t\r\n");
+    if (first != std::string::npos) skipConstants_.insert(name.substr(first, last - first + 1));
+    at = end + 1;
+  }
+}
+
 bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request) {
   source_ = std::move(source);
   request_ = request;
@@ -337,6 +352,20 @@ bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::Sourc
           source_->diags.Error(v->init->loc, 3011, "the initial value of '" + v->name + "' must be a constant");
       }
     }
+  }
+  // Skipped constants keep the registers their declarations bind them to, so
+  // that the program knows where to put them.
+  for (const std::string& name : skipConstants_) {
+    Param* p = nullptr;
+    for (Param* t : top_)
+      if (t->name == name) p = t;
+    if (!p) {
+      source_->diags.WarningNoLoc(3582, "'" + name + "' of the constants to skip is not a parameter of the effect");
+      continue;
+    }
+    if (p->var->registerIndex < 0 || p->var->registerKind != 'c')
+      source_->diags.Error(p->var->loc, 3581,
+                           "'" + name + "' is a constant to skip, so it must be bound to a register with register(c#)");
   }
   // Shader variables, then sampler states (they may name textures).
   for (Param* p : top_) {
