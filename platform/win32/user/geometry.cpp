@@ -25,6 +25,19 @@ POINT ClientPosForMove(const Window& w) {
   }
   return origin;
 }
+
+// Erases a window's client area with WM_ERASEBKGND before the call that
+// showed it returns; a handler that erased (returns nonzero) leaves the
+// coming WM_PAINT nothing to erase.
+void EraseNow(HWND hwnd) {
+  auto w = FindWindowObject(hwnd);
+  if (!w || !w->needsErase) return;
+  HDC dc = GetDC(hwnd);
+  if (!dc) return;
+  LRESULT erased = SendMessageA(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0);
+  ReleaseDC(hwnd, dc);
+  if (erased && (w = FindWindowObject(hwnd))) w->needsErase = false;
+}
 }  // namespace
 
 bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool fromBackend) {
@@ -76,6 +89,9 @@ bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   if (!moved) pos.flags |= kNoClientMove;
   CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
   if (sized || show || (flags & SWP_FRAMECHANGED)) InvalidateRect(hwnd, nullptr, TRUE);
+  // A window that appears is erased at once; only its painting waits for
+  // WM_PAINT, so that what is drawn on it before then is not wiped out.
+  if (show && !(flags & (SWP_DEFERERASE | SWP_NOREDRAW))) EraseNow(hwnd);
   return true;
 }
 
