@@ -14,6 +14,7 @@
 #include <winlin/testing.h>
 
 #include "scene/scene_app.h"
+#include "tests/mesh/bitmap_file.h"
 #include "tests/scene/recording_device.h"
 #include "tests/scene/test_device.h"
 
@@ -74,29 +75,6 @@ std::string BlockMesh(int n) {
   return x.str();
 }
 
-void WriteWhiteBitmap(const fs::path& path) {
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("BM", 2);
-  u32(14 + 40 + 48);
-  u32(0);
-  u32(14 + 40);
-  u32(40);
-  u32(4);
-  u32(4);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(48);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  std::string white(48, '\xFF');
-  out.write(white.data(), 48);
-}
-
 bool EveryStep16OfReadMaps(size_t index) {
   size_t direction = index / 511, step = index % 511 + 1;
   size_t map = direction / 4;
@@ -130,7 +108,7 @@ class SceneDeviceTest : public ::testing::Test {
   }
   void WriteBlockTerrain() {
     std::ofstream("map.x") << BlockMesh(41);
-    WriteWhiteBitmap("white.bmp");
+    meshtest::WriteBitmap24("white.bmp", 4, 4, std::vector<uint32_t>(16, 0xFFFFFF));
   }
   // Texel of a 512 x 512 map at a point of the terrain's plane.
   static size_t MapTexel(float x, float z) {
