@@ -38,16 +38,20 @@ class SceneUnderTest : public CSceneApp {
 const float kBlock = 0.15f;
 const float kBlockHeight = 0.4f;
 
-// A grid mesh in the terrain's vertex format, with a white texture.
-std::string BlockMesh(int n) {
+struct Normal {
+  float x, y, z;
+};
+
+// A grid mesh of n x n vertices over -1..1 in x and z in the terrain's
+// vertex format, with a white texture: heights and normals from the
+// functions given.
+template <class Height, class NormalAt>
+std::string GridMesh(int n, Height height, NormalAt normal) {
   std::ostringstream x;
   x.setf(std::ios::fixed);
   x.precision(6);
-  auto height = [&](float px, float pz) {
-    return (std::fabs(px) <= kBlock + 1e-4f && std::fabs(pz) <= kBlock + 1e-4f) ? kBlockHeight : 0.0f;
-  };
   auto coord = [&](int i) { return -1.0f + 2.0f * i / (n - 1); };
-  x << "xof 0303txt 0032\nMesh Block {\n " << n * n << ";\n";
+  x << "xof 0303txt 0032\nMesh Grid {\n " << n * n << ";\n";
   for (int r = 0; r < n; r++)
     for (int c = 0; c < n; c++)
       x << " " << coord(c) << ";" << height(coord(c), -coord(r)) << ";" << -coord(r) << ";"
@@ -65,7 +69,11 @@ std::string BlockMesh(int n) {
   for (int i = 0; i < faces; i++) x << " 0" << (i == faces - 1 ? ";" : ",");
   x << " Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { \"white.bmp\"; } } }\n";
   x << " MeshNormals { " << n * n << ";";
-  for (int i = 0; i < n * n; i++) x << " 0.0;1.0;0.0;" << (i == n * n - 1 ? ";" : ",");
+  for (int r = 0; r < n; r++)
+    for (int c = 0; c < n; c++) {
+      Normal v = normal(coord(c), -coord(r));
+      x << " " << v.x << ";" << v.y << ";" << v.z << ";" << (r * n + c == n * n - 1 ? ";" : ",");
+    }
   x << " " << faces << ";\n" << f.str() << " }\n";
   x << " MeshTextureCoords { " << n * n << ";";
   for (int r = 0; r < n; r++)
@@ -73,6 +81,31 @@ std::string BlockMesh(int n) {
       x << " " << c / float(n - 1) << ";" << r / float(n - 1) << ";" << (r * n + c == n * n - 1 ? ";" : ",");
   x << " }\n}\n";
   return x.str();
+}
+
+// One tall block in a plain; every normal points up, so that only shadows
+// make the plain darker.
+std::string BlockMesh(int n) {
+  return GridMesh(
+      n,
+      [](float px, float pz) {
+        return (std::fabs(px) <= kBlock + 1e-4f && std::fabs(pz) <= kBlock + 1e-4f) ? kBlockHeight : 0.0f;
+      },
+      [](float, float) { return Normal{0.0f, 1.0f, 0.0f}; });
+}
+
+// A roof whose ridge runs along x at z = 0, rising kRoofSlope per unit:
+// one slope faces -z, the other +z, both too gentle to shade each other
+// from the effect's light.
+const float kRoofSlope = 0.3f;
+std::string RoofMesh(int n) {
+  return GridMesh(
+      n, [](float, float pz) { return kRoofSlope * (1.0f - std::fabs(pz)); },
+      [](float, float pz) {
+        float side = pz < 0 ? -1.0f : pz > 0 ? 1.0f : 0.0f;
+        float length = std::sqrt(1.0f + kRoofSlope * kRoofSlope * side * side);
+        return Normal{0.0f, 1.0f / length, side * kRoofSlope / length};
+      });
 }
 
 bool EveryStep16OfReadMaps(size_t index) {
@@ -106,10 +139,11 @@ class SceneDeviceTest : public ::testing::Test {
     fs::remove_all(dir);
     winlin::testing::Reset();
   }
-  void WriteBlockTerrain() {
-    std::ofstream("map.x") << BlockMesh(41);
+  void WriteTerrain(const std::string& mesh) {
+    std::ofstream("map.x") << mesh;
     meshtest::WriteBitmap24("white.bmp", 4, 4, std::vector<uint32_t>(16, 0xFFFFFF));
   }
+  void WriteBlockTerrain() { WriteTerrain(BlockMesh(41)); }
   // Texel of a 512 x 512 map at a point of the terrain's plane.
   static size_t MapTexel(float x, float z) {
     int col = (int)std::lround((x + 1.0f) * 256.0f - 0.5f), row = (int)std::lround((1.0f - z) * 256.0f - 0.5f);
@@ -374,6 +408,34 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   std::vector<uint32_t> frame = d.ReadBackBuffer();
   EXPECT_GT(frame[(size_t)64 * 512 + 64] & 0xFF, 100u);
   EXPECT_EQ(frame[(size_t)10 * 512 + 10] & 0xFFFFFF, 0u);
+}
+
+// The diffuse term turns with the light as the shadows do: the slope that
+// faces the light is the brighter one. No ray step is drawn, so the cover
+// maps hold no horizon and nothing is shadowed.
+TEST_F(SceneDeviceTest, TheSlopeFacingTheLightIsTheBrighter) {
+  WriteTerrain(RoofMesh(41));
+  scene.device = &recorder;
+  ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
+  recorder.passRayStep = [](size_t) { return false; };
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  scene.device = d.device;
+  scene.elapsedTime = 0.0f;
+  scene.fAngleX = -D3DX_PI / 2;
+  scene.UpdateFrame();
+
+  const float y = kRoofSlope * 0.5f;
+  // At time 0 the light lies towards -z, at 2 pi seconds towards +z, at pi
+  // seconds towards +x, along the ridge.
+  std::vector<uint32_t> frame = RenderAt(0.0f);
+  int front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_GT(front, back * 4 / 3) << "front " << front << " back " << back;
+  frame = RenderAt(2 * D3DX_PI);
+  front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_GT(back, front * 4 / 3) << "front " << front << " back " << back;
+  frame = RenderAt(D3DX_PI);
+  front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_NEAR(front, back, back / 16 + 4);
 }
 
 }  // namespace
