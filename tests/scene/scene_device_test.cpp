@@ -410,6 +410,31 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   EXPECT_EQ(frame[(size_t)10 * 512 + 10] & 0xFFFFFF, 0u);
 }
 
+// A reset (a resized window) computes the maps again, and the projection
+// follows the new back buffer's shape. The ray steps are counted, not drawn.
+TEST_F(SceneDeviceTest, AResetComputesTheMapsAgainForTheNewBackBuffer) {
+  WriteBlockTerrain();
+  scene.device = &recorder;
+  ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
+  recorder.passRayStep = [](size_t) { return false; };
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  EXPECT_NEAR(scene.matProj._22 / scene.matProj._11, 1.0f, 1e-6f);
+  scene.InvalidateDeviceResources();
+  EXPECT_EQ(scene.pHeightTexture, nullptr);
+  recorder.Clear();
+  scene.backBufferDesc.Width = 640;
+  scene.backBufferDesc.Height = 480;
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  EXPECT_EQ(recorder.upDraws.size(), 32u * 511u);
+  EXPECT_EQ(recorder.Count("SetRenderTarget"), 1u + 8u + 1u);
+  EXPECT_NEAR(scene.matProj._22 / scene.matProj._11, 640.0f / 480.0f, 1e-6f);
+  EXPECT_NEAR(scene.matProj._22, 1.0f / std::tan(D3DX_PI / 8), 1e-5f);
+  // The height pass ran again on the new target.
+  std::vector<uint32_t> height = d.ReadTexture(scene.pHeightTexture);
+  ASSERT_EQ(height.size(), 512u * 512u);
+  EXPECT_GT(height[MapTexel(0, 0)] & 0xFF, 100u);
+}
+
 // The diffuse term turns with the light as the shadows do: the slope that
 // faces the light is the brighter one. No ray step is drawn, so the cover
 // maps hold no horizon and nothing is shadowed.
