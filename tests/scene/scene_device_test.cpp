@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <winlin/testing.h>
 
@@ -108,11 +111,16 @@ std::string RoofMesh(int n) {
       });
 }
 
-bool EveryStep16OfReadMaps(size_t index) {
-  size_t direction = index / 511, step = index % 511 + 1;
-  size_t map = direction / 4;
-  bool read = map == 0 || map == 2 || map == 4 || map == 6 || map == 7;
-  return read && (step % 16 == 0 || step == 1);
+// Lets through, of the 32 x 511 ray steps, the first and every 32nd step of
+// the directions listed: the full computation is the costly part of the
+// scene, and a stride of 32 texels still meets the block, 77 texels wide.
+std::function<bool(size_t)> EveryStep32Of(std::vector<int> directions) {
+  return [directions](size_t index) {
+    int direction = (int)(index / 511);
+    size_t step = index % 511 + 1;
+    return std::find(directions.begin(), directions.end(), direction) != directions.end() &&
+           (step % 32 == 0 || step == 1);
+  };
 }
 
 class SceneDeviceTest : public ::testing::Test {
@@ -266,20 +274,13 @@ TEST_F(SceneDeviceTest, MissingMeshOrFontObjectsDoNotCrash) {
 
 // One computation of the cover maps serves every check of this test.
 TEST_F(SceneDeviceTest, CoverMapsOfABlock) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Thousands of full-target draws are too slow under the sanitizers; the
-  // release build runs this test.
-  GTEST_SKIP() << "too slow under the sanitizers";
-#endif
   WriteBlockTerrain();
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
   recorder.Clear();
-  // Every call is recorded, but only every 16th ray step of the directions
-  // that the checks below read (cover maps 0, 2, 4, 6 and 7) is drawn: the
-  // full computation is the costly part of the scene, and a stride of 16
-  // texels still meets the block, 77 texels wide.
-  recorder.passRayStep = EveryStep16OfReadMaps;
+  // Every call is recorded, but only the directions that the checks below
+  // read are drawn, in strides.
+  recorder.passRayStep = EveryStep32Of({0, 1, 2, 3, 16, 24});
 
   // The caller's targets and viewport, to be found again afterwards.
   IDirect3DSurface9* depth = NULL;
@@ -336,9 +337,10 @@ TEST_F(SceneDeviceTest, CoverMapsOfABlock) {
 
   // Direction 24 points along -v, that is +z: from the plain in front of the
   // block (z < 0) it meets the block, beyond it (z > 0) nothing.
+  std::vector<uint32_t> maps[8];
+  for (int i = 0; i < 8; i++) maps[i] = d.ReadTexture(scene.pCoverTextures[i]);
   auto channel = [&](int k, float x, float z) {
-    std::vector<uint32_t> map = d.ReadTexture(scene.pCoverTextures[k / 4]);
-    uint32_t texel = map[MapTexel(x, z)];
+    uint32_t texel = maps[k / 4][MapTexel(x, z)];
     const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha of A8R8G8B8
     return (texel >> shift[k % 4]) & 0xFF;
   };
@@ -365,12 +367,8 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   WriteBlockTerrain();
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
-  // Cover maps 0, 1, 2 and 7 hold the directions of the light at the times
-  // below (8, 4, 0 and 28).
-  recorder.passRayStep = [](size_t index) {
-    size_t map = index / 511 / 4, step = index % 511 + 1;
-    return (map <= 2 || map == 7) && (step % 16 == 0 || step == 1);
-  };
+  // The directions of the light at the times below.
+  recorder.passRayStep = EveryStep32Of({8, 4, 0, 28});
   ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
   scene.device = d.device;
   scene.active = true;
