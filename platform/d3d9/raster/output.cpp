@@ -272,12 +272,28 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
 
     uint32_t pixels[16];
     uint8_t* at[16];
-    // Only the lanes in the mask are read and written: the others may lie
-    // past the target's edge, and packed quads may share pixels with them.
-    for (int l = 0; l < 16; ++l)
-      at[l] = (mask >> l & 1) ? target.Row(uint32_t(quads.y[l >> 2] + (l >> 1 & 1))) +
-                                    size_t(quads.x[l >> 2] + (l & 1)) * 4
-                              : nullptr;
+    // A 4x4 block inside the target is read and written whole (its lanes
+    // are 16 different pixels, those outside the mask written back as they
+    // were). Otherwise only the lanes in the mask are touched: the others
+    // may lie past the target's edge, and packed quads may share pixels.
+    const int bx = quads.x[0], by = quads.y[0];
+    const bool block = quads.x[1] == bx + 2 && quads.x[2] == bx && quads.x[3] == bx + 2 && quads.y[1] == by &&
+                       quads.y[2] == by + 2 && quads.y[3] == by + 2;
+    if (block && bx + 4 <= int(target.width) && by + 4 <= int(target.height)) {
+      uint8_t* rows[4];
+      for (int y = 0; y < 4; ++y) rows[y] = target.Row(uint32_t(by + y)) + size_t(bx) * 4;
+      for (int l = 0; l < 16; ++l) at[l] = rows[kLaneY[l]] + kLaneX[l] * 4;
+    } else {
+      for (int q = 0; q < 4; ++q) {
+        if (!(mask >> (4 * q) & 0xfu)) {
+          for (int i = 0; i < 4; ++i) at[4 * q + i] = nullptr;
+          continue;
+        }
+        uint8_t* row = target.Row(uint32_t(quads.y[q])) + size_t(quads.x[q]) * 4;
+        for (int i = 0; i < 4; ++i)
+          at[4 * q + i] = (mask >> (4 * q + i) & 1) ? row + (i >> 1) * size_t(target.pitch) + (i & 1) * 4 : nullptr;
+      }
+    }
     for (int l = 0; l < 16; ++l) {
       if (at[l])
         std::memcpy(&pixels[l], at[l], 4);

@@ -15,7 +15,7 @@ namespace {
 using sh::kLanes;
 using sh::Vec4Lanes;
 
-constexpr int kRingSize = 5;  // triangles a batch can refer to (4) and the one being set up
+constexpr int kRingSize = 5;  // the triangles a batch can refer to (4) and the one being set up
 
 // Up to four 2x2 quads shaded together as one block of 16 lanes. Small
 // triangles cover few quads of a 4x4 block: their quads are packed with
@@ -45,7 +45,7 @@ struct DrawContext {
   bool earlyDepth = false;
   bool writesDepth = false;
   bool needsDepth = true;  // the interpolated depth is tested or written
-  Triangle ring[kRingSize];
+  Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
 };
@@ -114,8 +114,7 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
 }
 
 // Runs the pixel stage and the output merger on the quads of the batch.
-void ShadeBatch(DrawContext& dc) {
-  QuadBatch& batch = dc.batch;
+void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   const PixelState& st = dc.state;
   uint32_t coverage = batch.coverage;
   // The empty places of a short batch repeat its first quad, outside the
@@ -125,26 +124,76 @@ void ShadeBatch(DrawContext& dc) {
     batch.at.y[q] = batch.at.y[0];
     batch.tri[q] = batch.tri[0];
   }
+  const bool single = batch.tri[0] == batch.tri[1] && batch.tri[1] == batch.tri[2] && batch.tri[2] == batch.tri[3];
   const uint32_t lanes = QuadMask(coverage);
-  int laneX[16], laneY[16];
-  float px[16], py[16], z[16], w[16];
-  for (int q = 0; q < 4; ++q) {
-    const Triangle& t = *batch.tri[q];
-    for (int i = 0; i < 4; ++i) {
-      int l = 4 * q + i;
-      laneX[l] = batch.at.x[q] + (i & 1);
-      laneY[l] = batch.at.y[q] + (i >> 1);
-      px[l] = float(laneX[l]) - t.x0;
-      py[l] = float(laneY[l]) - t.y0;
-      if (dc.needsDepth) z[l] = Eval(t.z, px[l], py[l]);
-      if (t.rhw.dx == 0.0f && t.rhw.dy == 0.0f) {
-        // Affine (all vertices at the same w): no division per pixel.
-        float r = t.rhw.base;
-        w[l] = r != 0.0f ? 1.0f / r : 0.0f;
-      } else {
-        float r = Eval(t.rhw, px[l], py[l]);
-        w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+  alignas(64) int laneX[16], laneY[16];
+  alignas(64) float px[16], py[16], z[16], w[16];
+  const int bx = batch.at.x[0], by = batch.at.y[0];
+  if (batch.at.x[1] == bx + 2 && batch.at.x[2] == bx && batch.at.x[3] == bx + 2 && batch.at.y[1] == by &&
+      batch.at.y[2] == by + 2 && batch.at.y[3] == by + 2) {
+    // The quads form a 4x4 block.
+    for (int l = 0; l < 16; ++l) laneX[l] = bx + kLaneX[l];
+    for (int l = 0; l < 16; ++l) laneY[l] = by + kLaneY[l];
+  } else {
+    for (int q = 0; q < 4; ++q) {
+      const int x = batch.at.x[q], y = batch.at.y[q];
+      laneX[4 * q] = x, laneX[4 * q + 1] = x + 1, laneX[4 * q + 2] = x, laneX[4 * q + 3] = x + 1;
+      laneY[4 * q] = y, laneY[4 * q + 1] = y, laneY[4 * q + 2] = y + 1, laneY[4 * q + 3] = y + 1;
+    }
+  }
+  // Plane values at every lane's pixel. Packed quads spread each quad's
+  // coefficients over its four lanes, so that the planes of four different
+  // triangles are still evaluated as one vector.
+  alignas(64) float base[16], gx[16], gy[16];
+  auto spread = [&](auto planeOf) {
+    for (int q = 0; q < 4; ++q) {
+      const Plane& p = planeOf(*batch.tri[q]);
+      for (int i = 0; i < 4; ++i) {
+        base[4 * q + i] = p.base;
+        gx[4 * q + i] = p.dx;
+        gy[4 * q + i] = p.dy;
       }
+    }
+  };
+  if (single) {
+    const Triangle& t = *batch.tri[0];
+    const float x0 = t.x0, y0 = t.y0;
+    const Plane zPlane = t.z, rhw = t.rhw;
+    for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - x0;
+    for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - y0;
+    if (dc.needsDepth)
+      for (int l = 0; l < 16; ++l) z[l] = Eval(zPlane, px[l], py[l]);
+    if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
+      // Affine (all vertices at the same w): no division per pixel.
+      float r = rhw.base;
+      float inverse = r != 0.0f ? 1.0f / r : 0.0f;
+      for (int l = 0; l < 16; ++l) w[l] = inverse;
+    } else {
+      for (int l = 0; l < 16; ++l) {
+        float r = Eval(rhw, px[l], py[l]);
+        float inverse = 1.0f / r;  // for every lane, so that the loop runs as vectors
+        w[l] = r != 0.0f ? inverse : 0.0f;
+      }
+    }
+  } else {
+    for (int q = 0; q < 4; ++q) {
+      for (int i = 0; i < 4; ++i) {
+        base[4 * q + i] = batch.tri[q]->x0;
+        gx[4 * q + i] = batch.tri[q]->y0;
+      }
+    }
+    for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - base[l];
+    for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - gx[l];
+    if (dc.needsDepth) {
+      spread([](const Triangle& t) -> const Plane& { return t.z; });
+      for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
+    }
+    spread([](const Triangle& t) -> const Plane& { return t.rhw; });
+    for (int l = 0; l < 16; ++l) {
+      // Affine (all vertices at the same w): 1/w is the plane's base.
+      float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
+      float inverse = 1.0f / r;
+      w[l] = r != 0.0f ? inverse : 0.0f;
     }
   }
 
@@ -161,9 +210,13 @@ void ShadeBatch(DrawContext& dc) {
         for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = 0.0f;
         continue;
       }
-      for (int q = 0; q < 4; ++q) {
-        const Plane& p = batch.tri[q]->varyings[var][c];
-        for (int l = 4 * q; l < 4 * q + 4; ++l) varyings[var].v[c][l] = Eval(p, px[l], py[l]) * w[l];
+      float* out = varyings[var].v[c];
+      if (single) {
+        const Plane p = batch.tri[0]->varyings[var][c];  // a copy: out cannot alias it
+        for (int l = 0; l < 16; ++l) out[l] = Eval(p, px[l], py[l]) * w[l];
+      } else {
+        spread([var, c](const Triangle& t) -> const Plane& { return t.varyings[var][c]; });
+        for (int l = 0; l < 16; ++l) out[l] = (base[l] + gx[l] * px[l] + gy[l] * py[l]) * w[l];
       }
     }
   }
@@ -175,13 +228,13 @@ void ShadeBatch(DrawContext& dc) {
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
     if (st.shader->usesPosition || st.shader->usesFace) {
-      for (int l = 0; l < 16; ++l) {
-        inputs[sh::kPsInPosition].v[0][l] = float(laneX[l]);
-        inputs[sh::kPsInPosition].v[1][l] = float(laneY[l]);
-        inputs[sh::kPsInPosition].v[2][l] = 0.0f;
-        inputs[sh::kPsInPosition].v[3][l] = 1.0f;
-        inputs[sh::kPsInFace].v[0][l] = batch.tri[l >> 2]->front ? 1.0f : -1.0f;
-      }
+      Vec4Lanes& position = inputs[sh::kPsInPosition];
+      for (int l = 0; l < 16; ++l) position.v[0][l] = float(laneX[l]);
+      for (int l = 0; l < 16; ++l) position.v[1][l] = float(laneY[l]);
+      for (int l = 0; l < 16; ++l) position.v[2][l] = 0.0f;
+      for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
+      for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -222,19 +275,22 @@ void ShadeBatch(DrawContext& dc) {
 }
 
 void FlushBatch(DrawContext& dc) {
-  if (dc.batch.count) ShadeBatch(dc);
+  if (dc.batch.count) ShadeBatch(dc, dc.batch);
   dc.batch.count = 0;
   dc.batch.coverage = 0;
 }
 
+// Whether a quad at (x, y) covering `coverage` shares a pixel with a quad
+// of the batch.
+bool Overlaps(const QuadBatch& batch, int x, int y, uint32_t coverage) {
+  for (int q = 0; q < batch.count; ++q)
+    if (batch.at.x[q] == x && batch.at.y[q] == y && (batch.coverage >> (4 * q)) & coverage) return true;
+  return false;
+}
+
 void AddQuad(DrawContext& dc, const Triangle* t, int x, int y, uint32_t coverage) {
   QuadBatch& batch = dc.batch;
-  for (int q = 0; q < batch.count; ++q) {
-    if (batch.at.x[q] == x && batch.at.y[q] == y && (batch.coverage >> (4 * q)) & coverage) {
-      FlushBatch(dc);
-      break;
-    }
-  }
+  if (Overlaps(batch, x, y, coverage)) FlushBatch(dc);
   int q = batch.count++;
   batch.at.x[q] = x;
   batch.at.y[q] = y;
@@ -243,8 +299,39 @@ void AddQuad(DrawContext& dc, const Triangle* t, int x, int y, uint32_t coverage
   if (batch.count == 4) FlushBatch(dc);
 }
 
+// A 4x4 block with a pixel in each of its quads is shaded as it stands;
+// quads still waiting in the batch go first where they share a pixel.
+void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage) {
+  QuadBatch block;
+  block.count = 4;
+  block.coverage = coverage;
+  for (int q = 0; q < 4; ++q) {
+    block.at.x[q] = bx + 2 * (q & 1);
+    block.at.y[q] = by + 2 * (q >> 1);
+    block.tri[q] = t;
+    if (dc.batch.count && Overlaps(dc.batch, block.at.x[q], block.at.y[q], (coverage >> (4 * q)) & 0xfu))
+      FlushBatch(dc);
+  }
+  ShadeBatch(dc, block);
+}
+
+bool EveryQuadCovered(uint32_t coverage) {
+  return (coverage & 0xfu) && (coverage & 0xf0u) && (coverage & 0xf00u) && (coverage & 0xf000u);
+}
+
+// A place for the next triangle's setup that no quad of the batch refers to.
+Triangle& FreeTriangle(DrawContext& dc) {
+  for (;;) {
+    Triangle* t = &dc.ring[dc.ringNext];
+    bool used = false;
+    for (int q = 0; q < dc.batch.count; ++q) used |= dc.batch.tri[q] == t;
+    if (!used) return *t;
+    dc.ringNext = (dc.ringNext + 1) % kRingSize;
+  }
+}
+
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
-  Triangle& t = dc.ring[dc.ringNext];
+  Triangle& t = FreeTriangle(dc);
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
   bool planes = false;
@@ -256,7 +343,10 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       if (!planes) {
         SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
         planes = true;
-        dc.ringNext = (dc.ringNext + 1) % kRingSize;
+      }
+      if (EveryQuadCovered(coverage)) {
+        ShadeBlock(dc, &t, bx, by, coverage);
+        continue;
       }
       for (int q = 0; q < 4; ++q)
         if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);

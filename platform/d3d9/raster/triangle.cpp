@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "d3d9/raster/output.h"
 
 namespace winlin::d3d9 {
 namespace {
@@ -95,37 +94,6 @@ void SetupPlanes(const PixelState& st, const float* firstVertex, const int* vary
       }
     }
   }
-}
-
-uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
-  // The edge functions are linear: their extremes over the block are at its
-  // corners. Outside one edge at all four corners: none of it; inside all
-  // three (and inside the bounds): all of it.
-  bool all = bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY;
-  int64_t base[3];
-  for (int k = 0; k < 3; ++k) {
-    base[k] = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
-    int64_t sa = t.a[k] * (3 << kSubPixelBits), sb = t.b[k] * (3 << kSubPixelBits);
-    int64_t e0 = base[k], e1 = base[k] + sa, e2 = base[k] + sb, e3 = base[k] + sa + sb;
-    if (e0 < 0 && e1 < 0 && e2 < 0 && e3 < 0) return 0;
-    all = all && e0 >= 0 && e1 >= 0 && e2 >= 0 && e3 >= 0;
-  }
-  if (all) return 0xffffu;
-  uint32_t mask = 0;
-  for (int l = 0; l < 16; ++l) {
-    int64_t x = int64_t(kLaneX[l]) << kSubPixelBits, y = int64_t(kLaneY[l]) << kSubPixelBits;
-    bool inside = base[0] + t.a[0] * x + t.b[0] * y >= 0 && base[1] + t.a[1] * x + t.b[1] * y >= 0 &&
-                  base[2] + t.a[2] * x + t.b[2] * y >= 0;
-    mask |= uint32_t(inside) << l;
-  }
-  // Lanes outside the triangle's clipped bounds (tile, clip rectangle).
-  if (bx < t.minX || bx + 3 > t.maxX || by < t.minY || by + 3 > t.maxY) {
-    for (int l = 0; l < 16; ++l) {
-      int x = bx + kLaneX[l], y = by + kLaneY[l];
-      if (x < t.minX || x > t.maxX || y < t.minY || y > t.maxY) mask &= ~(1u << l);
-    }
-  }
-  return mask;
 }
 
 bool TriangleTiles(const float* v0, const float* v1, const float* v2, const RECT& clip, int size, int tilesX,

@@ -137,6 +137,10 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   bool Evaluate(StateAssign* s, std::vector<float>* out);
   void Upload(ShaderObject* shader, bool all);
   void ApplySampler(Param* sampler, DWORD stage);
+  // The element of a state's array of shaders at `index` (clamped).
+  std::shared_ptr<ShaderObject> ChooseShader(StateAssign* s, float index);
+  // Evaluates the choice of shader again; true when it changed.
+  bool Rechoose(StateAssign* s);
   void SaveStates(TechniqueObject* t, DWORD flags);
   void RestoreStates();
 

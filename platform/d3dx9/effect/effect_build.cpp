@@ -264,7 +264,27 @@ bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Ex
         return true;
       }
     }
-    diags.Error(value->loc, 3020, "'" + name + "' needs 'compile <profile> <function>(...)', a shader variable or NULL");
+    if (value->kind == ExprKind::Index && value->args[0]->kind == ExprKind::VarRef) {
+      Param* array = ParamOfVariable(value->args[0]->var);
+      bool shaders = array && !array->elements.empty();
+      for (Param* e : shaders ? array->elements : std::vector<Param*>())
+        shaders = shaders && e->shader && e->shader->pixel == pixel;
+      if (shaders) {
+        for (Param* e : array->elements) s->choices.push_back(e->shader);
+        s->object = array;
+        s->value = value->args[1];
+        std::vector<float> index;
+        if (!Evaluate(s, &index) || index.size() != 1) {
+          diags.Error(value->args[1]->loc, 3020, "the index of '" + array->name + "' must be a scalar of constants and parameters");
+          return false;
+        }
+        s->isConst = hlsl::EvaluateConstant(source_->module, s->value, nullptr, &s->constant, nullptr);
+        s->shader = ChooseShader(s, index[0]);
+        return true;
+      }
+    }
+    diags.Error(value->loc, 3020, "'" + name + "' needs 'compile <profile> <function>(...)', a shader variable, an "
+                                  "element of an array of shaders or NULL");
     return false;
   }
   if (kind == StateKind::Texture || kind == StateKind::SamplerBind) {
@@ -370,7 +390,12 @@ bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::Sourc
   // Shader variables, then sampler states (they may name textures).
   for (Param* p : top_) {
     const hlsl::Variable* v = p->var;
-    if (v->init && v->init->kind == ExprKind::Compile) p->shader = CompileShader(v->init);
+    if (!v->init) continue;
+    if (v->init->kind == ExprKind::Compile) p->shader = CompileShader(v->init);
+    // An array of shaders: one compile statement per element.
+    if (v->init->kind == ExprKind::InitList && !p->elements.empty())
+      for (size_t i = 0; i < p->elements.size() && i < v->init->args.size(); ++i)
+        if (v->init->args[i]->kind == ExprKind::Compile) p->elements[i]->shader = CompileShader(v->init->args[i]);
   }
   for (Param* p : top_) {
     for (const hlsl::StateAssignment* a : p->var->samplerStates) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -328,6 +329,100 @@ TEST_F(EraEffects, VertexShaderOneOneLightsAndFogsForTheFixedPipeline) {
   // The lit colour reaches the target (saturated); the fog blend itself is
   // the device's part.
   EXPECT_EQ(Channel(Pixel(px, 32, 32), 16), 255);
+}
+
+TEST_F(EraEffects, SkinningBlendsTheBonesTheTechniqueChooses) {
+  ID3DXEffect* fx = Load("skinning_vs11.fx");
+  ASSERT_NE(fx, nullptr);
+  D3DXMATRIX bones[26];
+  for (D3DXMATRIX& m : bones) D3DXMatrixIdentity(&m);
+  bones[3]._41 = 0.5f;  // bone 3 moves half a screen to the right
+  ASSERT_EQ(fx->SetMatrixArray("mBones", bones, 26), D3D_OK);
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("mViewProj", &id);
+  struct V {
+    float pos[3], weights[4];
+    D3DCOLOR indices;
+    float normal[3];
+  };
+  const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                    {0, 12, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDWEIGHT, 0},
+                                    {0, 28, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_BLENDINDICES, 0},
+                                    {0, 32, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+                                    D3DDECL_END()};
+  IDirect3DVertexDeclaration9* vd = nullptr;
+  ASSERT_EQ(device->CreateVertexDeclaration(decl, &vd), D3D_OK);
+  // Half on bone 0, half on bone 3: byte b of the colour is index b.
+  const D3DCOLOR indices = 0x00000300;
+  V quad[4];
+  const float corners[4][2] = {{-0.25f, -0.25f}, {-0.25f, 0.25f}, {0.25f, 0.25f}, {0.25f, -0.25f}};
+  for (int i = 0; i < 4; ++i) quad[i] = {{corners[i][0], corners[i][1], 0.5f}, {0.5f, 0.5f, 0, 0}, indices, {0, 0, -1}};
+  // One bone: only bone 0, the quad stays on x -0.25 .. 0.25 (pixels 24 to
+  // 40); two or four: moved by 0.25 (pixels 32 to 48).
+  for (int bonesPerVertex : {1, 2, 4}) {
+    fx->SetInt("iBonesPerVertex", bonesPerVertex);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    DrawPasses(fx, "Skinned", [&] {
+      device->SetVertexDeclaration(vd);
+      ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V)), D3D_OK);
+    });
+    std::vector<uint32_t> px = ReadTarget();
+    bool moved = bonesPerVertex > 1;
+    EXPECT_EQ(Pixel(px, 26, 32), moved ? 0u : 0xffffffu) << bonesPerVertex << " bones";
+    EXPECT_EQ(Pixel(px, 36, 32), 0xffffffu) << bonesPerVertex << " bones";
+    EXPECT_EQ(Pixel(px, 46, 32), moved ? 0xffffffu : 0u) << bonesPerVertex << " bones";
+  }
+  vd->Release();
+}
+
+TEST_F(EraEffects, ProjectedCookieDividesByW) {
+  ID3DXEffect* fx = Load("projected_cookie.fx");
+  ASSERT_NE(fx, nullptr);
+  // 2 x 2 texels: red, green on top; blue, white below.
+  const D3DCOLOR texels[4] = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff};
+  fx->SetTexture("CookieTex", Texture(2, 2, [&](UINT x, UINT y) { return texels[y * 2 + x]; }));
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("mWorldViewProj", &id);
+  // (x, y) in -1 .. 1 to (u, v) in 0 .. 1, all scaled by w = 2 for the divide.
+  D3DXMATRIX light;
+  std::memset(&light, 0, sizeof light);
+  light._11 = 1;
+  light._22 = -1;
+  light._41 = 1;
+  light._42 = 1;
+  light._44 = 2;
+  fx->SetMatrix("mLightProjection", &light);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+  DrawPasses(fx, "Cookie", [&] { DrawPositionQuad(0.5f); });
+  std::vector<uint32_t> px = ReadTarget();
+  EXPECT_EQ(Pixel(px, 16, 16), 0xff0000u);
+  EXPECT_EQ(Pixel(px, 48, 16), 0x00ff00u);
+  EXPECT_EQ(Pixel(px, 16, 48), 0x0000ffu);
+  EXPECT_EQ(Pixel(px, 48, 48), 0xffffffu);
+}
+
+TEST_F(EraEffects, ShaderModelThreeLightsBothFacesAndBranches) {
+  ID3DXEffect* fx = Load("two_sided_ps30.fx");
+  ASSERT_NE(fx, nullptr);
+  struct V {
+    float x, y, z, u, v;
+  };
+  // The left half wound clockwise on the screen (front), the right half
+  // counter-clockwise (back).
+  const V tris[6] = {{-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {0, 1, 0.5f, 0.5f, 0},
+                     {1, -1, 0.5f, 1, 1},  {1, 1, 0.5f, 1, 0},  {0, 1, 0.5f, 0.5f, 0}};
+  for (float threshold : {0.5f, 2.0f}) {
+    fx->SetFloat("fThreshold", threshold);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+    DrawPasses(fx, "TwoSided", [&] {
+      device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+      ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, tris, sizeof(V)), D3D_OK);
+    });
+    std::vector<uint32_t> px = ReadTarget();
+    float dim = threshold < 1 ? 0.5f : 1.0f;  // the right half has u > 0.5
+    EXPECT_TRUE(ColorNear(Pixel(px, 4, 16), 1.0f, 0.5f, 0.0f)) << threshold;
+    EXPECT_TRUE(ColorNear(Pixel(px, 60, 16), 0.0f, 0.25f * dim, 1.0f * dim)) << threshold;
+  }
 }
 
 TEST_F(EraEffects, SharedParametersReachEveryEffectOfThePool) {
