@@ -290,20 +290,24 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   }
 }
 
-void AddQuad(DrawContext& dc, const Triangle* t, int x, int y, uint32_t coverage);
+void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage);
 void FlushBatch(DrawContext& dc);
 
 // Runs the pixel shader on the span's blocks at once and writes them.
 void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
-    for (int b = 0; b < span.count; ++b)
-      for (int q = 0; q < 4; ++q) AddQuad(dc, span.tri, span.bx + 4 * b + 2 * (q & 1), span.by + 2 * (q >> 1), 0xfu);
+    for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
     span.count = 0;
     return;
   }
-  // Quads queued before these blocks are written first.
-  FlushBatch(dc);
+  // Quads still waiting in the batch go first where they share a pixel.
+  for (int q = 0; q < dc.batch.count; ++q)
+    if (dc.batch.at.y[q] >= span.by && dc.batch.at.y[q] < span.by + 4 && dc.batch.at.x[q] >= span.bx &&
+        dc.batch.at.x[q] < span.bx + 4 * span.count) {
+      FlushBatch(dc);
+      break;
+    }
   const PixelState& st = dc.state;
   const Triangle& t = *span.tri;
   constexpr int kWide = sh::kWideLanes;
@@ -429,10 +433,6 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
         SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
         planes = true;
       }
-      if (EveryQuadCovered(coverage)) {
-        ShadeBlock(dc, &t, bx, by, coverage);
-        continue;
-      }
       if (coverage == 0xffffu && dc.spans) {
         BlockSpan& span = dc.span;
         if (span.count && (span.by != by || span.bx + 4 * span.count != bx || span.count == kSpanBlocks))
@@ -442,6 +442,10 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
         continue;
       }
       if (dc.span.count) ShadeSpan(dc);
+      if (EveryQuadCovered(coverage)) {
+        ShadeBlock(dc, &t, bx, by, coverage);
+        continue;
+      }
       for (int q = 0; q < 4; ++q)
         if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
     }
