@@ -74,8 +74,21 @@ bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   if (hide) pos.flags |= SWP_HIDEWINDOW;
   if (!sized) pos.flags |= kNoClientSize;
   if (!moved) pos.flags |= kNoClientMove;
+  // A window that appears has its background erased at once; its WM_PAINT
+  // comes later from the queue and does not erase again, so what the
+  // program draws on a window DC before that stays.
+  bool erased = false;
+  if (show && IsWindowVisible(hwnd)) {
+    if (HDC dc = GetDC(hwnd)) {
+      erased = CallProc(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0) != 0;
+      ReleaseDC(hwnd, dc);
+    }
+    if (erased) w->needsErase = false;
+  }
   CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
-  if (sized || show || (flags & SWP_FRAMECHANGED)) InvalidateRect(hwnd, nullptr, TRUE);
+  if (!IsWindow(hwnd)) return true;
+  if (sized || (flags & SWP_FRAMECHANGED)) InvalidateRect(hwnd, nullptr, TRUE);
+  else if (show) InvalidateRect(hwnd, nullptr, !erased);
   return true;
 }
 

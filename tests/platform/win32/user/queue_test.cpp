@@ -181,3 +181,23 @@ TEST_F(UserTest, GetMessageReturnsWhenADesktopEventReachedAWindowWhileItWaited) 
     DestroyMenu(menu);
   }
 }
+
+// A window is erased when it appears; its first WM_PAINT does not erase
+// again, so a program's drawing on a window DC in between stays (a
+// loading text drawn before a long computation).
+TEST_F(UserTest, AWindowIsErasedWhenShownAndItsFirstPaintKeepsWhatWasDrawn) {
+  HWND h = Make();
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
+  HDC dc = GetDC(h);
+  RECT mark = {10, 10, 20, 20};
+  FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  EXPECT_GE(winlin::testing::PumpMessages(), 1);  // the WM_PAINT
+  EXPECT_EQ(Count(WM_PAINT), 1);
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(winlin::testing::ReadClient(h, &pixels, &width, &height));
+  EXPECT_EQ(pixels[(size_t)15 * width + 15], 0u);
+  EXPECT_EQ(pixels[(size_t)40 * width + 40], 0xFFFFFFu);
+}
