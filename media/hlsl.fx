@@ -73,12 +73,13 @@ texture CoverTex5;
 texture CoverTex6;
 texture CoverTex7;
 
-// The height target, read by pass 1.
+// The height target, read by pass 1 at texel centres and at the ray steps:
+// the nearest texel is enough there, and a quarter of the fetches.
 sampler HeightSampler = sampler_state
 {
   Texture = <SrcTex>;
-  MinFilter = LINEAR;
-  MagFilter = LINEAR;
+  MinFilter = POINT;
+  MagFilter = POINT;
   MipFilter = NONE;
   AddressU = CLAMP;
   AddressV = CLAMP;
@@ -159,14 +160,17 @@ RayVertex RayVS(float3 pos : POSITION, float2 uv : TEXCOORD0)
 }
 
 // Rise of the height from the texel to the ray step, in the units of
-// fRayHeight (the map is 10 of them wide, the height range 5 * fHeightRange).
-static const float2 kUnpack = float2(1.0f, 1.0f / 255.0f);
+// fRayHeight (the map is 10 of them wide, the height range 5 * fHeightRange):
+// the coarse height in red plus the remainder in alpha, both scaled, in one
+// dot product. A parameter rather than a literal, so that it stays one
+// constant register: (5 * fHeightRange, 0, 0, 5 * fHeightRange / 255).
+float4 vRise = { 2.5f, 0.0f, 0.0f, 0.009803922f };
 
 float4 RayPS(float2 here : TEXCOORD0, float2 there : TEXCOORD1) : COLOR
 {
   float4 h0 = tex2D(HeightSampler, here);
   float4 h1 = tex2D(HeightSampler, there);
-  float rise = max(dot((h1 - h0).ra, kUnpack) * (5.0f * fHeightRange), 0.0f);
+  float rise = max(dot(h1 - h0, vRise), 0.0f);
   float elevation = rise / (rise + fRayHeight);
   return float4(elevation, elevation, elevation, elevation);
 }

@@ -1,9 +1,18 @@
-// The "limit": the cover-map arithmetic as a plain loop over the pixels,
-// with the same bilinear reads (clamped, texel centres at half-integers),
-// the same ALU and the same max blending into 8-bit channels, written so
-// that the compiler vectorises it.
+// The "limit": the cover-map arithmetic as a hand-written loop, the best a
+// plain program does on this machine. The same bilinear reads as the device
+// (clamped addressing, texel centres at half-integers, interpolation in 8-bit
+// units with fused multiply-adds, then scaled by 1/255), the same shader
+// arithmetic and the same max blending into 8-bit channels, so that its maps
+// equal the device's bit for bit. What it leaves out is only what a program
+// that knows its one workload can leave out: the pixels are walked tile by
+// tile (32x32, the tile's channel kept in 8-bit form in the first-level cache
+// for all 511 steps of a direction), eight at a time with AVX2 gathers, on
+// all threads, tiles handed out as threads come free.
+#include <immintrin.h>
+
 #include <algorithm>
-#include <cmath>
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "cover_map.h"
@@ -11,46 +20,82 @@
 namespace d3d9bench {
 namespace {
 
-constexpr float kRayScale = 0.1f;
-constexpr float kGain = 4.0f;
+constexpr int kTile = 32;
+constexpr int kTilesPerRow = kSize / kTile;
+constexpr float kRayScale = 0.1f;  // the shader's c3.x
+constexpr float kGain = 4.0f;      // the shader's c3.y
 
-inline float Bilinear(const float* map, float u, float v) {
-  float fu = u * kSize - 0.5f, fv = v * kSize - 0.5f;
-  float x0 = std::floor(fu), y0 = std::floor(fv);
-  float a = fu - x0, b = fv - y0;
-  int ix = int(x0), iy = int(y0);
-  int ix0 = std::clamp(ix, 0, kSize - 1), ix1 = std::clamp(ix + 1, 0, kSize - 1);
-  int iy0 = std::clamp(iy, 0, kSize - 1), iy1 = std::clamp(iy + 1, 0, kSize - 1);
-  float h00 = map[iy0 * kSize + ix0], h10 = map[iy0 * kSize + ix1];
-  float h01 = map[iy1 * kSize + ix0], h11 = map[iy1 * kSize + ix1];
-  float top = h00 + (h10 - h00) * a, bottom = h01 + (h11 - h01) * a;
-  return top + (bottom - top) * b;
+// Eight bilinear reads of the height map (heights as floats in 0..255).
+inline __m256 Bilinear(const float* map, __m256 u, __m256 v) {
+  const __m256 size = _mm256_set1_ps(float(kSize)), half = _mm256_set1_ps(0.5f);
+  const __m256 lo = _mm256_set1_ps(-4194304.0f), hi = _mm256_set1_ps(4194304.0f);
+  const __m256i zero = _mm256_setzero_si256(), last = _mm256_set1_epi32(kSize - 1), one = _mm256_set1_epi32(1);
+  __m256 fu = _mm256_min_ps(_mm256_max_ps(_mm256_fmsub_ps(u, size, half), lo), hi);
+  __m256 fv = _mm256_min_ps(_mm256_max_ps(_mm256_fmsub_ps(v, size, half), lo), hi);
+  __m256 fx = _mm256_floor_ps(fu), fy = _mm256_floor_ps(fv);
+  __m256 a = _mm256_sub_ps(fu, fx), b = _mm256_sub_ps(fv, fy);
+  __m256i ix = _mm256_cvttps_epi32(fx), iy = _mm256_cvttps_epi32(fy);
+  __m256i x0 = _mm256_min_epi32(_mm256_max_epi32(ix, zero), last);
+  __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ix, one), zero), last);
+  __m256i y0 = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(iy, zero), last), 9);
+  __m256i y1 = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iy, one), zero), last), 9);
+  __m256 c00 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x0), 4);
+  __m256 c10 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x1), 4);
+  __m256 c01 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x0), 4);
+  __m256 c11 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x1), 4);
+  __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
+  __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
+  return _mm256_mul_ps(_mm256_fmadd_ps(_mm256_sub_ps(bottom, top), b, top), _mm256_set1_ps(1.0f / 255.0f));
 }
 
-void Rows(const float* map, int steps, int y0, int y1, std::vector<uint32_t>* out) {
-  uint32_t values[kSize];
-  for (int k = 0; k < kDirections; ++k) {
-    uint32_t* target = out[k / 4].data();
-    const int shift = (k % 4) == 3 ? 24 : 16 - 8 * (k % 4);  // red, green, blue, alpha
-    for (int j = 1; j <= steps; ++j) {
-      const float rayHeight = float(j) * 10.0f / 512.0f + 0.0001f;
-      const float ox = float(j) * DirectionX(k) / 512.0f, oy = float(j) * DirectionY(k) / 512.0f;
-      for (int y = y0; y < y1; ++y) {
-        const float v = float(y) / kSize;
-        for (int x = 0; x < kSize; ++x) {
-          const float u = float(x) / kSize;
-          float h0 = Bilinear(map, u, v);
-          float h1 = Bilinear(map, u + ox, v + oy);
-          float f = std::clamp((h1 - h0 - rayHeight * kRayScale) * kGain, 0.0f, 1.0f);
-          values[x] = uint32_t(f * 255.0f + 0.5f);
-        }
-        uint32_t* row = target + y * kSize;
-        for (int x = 0; x < kSize; ++x) {
-          uint32_t old = (row[x] >> shift) & 255u;
-          uint32_t value = std::max(values[x], old);
-          row[x] = (row[x] & ~(255u << shift)) | (value << shift);
-        }
+// All steps of direction k over one tile, into the tile's 8-bit channel.
+void TileDirection(const float* map, int k, int steps, int tx, int ty, uint8_t* channel) {
+  const __m256 ramp = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 inv = _mm256_set1_ps(1.0f / kSize);
+  for (int j = 1; j <= steps; ++j) {
+    const float rayHeight = float(j) * 10.0f / 512.0f + 0.0001f;
+    const __m256 ox = _mm256_set1_ps(float(j) * DirectionX(k) / 512.0f);
+    const __m256 oy = _mm256_set1_ps(float(j) * DirectionY(k) / 512.0f);
+    // mad r2.x, c1.x, -c3.x, r2.x: the product is rounded before the sum.
+    const __m256 ray = _mm256_set1_ps(rayHeight * -kRayScale);
+    for (int y = 0; y < kTile; ++y) {
+      const __m256 v = _mm256_set1_ps(float(ty + y) / kSize);
+      const __m256 v1 = _mm256_add_ps(v, oy);
+      uint8_t* row = channel + y * kTile;
+      for (int x = 0; x < kTile; x += 8) {
+        __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(float(tx + x)), ramp), inv);
+        __m256 h0 = Bilinear(map, u, v);
+        __m256 h1 = Bilinear(map, _mm256_add_ps(u, ox), v1);
+        __m256 f = _mm256_mul_ps(_mm256_add_ps(ray, _mm256_sub_ps(h1, h0)), _mm256_set1_ps(kGain));
+        // Saturated (NaN to 0), then to 8 bits: f * 255 + 0.5, truncated.
+        f = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        __m256i q = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(f, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+        __m128i q16 = _mm_packus_epi32(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1));
+        __m128i q8 = _mm_packus_epi16(q16, q16);
+        __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + x), _mm_max_epu8(old, q8));
       }
+    }
+  }
+}
+
+void Worker(const float* map, int steps, std::atomic<int>* next, std::vector<uint32_t>* out) {
+  alignas(64) uint8_t channel[kTile * kTile];
+  for (;;) {
+    const int tile = next->fetch_add(1);
+    if (tile >= kTilesPerRow * kTilesPerRow) return;
+    const int tx = (tile % kTilesPerRow) * kTile, ty = (tile / kTilesPerRow) * kTile;
+    for (int k = 0; k < kDirections; ++k) {
+      std::memset(channel, 0, sizeof channel);  // each map is cleared before its first direction
+      TileDirection(map, k, steps, tx, ty, channel);
+      const int shift = (k % 4) == 3 ? 24 : 16 - 8 * (k % 4);  // red, green, blue, alpha
+      uint32_t* target = out[k / 4].data();
+      for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+          uint32_t& texel = target[size_t(ty + y) * kSize + tx + x];
+          texel = (texel & ~(255u << shift)) | uint32_t(channel[y * kTile + x]) << shift;
+        }
     }
   }
 }
@@ -59,15 +104,12 @@ void Rows(const float* map, int steps, int y0, int y1, std::vector<uint32_t>* ou
 
 void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, std::vector<uint32_t> out[8]) {
   std::vector<float> map(height.size());
-  for (size_t i = 0; i < height.size(); ++i) map[i] = float((height[i] >> 16) & 255) * (1.0f / 255.0f);
+  for (size_t i = 0; i < height.size(); ++i) map[i] = float((height[i] >> 16) & 255);
   for (int m = 0; m < 8; ++m) out[m].assign(size_t(kSize) * kSize, 0);
+  std::atomic<int> next{0};
   std::vector<std::thread> pool;
-  int band = (kSize + threads - 1) / threads;
-  for (int t = 0; t < threads; ++t) {
-    int y0 = t * band, y1 = std::min(kSize, y0 + band);
-    if (y0 >= y1) break;
-    pool.emplace_back(Rows, map.data(), steps, y0, y1, out);
-  }
+  for (int t = 1; t < threads; ++t) pool.emplace_back(Worker, map.data(), steps, &next, out);
+  Worker(map.data(), steps, &next, out);
   for (std::thread& t : pool) t.join();
 }
 

@@ -11,6 +11,7 @@
 #include <winlin/testing.h>
 
 #include "scene/scene_app.h"
+#include "tests/scene/ink.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,12 @@ class ProgramTest : public ::testing::Test {
     old = fs::current_path();
   }
   void TearDown() override {
+    // A program whose Create failed has posted its quit message with no
+    // loop left to take it; its entry would return and the process end.
+    // Take it here, or the next test's first message pump stops at it.
+    MSG msg;
+    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+    }
     fs::current_path(old);
     if (!dir.empty()) fs::remove_all(dir);
     winlin::testing::Reset();
@@ -45,10 +52,13 @@ class ProgramTest : public ::testing::Test {
 
 bool IsYellow(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) < 60; }
 
-// Costly: the program computes its cover maps in full (32 x 511 quads over
-// 512 x 512 targets), which the layer's device does not yet do in seconds.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(ProgramTest, DISABLED_DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc) {
+// The costliest test of the scene: the program computes its cover maps in
+// full (32 x 511 quads over 512 x 512 targets), some seconds in a release
+// build and several minutes under the sanitizers, whose builds skip it.
+TEST_F(ProgramTest, DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the full cover-map computation is too slow under the sanitizers";
+#endif
   fs::current_path(MEDIA_DIR);
   SceneUnderTest app;
   ASSERT_EQ(app.Create(GetModuleHandleA(NULL)), S_OK);
@@ -86,6 +96,33 @@ TEST_F(ProgramTest, DISABLED_DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc
   for (int y = 452; y < 512; y++)
     for (int x = 128; x < 512; x++) yellow += IsYellow(at(x, y));
   EXPECT_GT(yellow, 100);
+}
+
+// The loading text as the program shows it: painted while its window is new,
+// before the device and the media, and still there when InitScene returns.
+class LoadingWatch : public CSceneApp {
+ public:
+  using CAppShell::window;
+  HRESULT InitScene() override {
+    HRESULT hr = CSceneApp::InitScene();
+    ink = scenetest::DarkPixels(window);
+    meshLoadedBefore = pMesh != NULL && pMesh->pSourceMesh != NULL;
+    return hr;
+  }
+  scenetest::InkBox ink;
+  bool meshLoadedBefore = true;
+};
+
+TEST_F(ProgramTest, ShowsTheLoadingTextBeforeTheMedia) {
+  UseFolder("scene-loading");
+  LoadingWatch app;
+  testing::internal::CaptureStderr();
+  app.Create(GetModuleHandleA(NULL));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(app.meshLoadedBefore);
+  ASSERT_TRUE(app.ink.Any()) << "the loading text was wiped before InitScene returned";
+  EXPECT_NEAR((app.ink.left + app.ink.right) / 2, 256, 6);
+  EXPECT_NEAR((app.ink.top + app.ink.bottom) / 2, 256, 6);
 }
 
 TEST_F(ProgramTest, MissingTerrainIsFatal) {

@@ -346,39 +346,56 @@ TEST_F(SceneDeviceTest, CoverMapsOfABlock) {
 }
 
 // The rendered frame: the block's shadow falls away from the light and turns
-// with it. Disabled while the layer's effect runtime leaves a texture set
-// after Pass() off the device (pass 2 then samples the height target instead
-// of the terrain's texture); run it with --gtest_also_run_disabled_tests.
-TEST_F(SceneDeviceTest, DISABLED_ShadowOfABlockTurnsWithTheLight) {
+// with it. The terrain is seen from straight above, so that the block hides
+// none of the plain behind it (from the default view, tilted half a radian,
+// the block hides about as much of the plain behind it as its shadow covers).
+TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   WriteBlockTerrain();
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
-  recorder.passRayStep = EveryStep16OfReadMaps;
+  // Cover maps 0, 1, 2 and 7 hold the directions of the light at the times
+  // below (8, 4, 0 and 28).
+  recorder.passRayStep = [](size_t index) {
+    size_t map = index / 511 / 4, step = index % 511 + 1;
+    return (map <= 2 || map == 7) && (step % 16 == 0 || step == 1);
+  };
   ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
-  // The frame: at time 0 the light lies along direction 8 (+v, towards -z),
-  // so the block's shadow falls towards +z; at pi seconds the light lies
-  // along direction 0 (+x) and the shadow falls towards -x.
+  scene.device = d.device;
   scene.active = true;
   scene.elapsedTime = 0.0f;
+  scene.fAngleX = -D3DX_PI / 2;
   scene.UpdateFrame();
-  std::vector<uint32_t> first = RenderAt(0.0f);
-  int front = BrightnessAt(first, 0, 0, -0.35f), behind = BrightnessAt(first, 0, 0, 0.35f);
-  int left = BrightnessAt(first, -0.35f, 0, 0), right = BrightnessAt(first, 0.35f, 0, 0);
-  EXPECT_GT(front, behind * 3 / 2) << "front " << front << " behind " << behind;
-  EXPECT_NEAR(left, right, front / 8 + 4);
-  EXPECT_NEAR(left, front, front / 8 + 4);
 
-  std::vector<uint32_t> later = RenderAt(3.14159265f);
-  int front2 = BrightnessAt(later, 0, 0, -0.35f), behind2 = BrightnessAt(later, 0, 0, 0.35f);
-  int left2 = BrightnessAt(later, -0.35f, 0, 0), right2 = BrightnessAt(later, 0.35f, 0, 0);
-  EXPECT_GT(right2, left2 * 3 / 2) << "right " << right2 << " left " << left2;
-  EXPECT_NEAR(front2, behind2, right2 / 8 + 4);
-  EXPECT_NEAR(behind2, right2, right2 / 8 + 4) << "the shadow has left the far side";
+  // The light turns from direction 8 (+v in the maps, towards -z on the
+  // terrain) through direction 4 to direction 0 (+x) and on to 28.
+  struct Case {
+    float time;
+    float towardsLightX, towardsLightZ;
+  };
+  const float d45 = 0.70710678f;
+  const Case cases[] = {
+      {0.0f, 0, -1},
+      {D3DX_PI / 2, d45, -d45},
+      {D3DX_PI, 1, 0},
+      {3 * D3DX_PI / 2, d45, d45},
+  };
+  const float r = 0.42f;  // 0.27 beyond the block's edge along an axis
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "time " << c.time);
+    std::vector<uint32_t> frame = RenderAt(c.time);
+    int shadowed = BrightnessAt(frame, -r * c.towardsLightX, 0, -r * c.towardsLightZ);
+    int lit = BrightnessAt(frame, r * c.towardsLightX, 0, r * c.towardsLightZ);
+    int side = BrightnessAt(frame, r * c.towardsLightZ, 0, -r * c.towardsLightX);
+    int otherSide = BrightnessAt(frame, -r * c.towardsLightZ, 0, r * c.towardsLightX);
+    EXPECT_LT(shadowed, lit * 2 / 3) << "shadowed " << shadowed << " lit " << lit;
+    EXPECT_NEAR(side, lit, lit / 8 + 4);
+    EXPECT_NEAR(otherSide, lit, lit / 8 + 4);
+  }
 
   // The thumbnails: the height target at the top left, the block bright.
-  uint32_t thumb = later[(size_t)64 * 512 + 64];
-  EXPECT_GT(thumb & 0xFF, 100u);
-  EXPECT_EQ(later[(size_t)10 * 512 + 10] & 0xFFFFFF, 0u);
+  std::vector<uint32_t> frame = d.ReadBackBuffer();
+  EXPECT_GT(frame[(size_t)64 * 512 + 64] & 0xFF, 100u);
+  EXPECT_EQ(frame[(size_t)10 * 512 + 10] & 0xFFFFFF, 0u);
 }
 
 }  // namespace

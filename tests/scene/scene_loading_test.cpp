@@ -4,6 +4,7 @@
 #include <winlin/testing.h>
 
 #include "scene/scene_app.h"
+#include "tests/scene/ink.h"
 
 namespace {
 
@@ -19,27 +20,8 @@ LRESULT CALLBACK ForwardToScene(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-struct InkBox {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  bool Any() const { return right >= 0; }
-};
-
-InkBox DarkPixels(HWND window) {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  InkBox box;
-  if (!winlin::testing::ReadClient(window, &pixels, &width, &height)) return box;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      uint32_t p = pixels[(size_t)y * width + x];
-      if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 3 * 128) continue;
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.top = std::min(box.top, y);
-      box.bottom = std::max(box.bottom, y);
-    }
-  return box;
-}
+using scenetest::DarkPixels;
+using scenetest::InkBox;
 
 void Whiten(HWND window) {
   HDC dc = GetDC(window);

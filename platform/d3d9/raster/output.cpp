@@ -6,6 +6,11 @@
 
 #include "d3d9/raster/texel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define WINLIN_OUTPUT_SSE2 1
+#endif
+
 namespace winlin::d3d9 {
 
 // Quads of 2x2 pixels, the quads in a 2x2 arrangement.
@@ -187,12 +192,74 @@ void BlendChannel(const PixelState& state, int c, const float (*s)[16], const fl
   CombineLanes(op, s[c], sf, d[c], df, out);
 }
 
+#if WINLIN_OUTPUT_SSE2
+// The four lanes of quad q of one channel quantized to 8 bits exactly as the
+// scalar path does: clamped (NaN to 0), v * 255 + 0.5, truncated.
+inline __m128i QuantizedQuad(const float* channel, int q) {
+  __m128 v = _mm_loadu_ps(channel + 4 * q);
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// A8R8G8B8 and X8R8G8B8 with no blending or with MIN/MAX (exact on bytes),
+// quad by quad: the two pixels of each row of a quad are one 8-byte load
+// and store. False when the general path must do it (a covered quad that
+// reaches past the target's edge).
+bool WriteBytesBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
+                     const float (*color)[16], uint32_t mask) {
+  const bool integerOp = !state.blend || (!state.separateAlpha && (state.blendOp == D3DBLENDOP_MAX ||
+                                                                   state.blendOp == D3DBLENDOP_MIN));
+  if (!integerOp) return false;
+  for (int q = 0; q < 4; ++q)
+    if ((mask >> (4 * q) & 0xfu) &&
+        (quads.x[q] < 0 || quads.y[q] < 0 || quads.x[q] + 2 > int(target.width) || quads.y[q] + 2 > int(target.height)))
+      return false;
+  const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
+  uint32_t bits = 0;
+  for (int c = 0; c < 4; ++c)
+    if (writeMask & (1u << c)) bits |= 255u << (c == 3 ? 24 : 16 - 8 * c);
+  // X8R8G8B8 keeps its unused byte at 0xff in every pixel written.
+  const __m128i forced = _mm_set1_epi32(!hasAlpha && (writeMask & 8) ? int(0xff000000u) : 0);
+  const __m128i written = _mm_set1_epi32(int(bits));
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t quadMask = mask >> (4 * q) & 0xfu;
+    if (!quadMask) continue;
+    __m128i value = forced;
+    for (int c = 0; c < 4; ++c) {
+      if (!(writeMask & (1u << c)) || (c == 3 && !hasAlpha)) continue;
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      value = _mm_or_si128(value, _mm_slli_epi32(QuantizedQuad(color[c], q), shift));
+    }
+    uint8_t* top = target.Row(uint32_t(quads.y[q])) + size_t(quads.x[q]) * 4;
+    uint8_t* bottom = target.Row(uint32_t(quads.y[q] + 1)) + size_t(quads.x[q]) * 4;
+    const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+    if (state.blend) {
+      const __m128i blended = state.blendOp == D3DBLENDOP_MAX ? _mm_max_epu8(value, old) : _mm_min_epu8(value, old);
+      value = _mm_or_si128(blended, forced);
+    }
+    const __m128i covered = _mm_setr_epi32(-int(quadMask & 1), -int(quadMask >> 1 & 1), -int(quadMask >> 2 & 1),
+                                           -int(quadMask >> 3 & 1));
+    const __m128i take = _mm_and_si128(covered, written);
+    const __m128i out = _mm_or_si128(_mm_and_si128(value, take), _mm_andnot_si128(take, old));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(top), out);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(out, out));
+  }
+  return true;
+}
+#endif
+
 }  // namespace
 
-void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
+void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
                      const float (*color)[16], uint32_t mask) {
   writeMask &= 0xf;
   if (!writeMask || !mask) return;
+#if WINLIN_OUTPUT_SSE2
+  if ((target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) &&
+      WriteBytesBlock(state, target, writeMask, quads, color, mask))
+    return;
+#endif
   const bool clamp = !IsFloatFormat(target.format);
   const uint32_t bpp = target.info->bytes;
   float s[4][16], d[4][16], r[16];
@@ -202,18 +269,30 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
   if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
     // The common 32-bit targets, bytes B, G, R, A.
     const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
+
     uint32_t pixels[16];
     uint8_t* at[16];
-    // A block at the target's right or bottom edge reaches past it: only
-    // the lanes in the mask are inside.
-    const bool inside = bx + 4 <= int(target.width) && by + 4 <= int(target.height);
-    if (inside) {
+    // A 4x4 block inside the target is read and written whole (its lanes
+    // are 16 different pixels, those outside the mask written back as they
+    // were). Otherwise only the lanes in the mask are touched: the others
+    // may lie past the target's edge, and packed quads may share pixels.
+    const int bx = quads.x[0], by = quads.y[0];
+    const bool block = quads.x[1] == bx + 2 && quads.x[2] == bx && quads.x[3] == bx + 2 && quads.y[1] == by &&
+                       quads.y[2] == by + 2 && quads.y[3] == by + 2;
+    if (block && bx + 4 <= int(target.width) && by + 4 <= int(target.height)) {
       uint8_t* rows[4];
       for (int y = 0; y < 4; ++y) rows[y] = target.Row(uint32_t(by + y)) + size_t(bx) * 4;
       for (int l = 0; l < 16; ++l) at[l] = rows[kLaneY[l]] + kLaneX[l] * 4;
     } else {
-      for (int l = 0; l < 16; ++l)
-        at[l] = (mask >> l & 1) ? target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * 4 : nullptr;
+      for (int q = 0; q < 4; ++q) {
+        if (!(mask >> (4 * q) & 0xfu)) {
+          for (int i = 0; i < 4; ++i) at[4 * q + i] = nullptr;
+          continue;
+        }
+        uint8_t* row = target.Row(uint32_t(quads.y[q])) + size_t(quads.x[q]) * 4;
+        for (int i = 0; i < 4; ++i)
+          at[4 * q + i] = (mask >> (4 * q + i) & 1) ? row + (i >> 1) * size_t(target.pitch) + (i & 1) * 4 : nullptr;
+      }
     }
     for (int l = 0; l < 16; ++l) {
       if (at[l])
@@ -274,7 +353,7 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
   uint8_t* at[16];
   for (int l = 0; l < 16; ++l) {
     if (!(mask & (1u << l))) continue;
-    at[l] = target.Row(uint32_t(by + kLaneY[l])) + size_t(bx + kLaneX[l]) * bpp;
+    at[l] = target.Row(uint32_t(quads.y[l >> 2] + (l >> 1 & 1))) + size_t(quads.x[l >> 2] + (l & 1)) * bpp;
     float texel[4];
     load(at[l], texel);
     for (int c = 0; c < 4; ++c) d[c][l] = texel[c];

@@ -21,8 +21,8 @@ bool Compare(DWORD func, uint32_t incoming, uint32_t stored);
 bool CompareF(DWORD func, float incoming, float stored);
 
 // Blends and writes the lanes in mask of one block of colours (lane layout
-// of the pixel stage) into target at block origin (bx, by).
-void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by,
+// of the pixel stage) into target at the pixels the quads name.
+void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
                      const float (*color)[16], uint32_t mask);
 
 // Lane l of a block is pixel (bx + kLaneX[l], by + kLaneY[l]).

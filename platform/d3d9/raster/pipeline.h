@@ -105,6 +105,14 @@ struct PixelConstants {
   BOOL b[16];
 };
 
+// Where the 16 lanes of a block of pixels lie: four 2x2 quads, lane 4q + i
+// being pixel (x[q] + (i & 1), y[q] + (i >> 1)). A 4x4 block at (bx, by)
+// has its quads at (bx, by), (bx + 2, by), (bx, by + 2), (bx + 2, by + 2);
+// small triangles pack quads from anywhere in the tile into one block.
+struct QuadOrigins {
+  int x[4], y[4];
+};
+
 enum class PrimitiveKind { kTriangles, kLines, kPoints };
 
 // A draw after the vertex stage: screen-space vertices (x, y, z, 1/w and

@@ -108,27 +108,114 @@ void Rasterizer::Submit(DrawCommand command) {
   commands_.emplace_back(std::move(command));
 }
 
+namespace {
+
+// Draws with this many triangles are sorted into the tiles first, so that a
+// tile sets up only the triangles that reach it; the sorting runs on chunks
+// of a draw's triangles in parallel.
+constexpr size_t kBinMinTriangles = 64;
+constexpr uint32_t kBinChunk = 4096;
+
+struct TileGrid {
+  int size, tilesX, tilesY;
+  int count() const { return tilesX * tilesY; }
+};
+
+// The triangles [first, last) of one draw, per tile: tile t's are
+// triangles[start[t]] .. triangles[start[t + 1] - 1], in draw order.
+struct BinnedChunk {
+  const DrawCommand* draw;
+  uint32_t first, last;
+  std::vector<uint32_t> start;
+  std::vector<uint32_t> triangles;
+};
+
+void BinChunk(const TileGrid& grid, BinnedChunk* chunk) {
+  const DrawCommand& draw = *chunk->draw;
+  const RECT& clip = draw.state->clip;
+  const int stride = draw.Stride();
+  const float* vertices = draw.vertices.data();
+  const uint32_t* idx = draw.indices.data();
+  chunk->start.assign(size_t(grid.count()) + 1, 0);
+  // Two passes: count the triangles of each tile, then place them.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<uint32_t> next;
+    if (pass == 1) {
+      for (int t = 0; t < grid.count(); ++t) chunk->start[size_t(t) + 1] += chunk->start[size_t(t)];
+      chunk->triangles.resize(chunk->start.back());
+      next.assign(chunk->start.begin(), chunk->start.end() - 1);
+    }
+    for (uint32_t tri = chunk->first; tri < chunk->last; ++tri) {
+      const uint32_t* i = idx + 3 * size_t(tri);
+      int tx0, ty0, tx1, ty1;
+      if (!TriangleTiles(vertices + size_t(i[0]) * stride, vertices + size_t(i[1]) * stride,
+                         vertices + size_t(i[2]) * stride, clip, grid.size, grid.tilesX, grid.tilesY, &tx0, &ty0,
+                         &tx1, &ty1))
+        continue;
+      for (int ty = ty0; ty <= ty1; ++ty) {
+        for (int tx = tx0; tx <= tx1; ++tx) {
+          size_t tile = size_t(ty) * grid.tilesX + tx;
+          if (pass == 0)
+            ++chunk->start[tile + 1];
+          else
+            chunk->triangles[next[tile]++] = tri;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void Rasterizer::Flush() {
   if (commands_.empty()) return;
   // Smaller tiles when the large ones would leave threads idle at the end.
   int size = kTileSize;
   auto tiles = [&](int s) { return int((width_ + s - 1) / s) * int((height_ + s - 1) / s); };
   while (size > kMinTileSize && pool_.threads() > 1 && tiles(size) < 8 * pool_.threads()) size /= 2;
-  int tilesX = int((width_ + size - 1) / size), tilesY = int((height_ + size - 1) / size);
+  const TileGrid grid{size, int((width_ + size - 1) / size), int((height_ + size - 1) / size)};
+
+  // Large draws into the tiles, each draw's chunks listed in order.
+  std::vector<BinnedChunk> chunks;
+  std::vector<std::pair<size_t, size_t>> drawChunks(commands_.size(), {0, 0});  // first chunk, count
+  for (size_t c = 0; c < commands_.size(); ++c) {
+    const auto* draw = std::get_if<DrawCommand>(&commands_[c]);
+    if (!draw || draw->indices.size() / 3 < kBinMinTriangles) continue;
+    uint32_t triangles = uint32_t(draw->indices.size() / 3);
+    drawChunks[c] = {chunks.size(), (triangles + kBinChunk - 1) / kBinChunk};
+    for (uint32_t first = 0; first < triangles; first += kBinChunk)
+      chunks.push_back({draw, first, std::min(triangles, first + kBinChunk), {}, {}});
+  }
+  if (!chunks.empty()) pool_.Run(int(chunks.size()), [&](int i) { BinChunk(grid, &chunks[size_t(i)]); });
+
   std::function<void(int)> job = [&](int index) {
     TileRect tile;
-    tile.x0 = (index % tilesX) * size;
-    tile.y0 = (index / tilesX) * size;
+    tile.x0 = (index % grid.tilesX) * size;
+    tile.y0 = (index / grid.tilesX) * size;
     tile.x1 = tile.x0 + size;
     tile.y1 = tile.y0 + size;
-    for (const Command& command : commands_) {
-      if (const auto* draw = std::get_if<DrawCommand>(&command))
-        DrawTile(*draw, tile);
-      else
+    std::vector<TriangleSpan> spans;
+    for (size_t c = 0; c < commands_.size(); ++c) {
+      const Command& command = commands_[c];
+      if (const auto* draw = std::get_if<DrawCommand>(&command)) {
+        auto [first, count] = drawChunks[c];
+        if (!count) {
+          DrawTile(*draw, tile);
+          continue;
+        }
+        spans.clear();
+        for (size_t k = first; k < first + count; ++k) {
+          const BinnedChunk& chunk = chunks[k];
+          uint32_t begin = chunk.start[size_t(index)], end = chunk.start[size_t(index) + 1];
+          if (end > begin) spans.push_back({chunk.triangles.data() + begin, end - begin});
+        }
+        if (!spans.empty()) DrawTile(*draw, tile, spans.data(), int(spans.size()));
+      } else {
         ClearTile(std::get<ClearCommand>(command), tile);
+      }
     }
   };
-  pool_.Run(tilesX * tilesY, job);
+  pool_.Run(grid.count(), job);
   commands_.clear();
   for (const MemoryPtr& m : written_) m->pendingWrite = false;
   written_.clear();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "d3d9/raster/sampler_fast.h"
 #include "d3d9/raster/texel.h"
 
 namespace winlin::d3d9 {
@@ -138,20 +137,9 @@ void FetchTexel(const SurfaceMemory& level, int x, int y, float rgba[4]) {
   }
 }
 
-void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
-                         const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind,
-                         uint32_t laneMask, sh::Vec4Lanes* out) {
-  const SamplerView* view = samplerIndex >= 0 && samplerIndex < 16 ? &views_[samplerIndex] : nullptr;
-  if (!view || view->kind == SamplerView::kNone || view->levels.empty()) {
-    // A sampler with no texture reads opaque black.
-    for (int l = 0; l < kLanes; ++l) {
-      out->v[0][l] = out->v[1][l] = out->v[2][l] = 0.0f;
-      out->v[3][l] = 1.0f;
-    }
-    return;
-  }
+DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
+  const SamplerView* view = &views_[samplerIndex];
   const int levels = view->levelCount;
-  const bool cube = view->kind == SamplerView::kCube;
   if (view->kind == SamplerView::k2D && (view->mipFilter == D3DTEXF_NONE || levels - view->firstLevel == 1) &&
       view->magFilter == view->minFilter && (view->magFilter == D3DTEXF_POINT || view->magFilter == D3DTEXF_LINEAR) &&
       (view->address[0] == D3DTADDRESS_WRAP || view->address[0] == D3DTADDRESS_CLAMP) &&
@@ -162,7 +150,7 @@ void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh
     const bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
     const bool wrap = view->address[0] == D3DTADDRESS_WRAP || view->address[1] == D3DTADDRESS_WRAP;
     if ((argb || level.info->block) && (pow2 || !wrap)) {
-      FastLevel fast;
+      FastLevel& fast = fast_[samplerIndex];
       fast.texels = argb ? reinterpret_cast<const uint32_t*>(level.bytes.data()) : level.decoded.data();
       fast.pitch = argb ? int(level.pitch / 4) : int(level.width);
       fast.width = int(level.width);
@@ -171,10 +159,47 @@ void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh
       fast.wrapV = view->address[1] == D3DTADDRESS_WRAP;
       fast.linear = view->magFilter == D3DTEXF_LINEAR;
       fast.opaque = level.format == D3DFMT_X8R8G8B8;
-      SampleFast(fast, coords.v[0], coords.v[1], out->v);
-      return;
+      return Path::kFast;
     }
   }
+  return Path::kGeneral;
+}
+
+bool DrawSampler::UsesDerivatives(int samplerIndex) {
+  if (samplerIndex < 0 || samplerIndex >= 16) return true;
+  const SamplerView& view = views_[samplerIndex];
+  if (view.kind == SamplerView::kNone || view.levels.empty()) return false;
+  Path& path = path_[samplerIndex];
+  if (path == Path::kUnknown) path = Classify(samplerIndex);
+  return path != Path::kFast;
+}
+
+void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                         const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind,
+                         uint32_t laneMask, sh::Vec4Lanes* out) {
+  SampleChannels(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, laneMask, 0xF, out);
+}
+
+void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                                 const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind,
+                                 uint32_t laneMask, uint32_t channels, sh::Vec4Lanes* out) {
+  const SamplerView* view = samplerIndex >= 0 && samplerIndex < 16 ? &views_[samplerIndex] : nullptr;
+  if (!view || view->kind == SamplerView::kNone || view->levels.empty()) {
+    // A sampler with no texture reads opaque black.
+    for (int l = 0; l < kLanes; ++l) {
+      out->v[0][l] = out->v[1][l] = out->v[2][l] = 0.0f;
+      out->v[3][l] = 1.0f;
+    }
+    return;
+  }
+  Path& path = path_[samplerIndex];
+  if (path == Path::kUnknown) path = Classify(samplerIndex);
+  if (path == Path::kFast) {
+    SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], channels, out->v);
+    return;
+  }
+  const int levels = view->levelCount;
+  const bool cube = view->kind == SamplerView::kCube;
   for (int l = 0; l < kLanes; ++l) {
     if (!(laneMask & (1u << l))) continue;
     float u = coords.v[0][l], v = coords.v[1][l];

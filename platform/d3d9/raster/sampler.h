@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3d9/raster/pipeline.h"
+#include "d3d9/raster/sampler_fast.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
@@ -13,9 +14,20 @@ class DrawSampler final : public sh::TextureSampler {
 
   void Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx, const sh::Vec4Lanes* ddy,
               const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask, sh::Vec4Lanes* out) override;
+  void SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                      const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask,
+                      uint32_t channels, sh::Vec4Lanes* out) override;
+  bool UsesDerivatives(int samplerIndex) override;
 
  private:
+  // Whether a sampler takes the one-level path, decided at its first read
+  // in this draw (the views do not change while a draw runs).
+  enum class Path : uint8_t { kUnknown, kFast, kGeneral };
+  Path Classify(int samplerIndex);
+
   const SamplerView* views_;
+  Path path_[16] = {};
+  FastLevel fast_[16];
 };
 
 // One texel of a level, addressed with integer coordinates already wrapped

@@ -16,8 +16,7 @@ constexpr float kLimit = 4194304.0f;  // keeps texel coordinates far inside int 
 // Written so that every loop compiles to vector instructions: no branches
 // inside the lanes, the addressing mode chosen outside them.
 template <bool kWrapU, bool kWrapV, bool kLinear>
-inline void Sample(const FastLevel& t, const float* u, const float* v,
-                                                 float (*out)[16]) {
+inline void Sample(const FastLevel& t, const float* u, const float* v, uint32_t channels, float (*out)[16]) {
   const float w = float(t.width), h = float(t.height);
   const float bias = kLinear ? 0.5f : 0.0f;
   const int maskU = t.width - 1, maskV = t.height - 1;
@@ -59,6 +58,7 @@ inline void Sample(const FastLevel& t, const float* u, const float* v,
   if (!kLinear) {
     for (int l = 0; l < kLanes; ++l) t00[l] = texels[y0[l] + x0[l]];
     for (int c = 0; c < 4; ++c) {
+      if (!(channels >> c & 1)) continue;
       const int shift = c == 3 ? 24 : 16 - 8 * c;
       for (int l = 0; l < kLanes; ++l) out[c][l] = float(int((t00[l] >> shift) & 255u)) * k;
     }
@@ -68,6 +68,7 @@ inline void Sample(const FastLevel& t, const float* u, const float* v,
     for (int l = 0; l < kLanes; ++l) t01[l] = texels[y1[l] + x0[l]];
     for (int l = 0; l < kLanes; ++l) t11[l] = texels[y1[l] + x1[l]];
     for (int c = 0; c < 4; ++c) {
+      if (!(channels >> c & 1)) continue;
       const int shift = c == 3 ? 24 : 16 - 8 * c;
       for (int l = 0; l < kLanes; ++l) {
         float c00 = float(int((t00[l] >> shift) & 255u)), c10 = float(int((t10[l] >> shift) & 255u));
@@ -78,7 +79,7 @@ inline void Sample(const FastLevel& t, const float* u, const float* v,
       }
     }
   }
-  if (t.opaque)
+  if (t.opaque && (channels & 8))
     for (int l = 0; l < kLanes; ++l) out[3][l] = 1.0f;
 }
 
@@ -89,7 +90,7 @@ __attribute__((target("avx2,fma"))) inline __m256i Address(__m256i i, __m256i ma
 
 // The same arithmetic with AVX2 gathers, eight lanes at a time.
 __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const float* u, const float* v,
-                                                     float (*out)[16]) {
+                                                     uint32_t channels, float (*out)[16]) {
   const __m256 w = _mm256_set1_ps(float(t.width)), h = _mm256_set1_ps(float(t.height));
   const __m256 bias = _mm256_set1_ps(t.linear ? 0.5f : 0.0f);
   const __m256 lo = _mm256_set1_ps(-kLimit), hi = _mm256_set1_ps(kLimit);
@@ -112,6 +113,7 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
     if (!t.linear) {
       __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
       for (int c = 0; c < 4; ++c) {
+        if (!(channels >> c & 1)) continue;
         const int shift = c == 3 ? 24 : 16 - 8 * c;
         __m256 value = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
         _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
@@ -126,6 +128,7 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
     __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
     __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
     for (int c = 0; c < 4; ++c) {
+      if (!(channels >> c & 1)) continue;
       const int shift = c == 3 ? 24 : 16 - 8 * c;
       __m256 c00 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
       __m256 c10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t10, shift), byte));
@@ -137,7 +140,7 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
       _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
     }
   }
-  if (t.opaque)
+  if (t.opaque && (channels & 8))
     for (int l = 0; l < kLanes; ++l) out[3][l] = 1.0f;
 }
 
@@ -149,23 +152,25 @@ bool HasAvx2() {
 
 }  // namespace
 
-void SampleFast(const FastLevel& t, const float* u, const float* v, float (*out)[16]) {
+void SampleFast(const FastLevel& t, const float* u, const float* v, uint32_t channels, float (*out)[16]) {
+  channels &= 0xF;
+  if (!channels) return;
 #if WINLIN_SAMPLER_AVX2
   if (HasAvx2()) {
-    SampleAvx2(t, u, v, out);
+    SampleAvx2(t, u, v, channels, out);
     return;
   }
 #endif
   const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
   switch (mode) {
-    case 0: Sample<false, false, false>(t, u, v, out); break;
-    case 1: Sample<false, false, true>(t, u, v, out); break;
-    case 2: Sample<false, true, false>(t, u, v, out); break;
-    case 3: Sample<false, true, true>(t, u, v, out); break;
-    case 4: Sample<true, false, false>(t, u, v, out); break;
-    case 5: Sample<true, false, true>(t, u, v, out); break;
-    case 6: Sample<true, true, false>(t, u, v, out); break;
-    default: Sample<true, true, true>(t, u, v, out); break;
+    case 0: Sample<false, false, false>(t, u, v, channels, out); break;
+    case 1: Sample<false, false, true>(t, u, v, channels, out); break;
+    case 2: Sample<false, true, false>(t, u, v, channels, out); break;
+    case 3: Sample<false, true, true>(t, u, v, channels, out); break;
+    case 4: Sample<true, false, false>(t, u, v, channels, out); break;
+    case 5: Sample<true, false, true>(t, u, v, channels, out); break;
+    case 6: Sample<true, true, false>(t, u, v, channels, out); break;
+    default: Sample<true, true, true>(t, u, v, channels, out); break;
   }
 }
 

@@ -15,21 +15,18 @@ namespace {
 using sh::kLanes;
 using sh::Vec4Lanes;
 
-constexpr int kSubPixelBits = 8;
-constexpr float kSubPixel = float(1 << kSubPixelBits);
+constexpr int kRingSize = 5;  // the triangles a batch can refer to (4) and the one being set up
 
-// A plane over the screen: value(x, y) = base + dx * (x - x0) + dy * (y - y0).
-struct Plane {
-  float base, dx, dy;
-};
-
-struct Triangle {
-  int64_t a[3], b[3], c[3];  // edge functions a*X + b*Y + c over sub-pixel coordinates, > 0 inside
-  int minX, minY, maxX, maxY;  // pixels, inclusive, within the tile and the clip rectangle
-  float x0, y0;
-  Plane z, rhw;
-  Plane varyings[kMaxVaryings][4];
-  bool front;
+// Up to four 2x2 quads shaded together as one block of 16 lanes. Small
+// triangles cover few quads of a 4x4 block: their quads are packed with
+// those of the next triangles so that the lanes are not wasted. No two
+// quads of a batch cover the same pixel, so the order in which the output
+// merger takes them does not matter.
+struct QuadBatch {
+  int count = 0;
+  QuadOrigins at;
+  const Triangle* tri[4];
+  uint32_t coverage = 0;  // pixels covered, 4 bits per quad
 };
 
 // Everything a tile keeps while it draws one command.
@@ -47,119 +44,11 @@ struct DrawContext {
   Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
   bool earlyDepth = false;
   bool writesDepth = false;
+  bool needsDepth = true;  // the interpolated depth is tested or written
+  Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
+  int ringNext = 0;
+  QuadBatch batch;
 };
-
-Plane MakePlane(float v0, float v1, float v2, float ex1, float ey1, float ex2, float ey2, float invArea) {
-  float d1 = v1 - v0, d2 = v2 - v0;
-  return {v0, (d1 * ey2 - d2 * ey1) * invArea, (d2 * ex1 - d1 * ex2) * invArea};
-}
-
-inline float Eval(const Plane& p, float x, float y) { return p.base + p.dx * x + p.dy * y; }
-
-// Sets up a triangle for one tile; false when it has no pixel there.
-bool SetupTriangle(const DrawContext& dc, const float* v0, const float* v1, const float* v2, Triangle* t) {
-  const PixelState& st = dc.state;
-  int64_t X[3] = {llrintf(v0[0] * kSubPixel), llrintf(v1[0] * kSubPixel), llrintf(v2[0] * kSubPixel)};
-  int64_t Y[3] = {llrintf(v0[1] * kSubPixel), llrintf(v1[1] * kSubPixel), llrintf(v2[1] * kSubPixel)};
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return false;
-  // Positive area: clockwise on the screen (y down), the front face.
-  bool clockwise = area > 0;
-  if (!dc.command.noCull && ((st.cull == D3DCULL_CCW && !clockwise) || (st.cull == D3DCULL_CW && clockwise)))
-    return false;
-  t->front = clockwise;
-  const float* v[3] = {v0, v1, v2};
-  if (!clockwise) {
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
-    std::swap(v[1], v[2]);
-  }
-
-  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  // Pixel centres are at integer coordinates.
-  int64_t px0 = (minX + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
-  int64_t py0 = (minY + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
-  int64_t px1 = maxX >> kSubPixelBits, py1 = maxY >> kSubPixelBits;
-  px0 = std::max<int64_t>(px0, std::max<int64_t>(dc.tile.x0, st.clip.left));
-  py0 = std::max<int64_t>(py0, std::max<int64_t>(dc.tile.y0, st.clip.top));
-  px1 = std::min<int64_t>(px1, std::min<int64_t>(dc.tile.x1, st.clip.right) - 1);
-  py1 = std::min<int64_t>(py1, std::min<int64_t>(dc.tile.y1, st.clip.bottom) - 1);
-  if (px0 > px1 || py0 > py1) return false;
-  t->minX = int(px0);
-  t->minY = int(py0);
-  t->maxX = int(px1);
-  t->maxY = int(py1);
-
-  for (int e = 0; e < 3; ++e) {
-    int i = e, j = (e + 1) % 3;
-    int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-    t->a[e] = -dy;
-    t->b[e] = dx;
-    t->c[e] = dy * X[i] - dx * Y[i];
-    // Top-left rule: pixels exactly on a top or left edge are inside.
-    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    if (!topLeft) t->c[e] -= 1;
-  }
-
-  t->x0 = v[0][0];
-  t->y0 = v[0][1];
-  float ex1 = v[1][0] - v[0][0], ey1 = v[1][1] - v[0][1];
-  float ex2 = v[2][0] - v[0][0], ey2 = v[2][1] - v[0][1];
-  float det = ex1 * ey2 - ex2 * ey1;
-  if (det == 0.0f) return false;
-  float inv = 1.0f / det;
-  t->z = MakePlane(v[0][2], v[1][2], v[2][2], ex1, ey1, ex2, ey2, inv);
-  if (st.depthBias != 0.0f || st.slopeScaleDepthBias != 0.0f)
-    t->z.base += st.depthBias + st.slopeScaleDepthBias * std::max(std::fabs(t->z.dx), std::fabs(t->z.dy));
-  t->rhw = MakePlane(v[0][3], v[1][3], v[2][3], ex1, ey1, ex2, ey2, inv);
-  for (int k = 0; k < dc.usedCount; ++k) {
-    int var = dc.usedVaryings[k];
-    for (int c = 0; c < 4; ++c) {
-      int o = 4 + 4 * var + c;
-      if (st.flatVarying[var]) {
-        // Flat shading takes the colours of the first vertex as drawn.
-        float f = v0[o] * v0[3];
-        t->varyings[var][c] = MakePlane(f, f, f, ex1, ey1, ex2, ey2, inv);
-      } else {
-        t->varyings[var][c] =
-            MakePlane(v[0][o] * v[0][3], v[1][o] * v[1][3], v[2][o] * v[2][3], ex1, ey1, ex2, ey2, inv);
-      }
-    }
-  }
-  return true;
-}
-
-// Coverage of a 4x4 block from the edge functions.
-uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
-  // The edge functions are linear: their extremes over the block are at its
-  // corners. Outside one edge at all four corners: none of it; inside all
-  // three (and inside the bounds): all of it.
-  bool all = bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY;
-  for (int k = 0; k < 3; ++k) {
-    int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
-    int64_t sa = t.a[k] * (3 << kSubPixelBits), sb = t.b[k] * (3 << kSubPixelBits);
-    int64_t e0 = base, e1 = base + sa, e2 = base + sb, e3 = base + sa + sb;
-    if (e0 < 0 && e1 < 0 && e2 < 0 && e3 < 0) return 0;
-    all = all && e0 >= 0 && e1 >= 0 && e2 >= 0 && e3 >= 0;
-  }
-  if (all) return 0xffffu;
-  int64_t e[3][16];
-  for (int k = 0; k < 3; ++k) {
-    int64_t base = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
-    int64_t sa = t.a[k] << kSubPixelBits, sb = t.b[k] << kSubPixelBits;
-    for (int l = 0; l < 16; ++l) e[k][l] = base + sa * kLaneX[l] + sb * kLaneY[l];
-  }
-  uint32_t mask = 0;
-  for (int l = 0; l < 16; ++l)
-    if (e[0][l] >= 0 && e[1][l] >= 0 && e[2][l] >= 0) mask |= 1u << l;
-  // Lanes outside the triangle's clipped bounds (tile, clip rectangle).
-  for (int l = 0; l < 16; ++l) {
-    int x = bx + kLaneX[l], y = by + kLaneY[l];
-    if (x < t.minX || x > t.maxX || y < t.minY || y > t.maxY) mask &= ~(1u << l);
-  }
-  return mask;
-}
 
 uint32_t QuadMask(uint32_t coverage) {
   uint32_t mask = 0;
@@ -184,17 +73,17 @@ uint32_t StencilOp(DWORD op, uint32_t value, uint32_t ref, uint32_t max) {
 
 // Depth and stencil tests for the lanes in mask; returns the lanes that pass
 // and writes depth (when write) and stencil.
-uint32_t DepthStencil(const DrawContext& dc, const Triangle& t, int bx, int by, const float* z, uint32_t mask,
-                      bool write) {
+uint32_t DepthStencil(const DrawContext& dc, const QuadBatch& batch, const int* laneX, const int* laneY,
+                      const float* z, uint32_t mask, bool write) {
   const PixelState& st = dc.state;
   SurfaceMemory* depth = dc.command.targets.depth.get();
   if (!depth || (!st.depthTest && !st.stencil)) return mask;
   uint32_t pass = 0;
-  int face = (st.twoSidedStencil && !t.front) ? 1 : 0;
   uint32_t smax = StencilMax(depth->format);
   for (int l = 0; l < 16; ++l) {
     if (!(mask & (1u << l))) continue;
-    int x = bx + kLaneX[l], y = by + kLaneY[l];
+    int x = laneX[l], y = laneY[l];
+    int face = (st.twoSidedStencil && !batch.tri[l >> 2]->front) ? 1 : 0;
     uint32_t incoming = QuantizeDepth(depth->format, z[l]);
     bool depthOk = !st.depthTest || Compare(st.depthFunc, incoming, ReadDepth(*depth, x, y));
     if (st.stencil && smax) {
@@ -224,29 +113,92 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
   return pass;
 }
 
-void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
+// Runs the pixel stage and the output merger on the quads of the batch.
+void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   const PixelState& st = dc.state;
-  const uint32_t lanes = QuadMask(coverage);
-  float px[16], py[16], z[16], w[16];
-  for (int l = 0; l < 16; ++l) {
-    px[l] = float(bx + kLaneX[l]) - t.x0;
-    py[l] = float(by + kLaneY[l]) - t.y0;
+  uint32_t coverage = batch.coverage;
+  // The empty places of a short batch repeat its first quad, outside the
+  // lane mask, so that every lane computes on real values.
+  for (int q = batch.count; q < 4; ++q) {
+    batch.at.x[q] = batch.at.x[0];
+    batch.at.y[q] = batch.at.y[0];
+    batch.tri[q] = batch.tri[0];
   }
-  for (int l = 0; l < 16; ++l) z[l] = Eval(t.z, px[l], py[l]);
-  if (t.rhw.dx == 0.0f && t.rhw.dy == 0.0f) {
-    // Affine (all vertices at the same w): no division per pixel.
-    float r = t.rhw.base;
-    float inv = r != 0.0f ? 1.0f / r : 0.0f;
-    for (int l = 0; l < 16; ++l) w[l] = inv;
+  const bool single = batch.tri[0] == batch.tri[1] && batch.tri[1] == batch.tri[2] && batch.tri[2] == batch.tri[3];
+  const uint32_t lanes = QuadMask(coverage);
+  alignas(64) int laneX[16], laneY[16];
+  alignas(64) float px[16], py[16], z[16], w[16];
+  const int bx = batch.at.x[0], by = batch.at.y[0];
+  if (batch.at.x[1] == bx + 2 && batch.at.x[2] == bx && batch.at.x[3] == bx + 2 && batch.at.y[1] == by &&
+      batch.at.y[2] == by + 2 && batch.at.y[3] == by + 2) {
+    // The quads form a 4x4 block.
+    for (int l = 0; l < 16; ++l) laneX[l] = bx + kLaneX[l];
+    for (int l = 0; l < 16; ++l) laneY[l] = by + kLaneY[l];
   } else {
+    for (int q = 0; q < 4; ++q) {
+      const int x = batch.at.x[q], y = batch.at.y[q];
+      laneX[4 * q] = x, laneX[4 * q + 1] = x + 1, laneX[4 * q + 2] = x, laneX[4 * q + 3] = x + 1;
+      laneY[4 * q] = y, laneY[4 * q + 1] = y, laneY[4 * q + 2] = y + 1, laneY[4 * q + 3] = y + 1;
+    }
+  }
+  // Plane values at every lane's pixel. Packed quads spread each quad's
+  // coefficients over its four lanes, so that the planes of four different
+  // triangles are still evaluated as one vector.
+  alignas(64) float base[16], gx[16], gy[16];
+  auto spread = [&](auto planeOf) {
+    for (int q = 0; q < 4; ++q) {
+      const Plane& p = planeOf(*batch.tri[q]);
+      for (int i = 0; i < 4; ++i) {
+        base[4 * q + i] = p.base;
+        gx[4 * q + i] = p.dx;
+        gy[4 * q + i] = p.dy;
+      }
+    }
+  };
+  if (single) {
+    const Triangle& t = *batch.tri[0];
+    const float x0 = t.x0, y0 = t.y0;
+    const Plane zPlane = t.z, rhw = t.rhw;
+    for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - x0;
+    for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - y0;
+    if (dc.needsDepth)
+      for (int l = 0; l < 16; ++l) z[l] = Eval(zPlane, px[l], py[l]);
+    if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
+      // Affine (all vertices at the same w): no division per pixel.
+      float r = rhw.base;
+      float inverse = r != 0.0f ? 1.0f / r : 0.0f;
+      for (int l = 0; l < 16; ++l) w[l] = inverse;
+    } else {
+      for (int l = 0; l < 16; ++l) {
+        float r = Eval(rhw, px[l], py[l]);
+        float inverse = 1.0f / r;  // for every lane, so that the loop runs as vectors
+        w[l] = r != 0.0f ? inverse : 0.0f;
+      }
+    }
+  } else {
+    for (int q = 0; q < 4; ++q) {
+      for (int i = 0; i < 4; ++i) {
+        base[4 * q + i] = batch.tri[q]->x0;
+        gx[4 * q + i] = batch.tri[q]->y0;
+      }
+    }
+    for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - base[l];
+    for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - gx[l];
+    if (dc.needsDepth) {
+      spread([](const Triangle& t) -> const Plane& { return t.z; });
+      for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
+    }
+    spread([](const Triangle& t) -> const Plane& { return t.rhw; });
     for (int l = 0; l < 16; ++l) {
-      float r = Eval(t.rhw, px[l], py[l]);
-      w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+      // Affine (all vertices at the same w): 1/w is the plane's base.
+      float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
+      float inverse = 1.0f / r;
+      w[l] = r != 0.0f ? inverse : 0.0f;
     }
   }
 
   if (dc.earlyDepth) {
-    coverage = DepthStencil(dc, t, bx, by, z, coverage, true);
+    coverage = DepthStencil(dc, batch, laneX, laneY, z, coverage, true);
     if (!coverage) return;
   }
 
@@ -258,8 +210,14 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
         for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = 0.0f;
         continue;
       }
-      const Plane& p = t.varyings[var][c];
-      for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = Eval(p, px[l], py[l]) * w[l];
+      float* out = varyings[var].v[c];
+      if (single) {
+        const Plane p = batch.tri[0]->varyings[var][c];  // a copy: out cannot alias it
+        for (int l = 0; l < 16; ++l) out[l] = Eval(p, px[l], py[l]) * w[l];
+      } else {
+        spread([var, c](const Triangle& t) -> const Plane& { return t.varyings[var][c]; });
+        for (int l = 0; l < 16; ++l) out[l] = (base[l] + gx[l] * px[l] + gy[l] * py[l]) * w[l];
+      }
     }
   }
 
@@ -269,12 +227,14 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
     Vec4Lanes* inputs = dc.inputs;
     for (int s = 0; s < sh::kPsInputSlots; ++s)
       if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
-    for (int l = 0; l < 16; ++l) {
-      inputs[sh::kPsInPosition].v[0][l] = float(bx + kLaneX[l]);
-      inputs[sh::kPsInPosition].v[1][l] = float(by + kLaneY[l]);
-      inputs[sh::kPsInPosition].v[2][l] = 0.0f;
-      inputs[sh::kPsInPosition].v[3][l] = 1.0f;
-      inputs[sh::kPsInFace].v[0][l] = t.front ? 1.0f : -1.0f;
+    if (st.shader->usesPosition || st.shader->usesFace) {
+      Vec4Lanes& position = inputs[sh::kPsInPosition];
+      for (int l = 0; l < 16; ++l) position.v[0][l] = float(laneX[l]);
+      for (int l = 0; l < 16; ++l) position.v[1][l] = float(laneY[l]);
+      for (int l = 0; l < 16; ++l) position.v[2][l] = 0.0f;
+      for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
+      for (int q = 0; q < 4; ++q)
+        for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -302,7 +262,7 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
     if (!coverage) return;
   }
   if (!dc.earlyDepth) {
-    coverage = DepthStencil(dc, t, bx, by, z, coverage, true);
+    coverage = DepthStencil(dc, batch, laneX, laneY, z, coverage, true);
     if (!coverage) return;
   }
 
@@ -310,25 +270,93 @@ void ShadeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t cov
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
     if (!target || !(outputs & (1u << i))) continue;
-    WriteColorBlock(st, *target, st.writeMask[i], bx, by, colors[i].v, coverage);
+    WriteColorBlock(st, *target, st.writeMask[i], batch.at, colors[i].v, coverage);
+  }
+}
+
+void FlushBatch(DrawContext& dc) {
+  if (dc.batch.count) ShadeBatch(dc, dc.batch);
+  dc.batch.count = 0;
+  dc.batch.coverage = 0;
+}
+
+// Whether a quad at (x, y) covering `coverage` shares a pixel with a quad
+// of the batch.
+bool Overlaps(const QuadBatch& batch, int x, int y, uint32_t coverage) {
+  for (int q = 0; q < batch.count; ++q)
+    if (batch.at.x[q] == x && batch.at.y[q] == y && (batch.coverage >> (4 * q)) & coverage) return true;
+  return false;
+}
+
+void AddQuad(DrawContext& dc, const Triangle* t, int x, int y, uint32_t coverage) {
+  QuadBatch& batch = dc.batch;
+  if (Overlaps(batch, x, y, coverage)) FlushBatch(dc);
+  int q = batch.count++;
+  batch.at.x[q] = x;
+  batch.at.y[q] = y;
+  batch.tri[q] = t;
+  batch.coverage |= coverage << (4 * q);
+  if (batch.count == 4) FlushBatch(dc);
+}
+
+// A 4x4 block with a pixel in each of its quads is shaded as it stands;
+// quads still waiting in the batch go first where they share a pixel.
+void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage) {
+  QuadBatch block;
+  block.count = 4;
+  block.coverage = coverage;
+  for (int q = 0; q < 4; ++q) {
+    block.at.x[q] = bx + 2 * (q & 1);
+    block.at.y[q] = by + 2 * (q >> 1);
+    block.tri[q] = t;
+    if (dc.batch.count && Overlaps(dc.batch, block.at.x[q], block.at.y[q], (coverage >> (4 * q)) & 0xfu))
+      FlushBatch(dc);
+  }
+  ShadeBatch(dc, block);
+}
+
+bool EveryQuadCovered(uint32_t coverage) {
+  return (coverage & 0xfu) && (coverage & 0xf0u) && (coverage & 0xf00u) && (coverage & 0xf000u);
+}
+
+// A place for the next triangle's setup that no quad of the batch refers to.
+Triangle& FreeTriangle(DrawContext& dc) {
+  for (;;) {
+    Triangle* t = &dc.ring[dc.ringNext];
+    bool used = false;
+    for (int q = 0; q < dc.batch.count; ++q) used |= dc.batch.tri[q] == t;
+    if (!used) return *t;
+    dc.ringNext = (dc.ringNext + 1) % kRingSize;
   }
 }
 
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
-  Triangle t;
-  if (!SetupTriangle(dc, v0, v1, v2, &t)) return;
+  Triangle& t = FreeTriangle(dc);
+  const PixelState& st = dc.state;
+  if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
+  bool planes = false;
   int bx0 = t.minX & ~3, by0 = t.minY & ~3;
   for (int by = by0; by <= t.maxY; by += 4) {
     for (int bx = bx0; bx <= t.maxX; bx += 4) {
       uint32_t coverage = BlockCoverage(t, bx, by);
-      if (coverage) ShadeBlock(dc, t, bx, by, coverage);
+      if (!coverage) continue;
+      if (!planes) {
+        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
+        planes = true;
+      }
+      if (EveryQuadCovered(coverage)) {
+        ShadeBlock(dc, &t, bx, by, coverage);
+        continue;
+      }
+      for (int q = 0; q < 4; ++q)
+        if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
     }
   }
 }
 
 }  // namespace
 
-void DrawTile(const DrawCommand& command, const TileRect& tile) {
+void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSpan* spans, int spanCount) {
   const PixelState& st = *command.state;
   if (tile.x0 >= st.clip.right || tile.y0 >= st.clip.bottom || tile.x1 <= st.clip.left || tile.y1 <= st.clip.top)
     return;
@@ -364,13 +392,23 @@ void DrawTile(const DrawCommand& command, const TileRect& tile) {
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
+  dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
 
   const int stride = command.Stride();
   const float* vertices = command.vertices.data();
-  const auto& idx = command.indices;
-  for (size_t i = 0; i + 2 < idx.size(); i += 3)
-    DrawTriangle(dc, vertices + size_t(idx[i]) * stride, vertices + size_t(idx[i + 1]) * stride,
-                 vertices + size_t(idx[i + 2]) * stride);
+  const uint32_t* idx = command.indices.data();
+  auto draw = [&](size_t triangle) {
+    const uint32_t* i = idx + 3 * triangle;
+    DrawTriangle(dc, vertices + size_t(i[0]) * stride, vertices + size_t(i[1]) * stride,
+                 vertices + size_t(i[2]) * stride);
+  };
+  if (spans) {
+    for (int s = 0; s < spanCount; ++s)
+      for (size_t k = 0; k < spans[s].count; ++k) draw(spans[s].first[k]);
+  } else {
+    for (size_t t = 0; t < command.indices.size() / 3; ++t) draw(t);
+  }
+  FlushBatch(dc);
 }
 
 void ClearTile(const ClearCommand& command, const TileRect& tile) {

@@ -71,6 +71,9 @@ struct XInstr {
   bool simple = false;
   bool simpleDst = false;  // unpredicated write to r# or an output, no o[aL]
   int8_t coordCount = 3;   // texture reads: coordinates the texture type uses
+  // Texture reads: the channels of the fetched colour that the program can
+  // still read afterwards (bit 0 = red); the sampler may skip the others.
+  uint8_t texelChannels = 0xF;
   SampleKind sampleKind = SampleKind::Normal;
   int16_t sampler = 0;
   int32_t target = -1;  // flow control: matching else/endif/endloop/label

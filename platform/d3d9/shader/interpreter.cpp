@@ -38,6 +38,16 @@ void RunShaderIsa(Isa isa, const ShaderProgram& program, const ShaderContext& co
   isa_generic::Run(exec, context, inputs, outputs, laneMask, killMask);
 }
 
+// Defined here, in a unit built for every processor, rather than inline in
+// the header that the per-instruction-set units include.
+void TextureSampler::SampleChannels(int samplerIndex, const Vec4Lanes& coords, const Vec4Lanes* ddx,
+                                    const Vec4Lanes* ddy, const float* lodBiasOrLod, SampleKind kind,
+                                    uint32_t laneMask, uint32_t, Vec4Lanes* out) {
+  Sample(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, laneMask, out);
+}
+
+bool TextureSampler::UsesDerivatives(int) { return true; }
+
 void RunShader(const ShaderProgram& program, const ShaderContext& context, const Vec4Lanes* inputs,
                Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask) {
   RunShaderIsa(ActiveIsa(), program, context, inputs, outputs, laneMask, killMask);

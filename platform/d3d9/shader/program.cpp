@@ -654,6 +654,56 @@ bool Builder::CheckSlots() {
   return true;
 }
 
+// Components that a plain component-wise instruction reads of source i for
+// destination component c: swz[c]; every other instruction may read all four.
+bool ComponentWise(Kernel k) {
+  switch (k) {
+    case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
+    case Kernel::Lrp: case Kernel::Min: case Kernel::Max: case Kernel::Slt: case Kernel::Sge:
+    case Kernel::Cmp: case Kernel::Abs: case Kernel::Frc:
+      return true;
+    default: return false;
+  }
+}
+
+// For each texture read into a temporary of straight-line code, the colour
+// channels that a later instruction reads before they are overwritten.
+// Programs with flow control keep every channel.
+void MarkTexelChannels(std::vector<XInstr>& code) {
+  for (const XInstr& x : code)
+    if (x.flow) return;
+  for (size_t pc = 0; pc < code.size(); ++pc) {
+    XInstr& t = code[pc];
+    if (t.kernel != Kernel::Texld && t.kernel != Kernel::Texldl && t.kernel != Kernel::Texldd) continue;
+    if (t.dst.file != File::Temp || t.dst.rel != RelKind::None) continue;
+    const int reg = t.dst.index;
+    uint32_t live = t.dst.mask & 0xFu, read = 0;
+    for (size_t i = pc + 1; i < code.size() && live; ++i) {
+      const XInstr& x = code[i];
+      const bool matrix = x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
+      for (int s = 0; s < x.nsrc && s < 4; ++s) {
+        const XSrc& src = x.src[s];
+        if (src.file != File::Temp) continue;
+        if (matrix && s == 1 && reg >= src.index && reg < src.index + 4) {
+          read |= live;  // a row of the matrix
+          continue;
+        }
+        if (src.index != reg) continue;
+        const int used = x.kernel == Kernel::Dp3 ? 3 : 4;
+        for (int c = 0; c < used; ++c)
+          if (!ComponentWise(x.kernel) || (x.dst.mask >> c & 1)) read |= live & (1u << src.swz[c]);
+      }
+      if (x.kernel != Kernel::Texkill && !x.predicated && x.dst.file == File::Temp && x.dst.rel == RelKind::None &&
+          x.dst.index == reg)
+        live &= ~uint32_t(x.dst.mask);
+    }
+    uint8_t channels = 0;
+    for (int c = 0; c < 4; ++c)
+      if (t.dst.mask >> c & read >> c & 1) channels |= uint8_t(1u << t.src[1].swz[c]);
+    t.texelChannels = channels;
+  }
+}
+
 bool Builder::Run() {
   if (!CheckVersion()) return false;
   prog_->version = stream_.version;
@@ -681,6 +731,7 @@ bool Builder::Run() {
     return Fail(nullptr, "vs_3_0 shader declares no position output");
   prog_->instructionCount = int(code_.size());
   if (!CheckSlots()) return false;
+  MarkTexelChannels(code_);
 
   auto decoded = std::make_shared<DecodedProgram>();
   decoded->code = std::move(code_);

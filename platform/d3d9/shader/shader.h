@@ -106,6 +106,14 @@ class TextureSampler {
   virtual void Sample(int samplerIndex, const Vec4Lanes& coords, const Vec4Lanes* ddx,
                       const Vec4Lanes* ddy, const float* lodBiasOrLod, SampleKind kind,
                       uint32_t laneMask, Vec4Lanes* out) = 0;
+  // The same, when the program reads only some channels of the colour (bit 0
+  // red .. bit 3 alpha): the others may be left unwritten.
+  virtual void SampleChannels(int samplerIndex, const Vec4Lanes& coords, const Vec4Lanes* ddx,
+                              const Vec4Lanes* ddy, const float* lodBiasOrLod, SampleKind kind,
+                              uint32_t laneMask, uint32_t channels, Vec4Lanes* out);
+  // False when the sampler reads one level whatever the level of detail: a
+  // Normal, Projected or Bias read then gets null ddx and ddy.
+  virtual bool UsesDerivatives(int samplerIndex);
 };
 
 struct ShaderContext {

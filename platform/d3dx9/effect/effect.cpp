@@ -265,6 +265,7 @@ STDMETHODIMP Effect::CloneEffect(IDirect3DDevice9* device, ID3DXEffect** effect)
   if (!source->ok) return D3DXERR_INVALIDDATA;
   auto* clone = new (std::nothrow) Effect(device, pool_);
   if (!clone) return E_OUTOFMEMORY;
+  clone->skipConstants_ = skipConstants_;
   if (!clone->Build(source, request_)) {
     clone->Release();
     return D3DXERR_INVALIDDATA;

@@ -20,6 +20,10 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   // Compiles every shader and resolves every state; false with the errors
   // in the source's diagnostics.
   bool Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request);
+  // Parameters (names separated by ';') the shaders read but the effect does
+  // not send to the device: the program keeps their registers itself. Set
+  // before Build.
+  void SetSkipConstants(const char* names);
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
@@ -133,6 +137,10 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   bool Evaluate(StateAssign* s, std::vector<float>* out);
   void Upload(ShaderObject* shader, bool all);
   void ApplySampler(Param* sampler, DWORD stage);
+  // The element of a state's array of shaders at `index` (clamped).
+  std::shared_ptr<ShaderObject> ChooseShader(StateAssign* s, float index);
+  // Evaluates the choice of shader again; true when it changed.
+  bool Rechoose(StateAssign* s);
   void SaveStates(TechniqueObject* t, DWORD flags);
   void RestoreStates();
 
@@ -177,6 +185,7 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   std::deque<StateAssign> states_;
   std::vector<std::shared_ptr<ShaderObject>> shaders_;
   std::vector<std::string> functionNames_;
+  std::set<std::string> skipConstants_;
 
   TechniqueObject* current_ = nullptr;
   bool begun_ = false;

@@ -14,8 +14,8 @@ using namespace winlin;
 namespace {
 
 HRESULT CreateEffect(IDirect3DDevice9* device, const std::string& text, const std::string& fileName,
-                     const D3DXMACRO* defines, ID3DXInclude* include, DWORD flags, ID3DXEffectPool* pool,
-                     ID3DXEffect** effect, ID3DXBuffer** errors) {
+                     const D3DXMACRO* defines, ID3DXInclude* include, const char* skipConstants, DWORD flags,
+                     ID3DXEffectPool* pool, ID3DXEffect** effect, ID3DXBuffer** errors) {
   if (errors) *errors = nullptr;
   if (!device || !effect) return D3DERR_INVALIDCALL;
   *effect = nullptr;
@@ -43,6 +43,7 @@ HRESULT CreateEffect(IDirect3DDevice9* device, const std::string& text, const st
   }
   auto* object = new (std::nothrow) fx::Effect(device, static_cast<fx::EffectPool*>(pool));
   if (!object) return E_OUTOFMEMORY;
+  object->SetSkipConstants(skipConstants);
   if (!object->Build(source, request)) {
     if (errors) hlsl::TextBuffer(source->diags.Text(), errors);
     WINLIN_TRACE("effect", "D3DXCreateEffect(%s) failed:\n%s", fileName.c_str(), source->diags.Text().c_str());
@@ -65,23 +66,23 @@ bool ReadFile(LPCSTR name, std::string* text) {
 
 extern "C" {
 
+HRESULT WINAPI D3DXCreateEffectEx(IDirect3DDevice9* device, LPCVOID data, UINT length, const D3DXMACRO* defines,
+                                  LPD3DXINCLUDE include, LPCSTR skipConstants, DWORD flags, LPD3DXEFFECTPOOL pool,
+                                  LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+  if (errors) *errors = nullptr;
+  if (!data) return D3DERR_INVALIDCALL;
+  return CreateEffect(device, std::string(static_cast<const char*>(data), length), "memory", defines, include,
+                      skipConstants, flags, pool, effect, errors);
+}
+
 HRESULT WINAPI D3DXCreateEffect(IDirect3DDevice9* device, LPCVOID data, UINT length, const D3DXMACRO* defines,
                                 LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect,
                                 LPD3DXBUFFER* errors) {
-  if (errors) *errors = nullptr;
-  if (!data) return D3DERR_INVALIDCALL;
-  return CreateEffect(device, std::string(static_cast<const char*>(data), length), "memory", defines, include, flags,
-                      pool, effect, errors);
-}
-
-HRESULT WINAPI D3DXCreateEffectEx(IDirect3DDevice9* device, LPCVOID data, UINT length, const D3DXMACRO* defines,
-                                  LPD3DXINCLUDE include, LPCSTR, DWORD flags, LPD3DXEFFECTPOOL pool,
-                                  LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
-  return D3DXCreateEffect(device, data, length, defines, include, flags, pool, effect, errors);
+  return D3DXCreateEffectEx(device, data, length, defines, include, nullptr, flags, pool, effect, errors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* device, LPCSTR file, const D3DXMACRO* defines,
-                                           LPD3DXINCLUDE include, LPCSTR, DWORD flags, LPD3DXEFFECTPOOL pool,
+                                           LPD3DXINCLUDE include, LPCSTR skipConstants, DWORD flags, LPD3DXEFFECTPOOL pool,
                                            LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
   if (errors) *errors = nullptr;
   if (effect) *effect = nullptr;
@@ -89,7 +90,7 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* device, LPCSTR file
   std::string text;
   // A missing file gives no error text, only the failure.
   if (!ReadFile(file, &text)) return D3DXERR_INVALIDDATA;
-  return CreateEffect(device, text, file, defines, include, flags, pool, effect, errors);
+  return CreateEffect(device, text, file, defines, include, skipConstants, flags, pool, effect, errors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR file, const D3DXMACRO* defines,

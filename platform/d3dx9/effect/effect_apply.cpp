@@ -1,6 +1,8 @@
 // Passes on the device: state assignments, shaders with the parameters they
 // read, samplers with their textures, and the device state that Begin saves
 // and End puts back.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -148,16 +150,34 @@ void Effect::Upload(ShaderObject* shader, bool all) {
   }
 }
 
+std::shared_ptr<ShaderObject> Effect::ChooseShader(StateAssign* s, float index) {
+  if (s->choices.empty()) return s->shader;
+  long i = index != index ? 0 : std::lround(std::clamp(index, 0.0f, static_cast<float>(s->choices.size() - 1)));
+  return s->choices[static_cast<size_t>(i)];
+}
+
+bool Effect::Rechoose(StateAssign* s) {
+  if (s->choices.empty()) return false;
+  std::vector<float> index;
+  if (!Evaluate(s, &index) || index.empty()) return false;
+  std::shared_ptr<ShaderObject> chosen = ChooseShader(s, index[0]);
+  if (chosen == s->shader) return false;
+  s->shader = chosen;
+  return true;
+}
+
 void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
   const StateInfo* info = s->info;
   if (onlyChanging && s->isConst) return;
   switch (info->kind) {
     case StateKind::VertexShader:
       if (onlyChanging) return;
+      Rechoose(s);
       Sink().SetVertexShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DVertexShader9*>(s->shader->object));
       return;
     case StateKind::PixelShader:
       if (onlyChanging) return;
+      Rechoose(s);
       Sink().SetPixelShader(s->null || !s->shader ? nullptr : static_cast<IDirect3DPixelShader9*>(s->shader->object));
       return;
     case StateKind::Texture:
@@ -251,8 +271,17 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
   }
 }
 
+// The shaders a pass sets now (a choice from an array may have changed).
+static void PassShaders(PassObject* pass) {
+  for (StateAssign* s : pass->states) {
+    if (s->info->kind == StateKind::VertexShader) pass->vs = s->null ? nullptr : s->shader.get();
+    if (s->info->kind == StateKind::PixelShader) pass->ps = s->null ? nullptr : s->shader.get();
+  }
+}
+
 HRESULT Effect::ApplyPass(PassObject* pass) {
   for (StateAssign* s : pass->states) ApplyState(s, false);
+  PassShaders(pass);
   Upload(pass->vs, true);
   Upload(pass->ps, true);
   activePass_ = pass;
@@ -261,9 +290,18 @@ HRESULT Effect::ApplyPass(PassObject* pass) {
 
 STDMETHODIMP Effect::CommitChanges() {
   if (!begun_ || !activePass_) return D3D_OK;
-  for (StateAssign* s : activePass_->states) ApplyState(s, true);
-  Upload(activePass_->vs, false);
-  Upload(activePass_->ps, false);
+  bool newShader = false;
+  for (StateAssign* s : activePass_->states) {
+    if (!s->isConst && Rechoose(s)) {
+      newShader = true;
+      ApplyState(s, false);
+    } else {
+      ApplyState(s, true);
+    }
+  }
+  PassShaders(activePass_);
+  Upload(activePass_->vs, newShader);
+  Upload(activePass_->ps, newShader);
   return D3D_OK;
 }
 
@@ -312,6 +350,8 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
   for (PassObject* pass : t->passes) {
     saveShaderConstants(pass->vs);
     saveShaderConstants(pass->ps);
+    for (StateAssign* s : pass->states)
+      for (const auto& choice : s->choices) saveShaderConstants(choice.get());
     for (StateAssign* s : pass->states) {
       const StateInfo* info = s->info;
       DWORD n = static_cast<DWORD>(s->index);

@@ -161,6 +161,7 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
       for (Param* t : top_)
         if (t->name == c.name) p = t;
       if (!p) continue;  // a uniform parameter of the entry point ($name)
+      if (skipConstants_.count(p->name) && c.registerSet != D3DXRS_SAMPLER) continue;
       Binding b;
       b.param = p;
       b.sampler = c.registerSet == D3DXRS_SAMPLER;
@@ -263,7 +264,27 @@ bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Ex
         return true;
       }
     }
-    diags.Error(value->loc, 3020, "'" + name + "' needs 'compile <profile> <function>(...)', a shader variable or NULL");
+    if (value->kind == ExprKind::Index && value->args[0]->kind == ExprKind::VarRef) {
+      Param* array = ParamOfVariable(value->args[0]->var);
+      bool shaders = array && !array->elements.empty();
+      for (Param* e : shaders ? array->elements : std::vector<Param*>())
+        shaders = shaders && e->shader && e->shader->pixel == pixel;
+      if (shaders) {
+        for (Param* e : array->elements) s->choices.push_back(e->shader);
+        s->object = array;
+        s->value = value->args[1];
+        std::vector<float> index;
+        if (!Evaluate(s, &index) || index.size() != 1) {
+          diags.Error(value->args[1]->loc, 3020, "the index of '" + array->name + "' must be a scalar of constants and parameters");
+          return false;
+        }
+        s->isConst = hlsl::EvaluateConstant(source_->module, s->value, nullptr, &s->constant, nullptr);
+        s->shader = ChooseShader(s, index[0]);
+        return true;
+      }
+    }
+    diags.Error(value->loc, 3020, "'" + name + "' needs 'compile <profile> <function>(...)', a shader variable, an "
+                                  "element of an array of shaders or NULL");
     return false;
   }
   if (kind == StateKind::Texture || kind == StateKind::SamplerBind) {
@@ -296,6 +317,20 @@ bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Ex
     }
   }
   return true;
+}
+
+void Effect::SetSkipConstants(const char* names) {
+  skipConstants_.clear();
+  std::string list = names ? names : "";
+  size_t at = 0;
+  while (at <= list.size()) {
+    size_t end = list.find(';', at);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(at, end - at);
+    size_t first = name.find_first_not_of(" \t\r\n"), last = name.find_last_not_of(" \t\r\n");
+    if (first != std::string::npos) skipConstants_.insert(name.substr(first, last - first + 1));
+    at = end + 1;
+  }
 }
 
 bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request) {
@@ -338,10 +373,29 @@ bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::Sourc
       }
     }
   }
+  // Skipped constants keep the registers their declarations bind them to, so
+  // that the program knows where to put them.
+  for (const std::string& name : skipConstants_) {
+    Param* p = nullptr;
+    for (Param* t : top_)
+      if (t->name == name) p = t;
+    if (!p) {
+      source_->diags.WarningNoLoc(3582, "'" + name + "' of the constants to skip is not a parameter of the effect");
+      continue;
+    }
+    if (p->var->registerIndex < 0 || p->var->registerKind != 'c')
+      source_->diags.Error(p->var->loc, 3581,
+                           "'" + name + "' is a constant to skip, so it must be bound to a register with register(c#)");
+  }
   // Shader variables, then sampler states (they may name textures).
   for (Param* p : top_) {
     const hlsl::Variable* v = p->var;
-    if (v->init && v->init->kind == ExprKind::Compile) p->shader = CompileShader(v->init);
+    if (!v->init) continue;
+    if (v->init->kind == ExprKind::Compile) p->shader = CompileShader(v->init);
+    // An array of shaders: one compile statement per element.
+    if (v->init->kind == ExprKind::InitList && !p->elements.empty())
+      for (size_t i = 0; i < p->elements.size() && i < v->init->args.size(); ++i)
+        if (v->init->args[i]->kind == ExprKind::Compile) p->elements[i]->shader = CompileShader(v->init->args[i]);
   }
   for (Param* p : top_) {
     for (const hlsl::StateAssignment* a : p->var->samplerStates) {

@@ -88,6 +88,10 @@ struct StateAssign {
   Param* object = nullptr;      // texture, sampler or shader variable referenced
   std::shared_ptr<ShaderObject> shader;
   bool null = false;            // NULL shader or texture
+  // A shader picked from an array of shaders by an expression of the
+  // parameters (`VertexShader = (shaders[count - 1])`): the value is the
+  // index, `shader` the choice it gave last.
+  std::vector<std::shared_ptr<ShaderObject>> choices;
 };
 
 struct PassObject {

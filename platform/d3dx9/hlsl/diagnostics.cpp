@@ -42,6 +42,14 @@ void Diagnostics::ErrorNoLoc(int code, const std::string& text) {
   ++errors_;
 }
 
+void Diagnostics::WarningNoLoc(int code, const std::string& text) {
+  if (std::find(disabled_.begin(), disabled_.end(), code) != disabled_.end()) return;
+  if (warningsAsErrors_) return ErrorNoLoc(code, text);
+  char head[32];
+  std::snprintf(head, sizeof head, "warning X%04d: ", code);
+  lines_.push_back(head + text);
+}
+
 std::string Diagnostics::Text() const {
   std::string all;
   for (const std::string& l : lines_) all += l + "\n";

@@ -24,6 +24,7 @@ class Diagnostics {
   void Warning(const SourceLoc& loc, int code, const std::string& text);
   // A message with no position (a missing file, a bad argument).
   void ErrorNoLoc(int code, const std::string& text);
+  void WarningNoLoc(int code, const std::string& text);
 
   bool HasErrors() const { return errors_ > 0; }
   int ErrorCount() const { return errors_; }

@@ -25,6 +25,19 @@ POINT ClientPosForMove(const Window& w) {
   }
   return origin;
 }
+
+// Erases a window's client area with WM_ERASEBKGND before the call that
+// showed it returns; a handler that erased (returns nonzero) leaves the
+// coming WM_PAINT nothing to erase.
+void EraseNow(HWND hwnd) {
+  auto w = FindWindowObject(hwnd);
+  if (!w || !w->needsErase) return;
+  HDC dc = GetDC(hwnd);
+  if (!dc) return;
+  LRESULT erased = SendMessageA(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0);
+  ReleaseDC(hwnd, dc);
+  if (erased && (w = FindWindowObject(hwnd))) w->needsErase = false;
+}
 }  // namespace
 
 bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags, bool fromBackend) {
@@ -74,21 +87,11 @@ bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
   if (hide) pos.flags |= SWP_HIDEWINDOW;
   if (!sized) pos.flags |= kNoClientSize;
   if (!moved) pos.flags |= kNoClientMove;
-  // A window that appears has its background erased at once; its WM_PAINT
-  // comes later from the queue and does not erase again, so what the
-  // program draws on a window DC before that stays.
-  bool erased = false;
-  if (show && IsWindowVisible(hwnd)) {
-    if (HDC dc = GetDC(hwnd)) {
-      erased = CallProc(hwnd, WM_ERASEBKGND, (WPARAM)dc, 0) != 0;
-      ReleaseDC(hwnd, dc);
-    }
-    if (erased) w->needsErase = false;
-  }
   CallProc(hwnd, WM_WINDOWPOSCHANGED, 0, (LPARAM)&pos);
-  if (!IsWindow(hwnd)) return true;
-  if (sized || (flags & SWP_FRAMECHANGED)) InvalidateRect(hwnd, nullptr, TRUE);
-  else if (show) InvalidateRect(hwnd, nullptr, !erased);
+  if (sized || show || (flags & SWP_FRAMECHANGED)) InvalidateRect(hwnd, nullptr, TRUE);
+  // A window that appears is erased at once; only its painting waits for
+  // WM_PAINT, so that what is drawn on it before then is not wiped out.
+  if (show && !(flags & (SWP_DEFERERASE | SWP_NOREDRAW))) EraseNow(hwnd);
   return true;
 }
 

@@ -390,6 +390,54 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   err->Release();
 }
 
+TEST(EffectSkipConstants, SkippedConstantsAreLeftToTheProgram) {
+  StateDevice device;
+  const char* src = R"(float4 vSkipped : register(c10);
+float4 vSent;
+float4 PS() : COLOR { return vSkipped + vSent; }
+technique T { pass { PixelShader = compile ps_2_0 PS(); } })";
+  auto create = [&](const char* skip, ID3DXEffect** e, std::string* text) {
+    ID3DXBuffer* err = nullptr;
+    HRESULT hr = D3DXCreateEffectEx(&device, src, UINT(strlen(src)), nullptr, nullptr, skip, 0, nullptr, e, &err);
+    *text = err ? static_cast<const char*>(err->GetBufferPointer()) : "";
+    if (err) err->Release();
+    return hr;
+  };
+  ID3DXEffect* e = nullptr;
+  std::string text;
+  ASSERT_EQ(create(" vSkipped ; vMissing", &e, &text), D3D_OK) << text;
+  EXPECT_NE(text.find("warning X3582: 'vMissing' of the constants to skip is not a parameter of the effect"),
+            std::string::npos)
+      << text;
+  for (float& f : device.psConst[10]) f = 7.0f;
+  D3DXVECTOR4 skipped(1, 2, 3, 4), sent(0.5f, 0.5f, 0.5f, 0.5f);
+  e->SetVector("vSkipped", &skipped);
+  e->SetVector("vSent", &sent);
+  e->Begin(nullptr, 0);
+  ASSERT_EQ(e->Pass(0), D3D_OK);
+  EXPECT_FLOAT_EQ(device.psConst[10][0], 7.0f);  // the program's value stays
+  bool sentFound = false;
+  for (int r = 0; r < 32; ++r) sentFound = sentFound || (r != 10 && device.psConst[r][0] == 0.5f);
+  EXPECT_TRUE(sentFound);
+  e->End();
+  // A clone skips the same constants.
+  ID3DXEffect* clone = nullptr;
+  ASSERT_EQ(e->CloneEffect(&device, &clone), D3D_OK);
+  clone->SetVector("vSkipped", &skipped);
+  clone->Begin(nullptr, 0);
+  clone->Pass(0);
+  EXPECT_FLOAT_EQ(device.psConst[10][0], 7.0f);
+  clone->End();
+  clone->Release();
+  e->Release();
+  // The program can only know the register of a constant bound to one.
+  EXPECT_EQ(create("vSent", &e, &text), D3DXERR_INVALIDDATA);
+  EXPECT_NE(text.find("memory(2,8): error X3581: 'vSent' is a constant to skip, so it must be bound to a register "
+                      "with register(c#)"),
+            std::string::npos)
+      << text;
+}
+
 TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {
   StateDevice device;
   struct Case {

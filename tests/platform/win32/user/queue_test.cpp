@@ -69,6 +69,34 @@ TEST_F(UserTest, InvalidationMakesOnePaintThatDefaultHandlingValidates) {
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// Showing a window erases it at once: what is drawn on it before its first
+// WM_PAINT survives that paint's default handling.
+TEST_F(UserTest, AShownWindowIsErasedAtOnceAndItsFirstPaintKeepsWhatWasDrawn) {
+  HWND h = Make();
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1) << "erased while it was shown";
+  HDC dc = GetDC(h);
+  RECT dot = {10, 10, 20, 20};
+  FillRect(dc, &dot, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  SendMessageA(h, WM_PAINT, 0, 0);
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(winlin::testing::ReadClient(h, &pixels, &width, &height));
+  EXPECT_EQ(pixels[15 * (size_t)width + 15] & 0xFFFFFF, 0u);
+  EXPECT_EQ(pixels[30 * (size_t)width + 30] & 0xFFFFFF, 0xFFFFFFu);
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) << "the paint validated the window";
+
+  // A window shown with the erase deferred is erased by its first paint.
+  Log().clear();
+  ShowWindow(h, SW_HIDE);
+  SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_DEFERERASE);
+  EXPECT_EQ(Count(WM_ERASEBKGND), 0);
+  winlin::testing::PumpMessages();
+  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
+}
+
 TEST_F(UserTest, GetMessageWaitsForAPostFromAnotherThread) {
   HWND h = Make();
   winlin::testing::PumpMessages();
@@ -180,24 +208,4 @@ TEST_F(UserTest, GetMessageReturnsWhenADesktopEventReachedAWindowWhileItWaited) 
     DestroyWindow(h);
     DestroyMenu(menu);
   }
-}
-
-// A window is erased when it appears; its first WM_PAINT does not erase
-// again, so a program's drawing on a window DC in between stays (a
-// loading text drawn before a long computation).
-TEST_F(UserTest, AWindowIsErasedWhenShownAndItsFirstPaintKeepsWhatWasDrawn) {
-  HWND h = Make();
-  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
-  HDC dc = GetDC(h);
-  RECT mark = {10, 10, 20, 20};
-  FillRect(dc, &mark, (HBRUSH)GetStockObject(BLACK_BRUSH));
-  ReleaseDC(h, dc);
-  EXPECT_GE(winlin::testing::PumpMessages(), 1);  // the WM_PAINT
-  EXPECT_EQ(Count(WM_PAINT), 1);
-  EXPECT_EQ(Count(WM_ERASEBKGND), 1);
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  ASSERT_TRUE(winlin::testing::ReadClient(h, &pixels, &width, &height));
-  EXPECT_EQ(pixels[(size_t)15 * width + 15], 0u);
-  EXPECT_EQ(pixels[(size_t)40 * width + 40], 0xFFFFFFu);
 }

@@ -1,0 +1,123 @@
+#include "d3d9/raster/triangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace winlin::d3d9 {
+namespace {
+
+constexpr float kSubPixel = float(1 << kSubPixelBits);
+
+Plane MakePlane(float v0, float v1, float v2, float ex1, float ey1, float ex2, float ey2, float invArea) {
+  float d1 = v1 - v0, d2 = v2 - v0;
+  return {v0, (d1 * ey2 - d2 * ey1) * invArea, (d2 * ex1 - d1 * ex2) * invArea};
+}
+
+}  // namespace
+
+bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
+                const TileRect& tile, Triangle* t) {
+  int64_t X[3] = {llrintf(v0[0] * kSubPixel), llrintf(v1[0] * kSubPixel), llrintf(v2[0] * kSubPixel)};
+  int64_t Y[3] = {llrintf(v0[1] * kSubPixel), llrintf(v1[1] * kSubPixel), llrintf(v2[1] * kSubPixel)};
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  // Positive area: clockwise on the screen (y down), the front face.
+  bool clockwise = area > 0;
+  if (!noCull && ((cull == D3DCULL_CCW && !clockwise) || (cull == D3DCULL_CW && clockwise))) return false;
+  t->front = clockwise;
+  t->v[0] = v0;
+  t->v[1] = v1;
+  t->v[2] = v2;
+  if (!clockwise) {
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    std::swap(t->v[1], t->v[2]);
+  }
+
+  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  // Pixel centres are at integer coordinates.
+  int64_t px0 = (minX + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
+  int64_t py0 = (minY + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
+  int64_t px1 = maxX >> kSubPixelBits, py1 = maxY >> kSubPixelBits;
+  px0 = std::max<int64_t>(px0, std::max<int64_t>(tile.x0, clip.left));
+  py0 = std::max<int64_t>(py0, std::max<int64_t>(tile.y0, clip.top));
+  px1 = std::min<int64_t>(px1, std::min<int64_t>(tile.x1, clip.right) - 1);
+  py1 = std::min<int64_t>(py1, std::min<int64_t>(tile.y1, clip.bottom) - 1);
+  if (px0 > px1 || py0 > py1) return false;
+  t->minX = int(px0);
+  t->minY = int(py0);
+  t->maxX = int(px1);
+  t->maxY = int(py1);
+
+  for (int e = 0; e < 3; ++e) {
+    int i = e, j = (e + 1) % 3;
+    int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    t->a[e] = -dy;
+    t->b[e] = dx;
+    t->c[e] = dy * X[i] - dx * Y[i];
+    // Top-left rule: pixels exactly on a top or left edge are inside.
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    if (!topLeft) t->c[e] -= 1;
+  }
+  // The planes divide by the area in floating point: a triangle whose
+  // float area vanishes has no usable interpolation and is not drawn.
+  const float* const* v = t->v;
+  float det = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[2][0] - v[0][0]) * (v[1][1] - v[0][1]);
+  return det != 0.0f;
+}
+
+void SetupPlanes(const PixelState& st, const float* firstVertex, const int* varyings, int varyingCount,
+                 Triangle* t) {
+  const float* const* v = t->v;
+  t->x0 = v[0][0];
+  t->y0 = v[0][1];
+  float ex1 = v[1][0] - v[0][0], ey1 = v[1][1] - v[0][1];
+  float ex2 = v[2][0] - v[0][0], ey2 = v[2][1] - v[0][1];
+  float inv = 1.0f / (ex1 * ey2 - ex2 * ey1);
+  t->z = MakePlane(v[0][2], v[1][2], v[2][2], ex1, ey1, ex2, ey2, inv);
+  if (st.depthBias != 0.0f || st.slopeScaleDepthBias != 0.0f)
+    t->z.base += st.depthBias + st.slopeScaleDepthBias * std::max(std::fabs(t->z.dx), std::fabs(t->z.dy));
+  t->rhw = MakePlane(v[0][3], v[1][3], v[2][3], ex1, ey1, ex2, ey2, inv);
+  for (int k = 0; k < varyingCount; ++k) {
+    int var = varyings[k];
+    for (int c = 0; c < 4; ++c) {
+      int o = 4 + 4 * var + c;
+      if (st.flatVarying[var]) {
+        // Flat shading takes the colours of the first vertex as drawn.
+        float f = firstVertex[o] * firstVertex[3];
+        t->varyings[var][c] = MakePlane(f, f, f, ex1, ey1, ex2, ey2, inv);
+      } else {
+        t->varyings[var][c] =
+            MakePlane(v[0][o] * v[0][3], v[1][o] * v[1][3], v[2][o] * v[2][3], ex1, ey1, ex2, ey2, inv);
+      }
+    }
+  }
+}
+
+bool TriangleTiles(const float* v0, const float* v1, const float* v2, const RECT& clip, int size, int tilesX,
+                   int tilesY, int* tx0, int* ty0, int* tx1, int* ty1) {
+  float minX = std::min({v0[0], v1[0], v2[0]}), maxX = std::max({v0[0], v1[0], v2[0]});
+  float minY = std::min({v0[1], v1[1], v2[1]}), maxY = std::max({v0[1], v1[1], v2[1]});
+  // Rounding to sub-pixels moves a vertex by less than a pixel; a margin of
+  // one pixel keeps the range conservative. Coordinates that are not finite
+  // get every tile, as the setup decides what they cover.
+  if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY))) {
+    *tx0 = *ty0 = 0;
+    *tx1 = tilesX - 1;
+    *ty1 = tilesY - 1;
+    return true;
+  }
+  double x0 = std::max(double(minX) - 1.0, double(clip.left)), x1 = std::min(double(maxX) + 1.0, double(clip.right));
+  double y0 = std::max(double(minY) - 1.0, double(clip.top)), y1 = std::min(double(maxY) + 1.0, double(clip.bottom));
+  if (x0 > x1 || y0 > y1) return false;
+  auto tileOf = [size](double p, int count) { return std::clamp(int(std::floor(p / size)), 0, count - 1); };
+  *tx0 = tileOf(x0, tilesX);
+  *tx1 = tileOf(x1, tilesX);
+  *ty0 = tileOf(y0, tilesY);
+  *ty1 = tileOf(y1, tilesY);
+  return true;
+}
+
+}  // namespace winlin::d3d9
