@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mesh/mesh_object.h"
+#include "tests/mesh/bitmap_file.h"
 #include "tests/scene/test_device.h"
 
 namespace fs = std::filesystem;
@@ -49,28 +50,9 @@ Mesh Tri {
 }
 )";
 
-// A 2 x 2 24-bit bitmap.
+// A 2 x 2 bitmap: white and black above, red and white below.
 void WriteBitmap(const fs::path& path) {
-  const uint8_t pixels[2][8] = {{0, 0, 255, 255, 255, 255, 0, 0}, {255, 255, 255, 0, 0, 0, 0, 0}};
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("BM", 2);
-  u32(14 + 40 + 16);
-  u32(0);
-  u32(14 + 40);
-  u32(40);
-  u32(2);
-  u32(2);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(16);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  for (const auto& row : pixels) out.write(reinterpret_cast<const char*>(row), 8);
+  meshtest::WriteBitmap24(path, 2, 2, {0xFFFFFF, 0x000000, 0xFF0000, 0xFFFFFF});
 }
 
 class MeshObjectTest : public ::testing::Test {

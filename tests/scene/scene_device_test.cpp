@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <winlin/testing.h>
 
 #include "scene/scene_app.h"
+#include "tests/mesh/bitmap_file.h"
 #include "tests/scene/recording_device.h"
 #include "tests/scene/test_device.h"
 
@@ -37,16 +41,20 @@ class SceneUnderTest : public CSceneApp {
 const float kBlock = 0.15f;
 const float kBlockHeight = 0.4f;
 
-// A grid mesh in the terrain's vertex format, with a white texture.
-std::string BlockMesh(int n) {
+struct Normal {
+  float x, y, z;
+};
+
+// A grid mesh of n x n vertices over -1..1 in x and z in the terrain's
+// vertex format, with a white texture: heights and normals from the
+// functions given.
+template <class Height, class NormalAt>
+std::string GridMesh(int n, Height height, NormalAt normal) {
   std::ostringstream x;
   x.setf(std::ios::fixed);
   x.precision(6);
-  auto height = [&](float px, float pz) {
-    return (std::fabs(px) <= kBlock + 1e-4f && std::fabs(pz) <= kBlock + 1e-4f) ? kBlockHeight : 0.0f;
-  };
   auto coord = [&](int i) { return -1.0f + 2.0f * i / (n - 1); };
-  x << "xof 0303txt 0032\nMesh Block {\n " << n * n << ";\n";
+  x << "xof 0303txt 0032\nMesh Grid {\n " << n * n << ";\n";
   for (int r = 0; r < n; r++)
     for (int c = 0; c < n; c++)
       x << " " << coord(c) << ";" << height(coord(c), -coord(r)) << ";" << -coord(r) << ";"
@@ -64,7 +72,11 @@ std::string BlockMesh(int n) {
   for (int i = 0; i < faces; i++) x << " 0" << (i == faces - 1 ? ";" : ",");
   x << " Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { \"white.bmp\"; } } }\n";
   x << " MeshNormals { " << n * n << ";";
-  for (int i = 0; i < n * n; i++) x << " 0.0;1.0;0.0;" << (i == n * n - 1 ? ";" : ",");
+  for (int r = 0; r < n; r++)
+    for (int c = 0; c < n; c++) {
+      Normal v = normal(coord(c), -coord(r));
+      x << " " << v.x << ";" << v.y << ";" << v.z << ";" << (r * n + c == n * n - 1 ? ";" : ",");
+    }
   x << " " << faces << ";\n" << f.str() << " }\n";
   x << " MeshTextureCoords { " << n * n << ";";
   for (int r = 0; r < n; r++)
@@ -74,34 +86,41 @@ std::string BlockMesh(int n) {
   return x.str();
 }
 
-void WriteWhiteBitmap(const fs::path& path) {
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("BM", 2);
-  u32(14 + 40 + 48);
-  u32(0);
-  u32(14 + 40);
-  u32(40);
-  u32(4);
-  u32(4);
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(48);
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
-  std::string white(48, '\xFF');
-  out.write(white.data(), 48);
+// One tall block in a plain; every normal points up, so that only shadows
+// make the plain darker.
+std::string BlockMesh(int n) {
+  return GridMesh(
+      n,
+      [](float px, float pz) {
+        return (std::fabs(px) <= kBlock + 1e-4f && std::fabs(pz) <= kBlock + 1e-4f) ? kBlockHeight : 0.0f;
+      },
+      [](float, float) { return Normal{0.0f, 1.0f, 0.0f}; });
 }
 
-bool EveryStep16OfReadMaps(size_t index) {
-  size_t direction = index / 511, step = index % 511 + 1;
-  size_t map = direction / 4;
-  bool read = map == 0 || map == 2 || map == 4 || map == 6 || map == 7;
-  return read && (step % 16 == 0 || step == 1);
+// A roof whose ridge runs along x at z = 0, rising kRoofSlope per unit:
+// one slope faces -z, the other +z, both too gentle to shade each other
+// from the effect's light.
+const float kRoofSlope = 0.3f;
+std::string RoofMesh(int n) {
+  return GridMesh(
+      n, [](float, float pz) { return kRoofSlope * (1.0f - std::fabs(pz)); },
+      [](float, float pz) {
+        float side = pz < 0 ? -1.0f : pz > 0 ? 1.0f : 0.0f;
+        float length = std::sqrt(1.0f + kRoofSlope * kRoofSlope * side * side);
+        return Normal{0.0f, 1.0f / length, side * kRoofSlope / length};
+      });
+}
+
+// Lets through, of the 32 x 511 ray steps, the first and every 32nd step of
+// the directions listed: the full computation is the costly part of the
+// scene, and a stride of 32 texels still meets the block, 77 texels wide.
+std::function<bool(size_t)> EveryStep32Of(std::vector<int> directions) {
+  return [directions](size_t index) {
+    int direction = (int)(index / 511);
+    size_t step = index % 511 + 1;
+    return std::find(directions.begin(), directions.end(), direction) != directions.end() &&
+           (step % 32 == 0 || step == 1);
+  };
 }
 
 class SceneDeviceTest : public ::testing::Test {
@@ -128,10 +147,11 @@ class SceneDeviceTest : public ::testing::Test {
     fs::remove_all(dir);
     winlin::testing::Reset();
   }
-  void WriteBlockTerrain() {
-    std::ofstream("map.x") << BlockMesh(41);
-    WriteWhiteBitmap("white.bmp");
+  void WriteTerrain(const std::string& mesh) {
+    std::ofstream("map.x") << mesh;
+    meshtest::WriteBitmap24("white.bmp", 4, 4, std::vector<uint32_t>(16, 0xFFFFFF));
   }
+  void WriteBlockTerrain() { WriteTerrain(BlockMesh(41)); }
   // Texel of a 512 x 512 map at a point of the terrain's plane.
   static size_t MapTexel(float x, float z) {
     int col = (int)std::lround((x + 1.0f) * 256.0f - 0.5f), row = (int)std::lround((1.0f - z) * 256.0f - 0.5f);
@@ -254,20 +274,13 @@ TEST_F(SceneDeviceTest, MissingMeshOrFontObjectsDoNotCrash) {
 
 // One computation of the cover maps serves every check of this test.
 TEST_F(SceneDeviceTest, CoverMapsOfABlock) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Thousands of full-target draws are too slow under the sanitizers; the
-  // release build runs this test.
-  GTEST_SKIP() << "too slow under the sanitizers";
-#endif
   WriteBlockTerrain();
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
   recorder.Clear();
-  // Every call is recorded, but only every 16th ray step of the directions
-  // that the checks below read (cover maps 0, 2, 4, 6 and 7) is drawn: the
-  // full computation is the costly part of the scene, and a stride of 16
-  // texels still meets the block, 77 texels wide.
-  recorder.passRayStep = EveryStep16OfReadMaps;
+  // Every call is recorded, but only the directions that the checks below
+  // read are drawn, in strides.
+  recorder.passRayStep = EveryStep32Of({0, 1, 2, 3, 16, 24});
 
   // The caller's targets and viewport, to be found again afterwards.
   IDirect3DSurface9* depth = NULL;
@@ -324,9 +337,10 @@ TEST_F(SceneDeviceTest, CoverMapsOfABlock) {
 
   // Direction 24 points along -v, that is +z: from the plain in front of the
   // block (z < 0) it meets the block, beyond it (z > 0) nothing.
+  std::vector<uint32_t> maps[8];
+  for (int i = 0; i < 8; i++) maps[i] = d.ReadTexture(scene.pCoverTextures[i]);
   auto channel = [&](int k, float x, float z) {
-    std::vector<uint32_t> map = d.ReadTexture(scene.pCoverTextures[k / 4]);
-    uint32_t texel = map[MapTexel(x, z)];
+    uint32_t texel = maps[k / 4][MapTexel(x, z)];
     const int shift[4] = {16, 8, 0, 24};  // red, green, blue, alpha of A8R8G8B8
     return (texel >> shift[k % 4]) & 0xFF;
   };
@@ -353,12 +367,8 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   WriteBlockTerrain();
   scene.device = &recorder;
   ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
-  // Cover maps 0, 1, 2 and 7 hold the directions of the light at the times
-  // below (8, 4, 0 and 28).
-  recorder.passRayStep = [](size_t index) {
-    size_t map = index / 511 / 4, step = index % 511 + 1;
-    return (map <= 2 || map == 7) && (step % 16 == 0 || step == 1);
-  };
+  // The directions of the light at the times below.
+  recorder.passRayStep = EveryStep32Of({8, 4, 0, 28});
   ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
   scene.device = d.device;
   scene.active = true;
@@ -396,6 +406,59 @@ TEST_F(SceneDeviceTest, ShadowOfABlockTurnsWithTheLight) {
   std::vector<uint32_t> frame = d.ReadBackBuffer();
   EXPECT_GT(frame[(size_t)64 * 512 + 64] & 0xFF, 100u);
   EXPECT_EQ(frame[(size_t)10 * 512 + 10] & 0xFFFFFF, 0u);
+}
+
+// A reset (a resized window) computes the maps again, and the projection
+// follows the new back buffer's shape. The ray steps are counted, not drawn.
+TEST_F(SceneDeviceTest, AResetComputesTheMapsAgainForTheNewBackBuffer) {
+  WriteBlockTerrain();
+  scene.device = &recorder;
+  ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
+  recorder.passRayStep = [](size_t) { return false; };
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  EXPECT_NEAR(scene.matProj._22 / scene.matProj._11, 1.0f, 1e-6f);
+  scene.InvalidateDeviceResources();
+  EXPECT_EQ(scene.pHeightTexture, nullptr);
+  recorder.Clear();
+  scene.backBufferDesc.Width = 640;
+  scene.backBufferDesc.Height = 480;
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  EXPECT_EQ(recorder.upDraws.size(), 32u * 511u);
+  EXPECT_EQ(recorder.Count("SetRenderTarget"), 1u + 8u + 1u);
+  EXPECT_NEAR(scene.matProj._22 / scene.matProj._11, 640.0f / 480.0f, 1e-6f);
+  EXPECT_NEAR(scene.matProj._22, 1.0f / std::tan(D3DX_PI / 8), 1e-5f);
+  // The height pass ran again on the new target.
+  std::vector<uint32_t> height = d.ReadTexture(scene.pHeightTexture);
+  ASSERT_EQ(height.size(), 512u * 512u);
+  EXPECT_GT(height[MapTexel(0, 0)] & 0xFF, 100u);
+}
+
+// The diffuse term turns with the light as the shadows do: the slope that
+// faces the light is the brighter one. No ray step is drawn, so the cover
+// maps hold no horizon and nothing is shadowed.
+TEST_F(SceneDeviceTest, TheSlopeFacingTheLightIsTheBrighter) {
+  WriteTerrain(RoofMesh(41));
+  scene.device = &recorder;
+  ASSERT_EQ(scene.CreateDeviceResources(), S_OK);
+  recorder.passRayStep = [](size_t) { return false; };
+  ASSERT_EQ(scene.RestoreDeviceResources(), S_OK);
+  scene.device = d.device;
+  scene.elapsedTime = 0.0f;
+  scene.fAngleX = -D3DX_PI / 2;
+  scene.UpdateFrame();
+
+  const float y = kRoofSlope * 0.5f;
+  // At time 0 the light lies towards -z, at 2 pi seconds towards +z, at pi
+  // seconds towards +x, along the ridge.
+  std::vector<uint32_t> frame = RenderAt(0.0f);
+  int front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_GT(front, back * 4 / 3) << "front " << front << " back " << back;
+  frame = RenderAt(2 * D3DX_PI);
+  front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_GT(back, front * 4 / 3) << "front " << front << " back " << back;
+  frame = RenderAt(D3DX_PI);
+  front = BrightnessAt(frame, 0, y, -0.5f), back = BrightnessAt(frame, 0, y, 0.5f);
+  EXPECT_NEAR(front, back, back / 16 + 4);
 }
 
 }  // namespace

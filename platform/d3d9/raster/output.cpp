@@ -201,55 +201,125 @@ inline __m128i QuantizedQuad(const float* channel, int q) {
   return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
 }
 
-// A8R8G8B8 and X8R8G8B8 with no blending or with MIN/MAX (exact on bytes),
-// quad by quad: the two pixels of each row of a quad are one 8-byte load
-// and store. False when the general path must do it (a covered quad that
-// reaches past the target's edge).
-bool WriteBytesBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
-                     const float (*color)[16], uint32_t mask) {
-  const bool integerOp = !state.blend || (!state.separateAlpha && (state.blendOp == D3DBLENDOP_MAX ||
-                                                                   state.blendOp == D3DBLENDOP_MIN));
-  if (!integerOp) return false;
-  for (int q = 0; q < 4; ++q)
-    if ((mask >> (4 * q) & 0xfu) &&
-        (quads.x[q] < 0 || quads.y[q] < 0 || quads.x[q] + 2 > int(target.width) || quads.y[q] + 2 > int(target.height)))
-      return false;
-  const bool hasAlpha = target.format == D3DFMT_A8R8G8B8;
-  uint32_t bits = 0;
-  for (int c = 0; c < 4; ++c)
-    if (writeMask & (1u << c)) bits |= 255u << (c == 3 ? 24 : 16 - 8 * c);
-  // X8R8G8B8 keeps its unused byte at 0xff in every pixel written.
-  const __m128i forced = _mm_set1_epi32(!hasAlpha && (writeMask & 8) ? int(0xff000000u) : 0);
-  const __m128i written = _mm_set1_epi32(int(bits));
-  for (int q = 0; q < 4; ++q) {
-    const uint32_t quadMask = mask >> (4 * q) & 0xfu;
-    if (!quadMask) continue;
+// MIN and MAX ignore the factors: on 8-bit channels they are exact in bytes.
+inline bool IntegerBlend(const PixelState& state) {
+  return !state.blend ||
+         (!state.separateAlpha && (state.blendOp == D3DBLENDOP_MAX || state.blendOp == D3DBLENDOP_MIN));
+}
+
+// Four pixels of an A8R8G8B8 or X8R8G8B8 target written through the write
+// mask, with no blending or with MIN/MAX.
+struct ByteWriter {
+  ByteWriter(const PixelState& state, D3DFORMAT format, DWORD writeMask)
+      : state(state), writeMask(writeMask), hasAlpha(format == D3DFMT_A8R8G8B8) {
+    uint32_t bits = 0;
+    for (int c = 0; c < 4; ++c)
+      if (writeMask & (1u << c)) bits |= 255u << (c == 3 ? 24 : 16 - 8 * c);
+    written = _mm_set1_epi32(int(bits));
+    // X8R8G8B8 keeps its unused byte at 0xff in every pixel written.
+    forced = _mm_set1_epi32(!hasAlpha && (writeMask & 8) ? int(0xff000000u) : 0);
+  }
+  // quantize(c) gives the four pixels' channel c as 32-bit integers 0..255;
+  // take selects the pixels written (all bits of a pixel or none).
+  template <class Quantize>
+  __m128i Merge(Quantize quantize, __m128i old, __m128i take) const {
     __m128i value = forced;
     for (int c = 0; c < 4; ++c) {
       if (!(writeMask & (1u << c)) || (c == 3 && !hasAlpha)) continue;
-      const int shift = c == 3 ? 24 : 16 - 8 * c;
-      value = _mm_or_si128(value, _mm_slli_epi32(QuantizedQuad(color[c], q), shift));
+      value = _mm_or_si128(value, _mm_slli_epi32(quantize(c), c == 3 ? 24 : 16 - 8 * c));
     }
-    uint8_t* top = target.Row(uint32_t(quads.y[q])) + size_t(quads.x[q]) * 4;
-    uint8_t* bottom = target.Row(uint32_t(quads.y[q] + 1)) + size_t(quads.x[q]) * 4;
-    const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
     if (state.blend) {
       const __m128i blended = state.blendOp == D3DBLENDOP_MAX ? _mm_max_epu8(value, old) : _mm_min_epu8(value, old);
       value = _mm_or_si128(blended, forced);
     }
+    take = _mm_and_si128(take, written);
+    return _mm_or_si128(_mm_and_si128(value, take), _mm_andnot_si128(take, old));
+  }
+  const PixelState& state;
+  DWORD writeMask;
+  bool hasAlpha;
+  __m128i written, forced;
+};
+
+// Quad by quad: the two pixels of each row of a quad are one 8-byte load and
+// store. False when the general path must do it (a blend on factors, or a
+// covered quad that reaches past the target's edge).
+bool WriteBytesBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
+                     const float (*color)[16], uint32_t mask) {
+  if (!IntegerBlend(state)) return false;
+  for (int q = 0; q < 4; ++q)
+    if ((mask >> (4 * q) & 0xfu) &&
+        (quads.x[q] < 0 || quads.y[q] < 0 || quads.x[q] + 2 > int(target.width) || quads.y[q] + 2 > int(target.height)))
+      return false;
+  const ByteWriter writer(state, target.format, writeMask);
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t quadMask = mask >> (4 * q) & 0xfu;
+    if (!quadMask) continue;
+    uint8_t* top = target.Row(uint32_t(quads.y[q])) + size_t(quads.x[q]) * 4;
+    uint8_t* bottom = target.Row(uint32_t(quads.y[q] + 1)) + size_t(quads.x[q]) * 4;
+    const __m128i old = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
     const __m128i covered = _mm_setr_epi32(-int(quadMask & 1), -int(quadMask >> 1 & 1), -int(quadMask >> 2 & 1),
                                            -int(quadMask >> 3 & 1));
-    const __m128i take = _mm_and_si128(covered, written);
-    const __m128i out = _mm_or_si128(_mm_and_si128(value, take), _mm_andnot_si128(take, old));
+    const __m128i out = writer.Merge([&](int c) { return QuantizedQuad(color[c], q); }, old, covered);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(top), out);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(bottom), _mm_unpackhi_epi64(out, out));
+  }
+  return true;
+}
+
+// Four lanes of one channel in pixel order for row r of a 4x4 block (lanes
+// of quads 2(r/2) and 2(r/2)+1, upper or lower pair), quantized as above.
+inline __m128i QuantizedRow(const float* block, int r) {
+  const float* quads = block + 8 * (r >> 1);
+  __m128 left = _mm_loadu_ps(quads), right = _mm_loadu_ps(quads + 4);
+  __m128 v = (r & 1) ? _mm_shuffle_ps(left, right, _MM_SHUFFLE(3, 2, 3, 2))
+                     : _mm_shuffle_ps(left, right, _MM_SHUFFLE(1, 0, 1, 0));
+  v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// The byte path for whole blocks side by side in a row of the target.
+bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
+                    const float* const color[4]) {
+  if (!IntegerBlend(state) || bx < 0 || by < 0 || bx + 4 * blocks > int(target.width) || by + 4 > int(target.height))
+    return false;
+  const ByteWriter writer(state, target.format, writeMask);
+  const __m128i all = _mm_set1_epi32(-1);
+  for (int r = 0; r < 4; ++r) {
+    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx) * 4;
+    for (int b = 0; b < blocks; ++b, row += 16) {
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const __m128i out = writer.Merge([&](int c) { return QuantizedRow(color[c] + 16 * b, r); }, old, all);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
+    }
   }
   return true;
 }
 #endif
 
 }  // namespace
+
+void WriteColorSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
+                    const float* const color[4]) {
+  writeMask &= 0xf;
+  if (!writeMask || blocks <= 0) return;
+#if WINLIN_OUTPUT_SSE2
+  if ((target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) &&
+      WriteBytesSpan(state, target, writeMask, bx, by, blocks, color))
+    return;
+#endif
+  for (int b = 0; b < blocks; ++b) {
+    QuadOrigins at;
+    for (int q = 0; q < 4; ++q) {
+      at.x[q] = bx + 4 * b + 2 * (q & 1);
+      at.y[q] = by + 2 * (q >> 1);
+    }
+    float block[4][16];
+    for (int c = 0; c < 4; ++c) std::memcpy(block[c], color[c] + 16 * b, sizeof block[c]);
+    WriteColorBlock(state, target, writeMask, at, block, 0xffffu);
+  }
+}
 
 void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
                      const float (*color)[16], uint32_t mask) {

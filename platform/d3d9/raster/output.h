@@ -25,6 +25,12 @@ bool CompareF(DWORD func, float incoming, float stored);
 void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD writeMask, const QuadOrigins& quads,
                      const float (*color)[16], uint32_t mask);
 
+// The same for `blocks` whole 4x4 blocks side by side from (bx, by), block
+// b's lanes at color[c] + 16 * b (each lane in the block layout of kLaneX,
+// kLaneY), every pixel covered.
+void WriteColorSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
+                    const float* const color[4]);
+
 // Lane l of a block is pixel (bx + kLaneX[l], by + kLaneY[l]).
 extern const int kLaneX[16];
 extern const int kLaneY[16];

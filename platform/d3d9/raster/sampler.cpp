@@ -174,6 +174,18 @@ bool DrawSampler::UsesDerivatives(int samplerIndex) {
   return path != Path::kFast;
 }
 
+void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
+                             const float* const ddy[4], const float* lodBiasOrLod, sh::SampleKind kind, int lanes,
+                             uint32_t channels, float* const out[4]) {
+  if (UsesDerivatives(samplerIndex) || views_[samplerIndex].kind == SamplerView::kNone ||
+      views_[samplerIndex].levels.empty()) {
+    TextureSampler::SampleRows(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, lanes, channels, out);
+    return;
+  }
+  // The one-level path straight on the rows.
+  SampleFast(fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
+}
+
 void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
                          const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind,
                          uint32_t laneMask, sh::Vec4Lanes* out) {
@@ -195,7 +207,8 @@ void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, 
   Path& path = path_[samplerIndex];
   if (path == Path::kUnknown) path = Classify(samplerIndex);
   if (path == Path::kFast) {
-    SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], channels, out->v);
+    float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
+    SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);
     return;
   }
   const int levels = view->levelCount;

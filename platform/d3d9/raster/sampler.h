@@ -18,6 +18,9 @@ class DrawSampler final : public sh::TextureSampler {
                       const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask,
                       uint32_t channels, sh::Vec4Lanes* out) override;
   bool UsesDerivatives(int samplerIndex) override;
+  void SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
+                  const float* const ddy[4], const float* lodBiasOrLod, sh::SampleKind kind, int lanes,
+                  uint32_t channels, float* const out[4]) override;
 
  private:
   // Whether a sampler takes the one-level path, decided at its first read

@@ -16,7 +16,7 @@ constexpr float kLimit = 4194304.0f;  // keeps texel coordinates far inside int 
 // Written so that every loop compiles to vector instructions: no branches
 // inside the lanes, the addressing mode chosen outside them.
 template <bool kWrapU, bool kWrapV, bool kLinear>
-inline void Sample(const FastLevel& t, const float* u, const float* v, uint32_t channels, float (*out)[16]) {
+inline void Sample(const FastLevel& t, const float* u, const float* v, uint32_t channels, float* const out[4]) {
   const float w = float(t.width), h = float(t.height);
   const float bias = kLinear ? 0.5f : 0.0f;
   const int maskU = t.width - 1, maskV = t.height - 1;
@@ -88,41 +88,50 @@ __attribute__((target("avx2,fma"))) inline __m256i Address(__m256i i, __m256i ma
   return wrap ? _mm256_and_si256(i, mask) : _mm256_min_epi32(_mm256_max_epi32(i, zero), mask);
 }
 
-// The same arithmetic with AVX2 gathers, eight lanes at a time.
-__attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const float* u, const float* v,
-                                                     uint32_t channels, float (*out)[16]) {
+__attribute__((target("avx2,fma"))) inline __m256i RowOffset(__m256i y, bool shift, __m128i count, __m256i pitch) {
+  return shift ? _mm256_sll_epi32(y, count) : _mm256_mullo_epi32(y, pitch);
+}
+
+// The same arithmetic with AVX2 gathers, eight lanes at a time, for a row
+// of `lanes` lanes (a multiple of 16).
+template <bool kWrapU, bool kWrapV, bool kLinear>
+__attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const float* u, const float* v, int lanes,
+                                                     uint32_t channels, float* const out[4]) {
   const __m256 w = _mm256_set1_ps(float(t.width)), h = _mm256_set1_ps(float(t.height));
-  const __m256 bias = _mm256_set1_ps(t.linear ? 0.5f : 0.0f);
+  const __m256 bias = _mm256_set1_ps(kLinear ? 0.5f : 0.0f);
   const __m256 lo = _mm256_set1_ps(-kLimit), hi = _mm256_set1_ps(kLimit);
   const __m256i maskU = _mm256_set1_epi32(t.width - 1), maskV = _mm256_set1_epi32(t.height - 1);
   const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1), pitch = _mm256_set1_epi32(t.pitch);
+  // Rows of a power-of-two pitch are found with a shift rather than a multiply.
+  const bool shiftRows = (t.pitch & (t.pitch - 1)) == 0;
+  const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(t.pitch) | 0x80000000u));
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
   const int* texels = reinterpret_cast<const int*>(t.texels);
-  for (int half = 0; half < 2; ++half) {
+  for (int at = 0; at < lanes; at += 8) {
     // max(NaN, lo) is lo: coordinates that are not numbers read the first texel.
-    __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + 8 * half), w, bias);
-    __m256 fv = _mm256_fmsub_ps(_mm256_loadu_ps(v + 8 * half), h, bias);
+    __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + at), w, bias);
+    __m256 fv = _mm256_fmsub_ps(_mm256_loadu_ps(v + at), h, bias);
     fu = _mm256_min_ps(_mm256_max_ps(fu, lo), hi);
     fv = _mm256_min_ps(_mm256_max_ps(fv, lo), hi);
     __m256 fx = _mm256_floor_ps(fu), fy = _mm256_floor_ps(fv);
     __m256 a = _mm256_sub_ps(fu, fx), b = _mm256_sub_ps(fv, fy);
     __m256i ix = _mm256_cvttps_epi32(fx), iy = _mm256_cvttps_epi32(fy);
-    __m256i x0 = Address(ix, maskU, zero, t.wrapU), y0 = Address(iy, maskV, zero, t.wrapV);
-    __m256i row0 = _mm256_mullo_epi32(y0, pitch);
-    if (!t.linear) {
+    __m256i x0 = Address(ix, maskU, zero, kWrapU), y0 = Address(iy, maskV, zero, kWrapV);
+    __m256i row0 = RowOffset(y0, shiftRows, rowShift, pitch);
+    if (!kLinear) {
       __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
       for (int c = 0; c < 4; ++c) {
         if (!(channels >> c & 1)) continue;
         const int shift = c == 3 ? 24 : 16 - 8 * c;
         __m256 value = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
-        _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
+        _mm256_storeu_ps(out[c] + at, _mm256_mul_ps(value, scale));
       }
       continue;
     }
-    __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, t.wrapU);
-    __m256i y1 = Address(_mm256_add_epi32(iy, one), maskV, zero, t.wrapV);
-    __m256i row1 = _mm256_mullo_epi32(y1, pitch);
+    __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, kWrapU);
+    __m256i y1 = Address(_mm256_add_epi32(iy, one), maskV, zero, kWrapV);
+    __m256i row1 = RowOffset(y1, shiftRows, rowShift, pitch);
     __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
     __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
     __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
@@ -137,11 +146,11 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
       __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
       __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
       __m256 value = _mm256_fmadd_ps(_mm256_sub_ps(bottom, top), b, top);
-      _mm256_storeu_ps(out[c] + 8 * half, _mm256_mul_ps(value, scale));
+      _mm256_storeu_ps(out[c] + at, _mm256_mul_ps(value, scale));
     }
   }
   if (t.opaque && (channels & 8))
-    for (int l = 0; l < kLanes; ++l) out[3][l] = 1.0f;
+    for (int l = 0; l < lanes; ++l) out[3][l] = 1.0f;
 }
 
 bool HasAvx2() {
@@ -152,25 +161,40 @@ bool HasAvx2() {
 
 }  // namespace
 
-void SampleFast(const FastLevel& t, const float* u, const float* v, uint32_t channels, float (*out)[16]) {
+void SampleFast(const FastLevel& t, const float* u, const float* v, int lanes, uint32_t channels,
+                float* const out[4]) {
   channels &= 0xF;
   if (!channels) return;
+  const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
 #if WINLIN_SAMPLER_AVX2
   if (HasAvx2()) {
-    SampleAvx2(t, u, v, channels, out);
+    switch (mode) {
+      case 0: SampleAvx2<false, false, false>(t, u, v, lanes, channels, out); break;
+      case 1: SampleAvx2<false, false, true>(t, u, v, lanes, channels, out); break;
+      case 2: SampleAvx2<false, true, false>(t, u, v, lanes, channels, out); break;
+      case 3: SampleAvx2<false, true, true>(t, u, v, lanes, channels, out); break;
+      case 4: SampleAvx2<true, false, false>(t, u, v, lanes, channels, out); break;
+      case 5: SampleAvx2<true, false, true>(t, u, v, lanes, channels, out); break;
+      case 6: SampleAvx2<true, true, false>(t, u, v, lanes, channels, out); break;
+      default: SampleAvx2<true, true, true>(t, u, v, lanes, channels, out); break;
+    }
     return;
   }
 #endif
-  const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
-  switch (mode) {
-    case 0: Sample<false, false, false>(t, u, v, channels, out); break;
-    case 1: Sample<false, false, true>(t, u, v, channels, out); break;
-    case 2: Sample<false, true, false>(t, u, v, channels, out); break;
-    case 3: Sample<false, true, true>(t, u, v, channels, out); break;
-    case 4: Sample<true, false, false>(t, u, v, channels, out); break;
-    case 5: Sample<true, false, true>(t, u, v, channels, out); break;
-    case 6: Sample<true, true, false>(t, u, v, channels, out); break;
-    default: Sample<true, true, true>(t, u, v, channels, out); break;
+  for (int first = 0; first + kLanes <= lanes; first += kLanes) {
+    const float* cu = u + first;
+    const float* cv = v + first;
+    float* const rows[4] = {out[0] + first, out[1] + first, out[2] + first, out[3] + first};
+    switch (mode) {
+      case 0: Sample<false, false, false>(t, cu, cv, channels, rows); break;
+      case 1: Sample<false, false, true>(t, cu, cv, channels, rows); break;
+      case 2: Sample<false, true, false>(t, cu, cv, channels, rows); break;
+      case 3: Sample<false, true, true>(t, cu, cv, channels, rows); break;
+      case 4: Sample<true, false, false>(t, cu, cv, channels, rows); break;
+      case 5: Sample<true, false, true>(t, cu, cv, channels, rows); break;
+      case 6: Sample<true, true, false>(t, cu, cv, channels, rows); break;
+      default: Sample<true, true, true>(t, cu, cv, channels, rows); break;
+    }
   }
 }
 

@@ -17,8 +17,9 @@ struct FastLevel {
   bool opaque;        // X8R8G8B8: alpha reads 1
 };
 
-// u, v and out[c] hold 16 lanes; only the channels in `channels` (bit 0
-// red .. bit 3 alpha) are written.
-void SampleFast(const FastLevel& level, const float* u, const float* v, uint32_t channels, float (*out)[16]);
+// u, v and each out[c] hold `lanes` lanes (a multiple of 16); only the
+// channels in `channels` (bit 0 red .. bit 3 alpha) are written.
+void SampleFast(const FastLevel& level, const float* u, const float* v, int lanes, uint32_t channels,
+                float* const out[4]);
 
 }  // namespace winlin::d3d9

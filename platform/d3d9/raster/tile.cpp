@@ -17,6 +17,17 @@ using sh::Vec4Lanes;
 
 constexpr int kRingSize = 5;  // the triangles a batch can refer to (4) and the one being set up
 
+// Whole 4x4 blocks of one triangle side by side in a row run the pixel
+// shader together, kSpanBlocks blocks (sh::kWideLanes lanes) at a time;
+// shorter runs than kMinSpanBlocks go through the quad batch.
+constexpr int kSpanBlocks = sh::kWideLanes / 16;
+constexpr int kMinSpanBlocks = 4;
+
+struct BlockSpan {
+  const Triangle* tri = nullptr;
+  int bx = 0, by = 0, count = 0;
+};
+
 // Up to four 2x2 quads shaded together as one block of 16 lanes. Small
 // triangles cover few quads of a 4x4 block: their quads are packed with
 // those of the next triangles so that the lanes are not wasted. No two
@@ -55,6 +66,11 @@ struct DrawContext {
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
+  // Spans: only for straight shaders with nothing between the shader and
+  // the colour writes (no depth, stencil or alpha test).
+  bool spans = false;
+  BlockSpan span;
+  sh::WideLanes wideInputs[sh::kPsInputSlots];  // linked slots and vPos/vFace rewritten per span
 };
 
 uint32_t QuadMask(uint32_t coverage) {
@@ -277,6 +293,79 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   }
 }
 
+void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage);
+void FlushBatch(DrawContext& dc);
+
+// Runs the pixel shader on the span's blocks at once and writes them.
+void ShadeSpan(DrawContext& dc) {
+  BlockSpan& span = dc.span;
+  if (span.count < kMinSpanBlocks) {
+    for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
+    span.count = 0;
+    return;
+  }
+  // Quads still waiting in the batch go first where they share a pixel.
+  for (int q = 0; q < dc.batch.count; ++q)
+    if (dc.batch.at.y[q] >= span.by && dc.batch.at.y[q] < span.by + 4 && dc.batch.at.x[q] >= span.bx &&
+        dc.batch.at.x[q] < span.bx + 4 * span.count) {
+      FlushBatch(dc);
+      break;
+    }
+  const PixelState& st = dc.state;
+  const Triangle& t = *span.tri;
+  constexpr int kWide = sh::kWideLanes;
+  // Lanes past the span's blocks continue the row: real values, not written.
+  alignas(64) float px[kWide], py[kWide], w[kWide];
+  const float x0 = t.x0, y0 = t.y0;
+  for (int b = 0; b < kSpanBlocks; ++b)
+    for (int l = 0; l < 16; ++l) {
+      px[16 * b + l] = float(span.bx + 4 * b + kLaneX[l]) - x0;
+      py[16 * b + l] = float(span.by + kLaneY[l]) - y0;
+    }
+  const Plane rhw = t.rhw;
+  if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
+    float inv = rhw.base != 0.0f ? 1.0f / rhw.base : 0.0f;
+    for (int l = 0; l < kWide; ++l) w[l] = inv;
+  } else {
+    for (int l = 0; l < kWide; ++l) {
+      float r = Eval(rhw, px[l], py[l]);
+      w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+    }
+  }
+  sh::WideLanes* inputs = dc.wideInputs;
+  for (int s = 0; s < sh::kPsInputSlots; ++s) {
+    const int var = st.inputVarying[s];
+    if (var < 0) continue;
+    for (int c = 0; c < 4; ++c) {
+      if (!(dc.usedMask[var] & (1u << c))) continue;  // stays 0
+      const Plane p = t.varyings[var][c];  // a copy: the rows cannot alias it
+      alignas(64) float values[kWide];
+      for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]) * w[l];
+      std::memcpy(inputs[s].v[c], values, sizeof values);
+    }
+  }
+  if (st.shader->usesPosition || st.shader->usesFace) {
+    for (int b = 0; b < kSpanBlocks; ++b)
+      for (int l = 0; l < 16; ++l) {
+        inputs[sh::kPsInPosition].v[0][16 * b + l] = float(span.bx + 4 * b + kLaneX[l]);
+        inputs[sh::kPsInPosition].v[1][16 * b + l] = float(span.by + kLaneY[l]);
+        inputs[sh::kPsInPosition].v[2][16 * b + l] = 0.0f;
+        inputs[sh::kPsInPosition].v[3][16 * b + l] = 1.0f;
+        inputs[sh::kPsInFace].v[0][16 * b + l] = t.front ? 1.0f : -1.0f;
+      }
+  }
+  sh::WideLanes colors[sh::kPsOutputSlots];
+  sh::RunShaderWide(*st.shader, dc.shaderContext, inputs, colors);
+  const uint32_t outputs = st.shader->colorOutputs;
+  for (int i = 0; i < kMaxRenderTargets; ++i) {
+    SurfaceMemory* target = dc.command.targets.color[i].get();
+    if (!target || !(outputs & (1u << i))) continue;
+    const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
+    WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+  }
+  span.count = 0;
+}
+
 void FlushBatch(DrawContext& dc) {
   if (dc.batch.count) ShadeBatch(dc, dc.batch);
   dc.batch.count = 0;
@@ -347,6 +436,15 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
         SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
         planes = true;
       }
+      if (coverage == 0xffffu && dc.spans) {
+        BlockSpan& span = dc.span;
+        if (span.count && (span.by != by || span.bx + 4 * span.count != bx || span.count == kSpanBlocks))
+          ShadeSpan(dc);
+        if (!span.count) span = BlockSpan{&t, bx, by, 0};
+        ++span.count;
+        continue;
+      }
+      if (dc.span.count) ShadeSpan(dc);
       if (EveryQuadCovered(coverage)) {
         ShadeBlock(dc, &t, bx, by, coverage);
         continue;
@@ -355,6 +453,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
         if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
     }
   }
+  if (dc.span.count) ShadeSpan(dc);
 }
 
 }  // namespace
@@ -413,6 +512,12 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
+  dc.spans = st.shader && !dc.needsDepth && !dc.writesDepth && !st.alphaTest && sh::CanRunShaderWide(*st.shader);
+  if (dc.spans) {
+    // Declared inputs that nothing feeds, and components no varying fills, read 0.
+    for (const sh::InputDecl& in : st.shader->inputs)
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) std::memset(&dc.wideInputs[in.slot], 0, sizeof(sh::WideLanes));
+  }
 
   const int stride = command.Stride();
   const float* vertices = command.vertices.data();

@@ -92,6 +92,10 @@ struct ExecProgram {
   bool vertex = false;
   bool usesPredicate = false;  // p0 is read or written (cleared before a run)
   bool usesAddress = false;    // a0 is read or written
+  // A pixel program of straight-line arithmetic and texture reads (no flow
+  // control, predicates, texkill or a0): its lanes never diverge, so it can
+  // run on wide spans of lanes (RunShaderWide).
+  bool straight = false;
   const float (*floatDefs)[4] = nullptr;  // constCount entries, valid where floatDefined
   const uint8_t* floatDefined = nullptr;
 };
@@ -105,6 +109,10 @@ void Run(const ExecProgram&, const ShaderContext&, const Vec4Lanes*, Vec4Lanes*,
 }
 namespace isa_avx2 {
 void Run(const ExecProgram&, const ShaderContext&, const Vec4Lanes*, Vec4Lanes*, uint32_t, uint32_t*);
+}
+// kWideLanes lanes, every one active, straight programs only.
+namespace isa_wide {
+void Run(const ExecProgram&, const ShaderContext&, const WideLanes*, WideLanes*, uint32_t, uint32_t*);
 }
 
 // Limits of the interpreter's flow-control stacks (the validator enforces them).

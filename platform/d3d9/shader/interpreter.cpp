@@ -48,6 +48,38 @@ void TextureSampler::SampleChannels(int samplerIndex, const Vec4Lanes& coords, c
 
 bool TextureSampler::UsesDerivatives(int) { return true; }
 
+void TextureSampler::SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
+                                const float* const ddy[4], const float* lodBiasOrLod, SampleKind kind, int lanes,
+                                uint32_t channels, float* const out[4]) {
+  Vec4Lanes in, dx, dy, texel;
+  for (int first = 0; first + kLanes <= lanes; first += kLanes) {
+    for (int c = 0; c < 4; ++c) {
+      std::memcpy(in.v[c], coords[c] + first, sizeof in.v[c]);
+      if (ddx) std::memcpy(dx.v[c], ddx[c] + first, sizeof dx.v[c]);
+      if (ddy) std::memcpy(dy.v[c], ddy[c] + first, sizeof dy.v[c]);
+    }
+    SampleChannels(samplerIndex, in, ddx ? &dx : nullptr, ddy ? &dy : nullptr,
+                   lodBiasOrLod ? lodBiasOrLod + first : nullptr, kind, kAllLanes, channels, &texel);
+    for (int c = 0; c < 4; ++c)
+      if (channels >> c & 1) std::memcpy(out[c] + first, texel.v[c], sizeof texel.v[c]);
+  }
+}
+
+bool CanRunShaderWide(const ShaderProgram& program) {
+  if (!program.code || !program.code->exec.straight) return false;
+#if defined(__x86_64__) || defined(__i386__)
+  if (ActiveIsa() != Isa::Avx2) return false;
+#endif
+  return true;
+}
+
+bool RunShaderWide(const ShaderProgram& program, const ShaderContext& context, const WideLanes* inputs,
+                   WideLanes* outputs) {
+  if (!CanRunShaderWide(program)) return false;
+  isa_wide::Run(program.code->exec, context, inputs, outputs, ~0u, nullptr);
+  return true;
+}
+
 void RunShader(const ShaderProgram& program, const ShaderContext& context, const Vec4Lanes* inputs,
                Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask) {
   RunShaderIsa(ActiveIsa(), program, context, inputs, outputs, laneMask, killMask);

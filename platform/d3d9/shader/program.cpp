@@ -760,6 +760,11 @@ bool Builder::Run() {
     if (x.predicated) notes(File::Pred, RelKind::None);
     for (int i = 0; i < 4; ++i) notes(x.src[i].file, x.src[i].rel);
   }
+  e.straight = !vertex_ && !e.usesPredicate && !e.usesAddress;
+  for (const XInstr& x : decoded->code)
+    if (x.flow || x.predicated || x.kernel == Kernel::Texkill || x.kernel == Kernel::Setp ||
+        x.kernel == Kernel::Mova || x.dst.rel != RelKind::None)
+      e.straight = false;
   e.floatDefs = reinterpret_cast<const float(*)[4]>(decoded->floatDefs.data());
   e.floatDefined = decoded->floatDefined.data();
   prog_->code = std::move(decoded);

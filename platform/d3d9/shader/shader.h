@@ -114,6 +114,12 @@ class TextureSampler {
   // False when the sampler reads one level whatever the level of detail: a
   // Normal, Projected or Bias read then gets null ddx and ddy.
   virtual bool UsesDerivatives(int samplerIndex);
+  // A wide span of `lanes` lanes (a multiple of kLanes, all of them real),
+  // each argument a row per component (ddx, ddy and lodBiasOrLod may be
+  // null as for Sample). By default, kLanes at a time through SampleChannels.
+  virtual void SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
+                          const float* const ddy[4], const float* lodBiasOrLod, SampleKind kind, int lanes,
+                          uint32_t channels, float* const out[4]);
 };
 
 struct ShaderContext {
@@ -198,6 +204,20 @@ HRESULT ParseShader(const DWORD* tokens, bool vertex, std::shared_ptr<const Shad
 // left as they were. Safe to call from several threads at once.
 void RunShader(const ShaderProgram& program, const ShaderContext& context, const Vec4Lanes* inputs,
                Vec4Lanes* outputs, uint32_t laneMask, uint32_t* killMask);
+
+// Pixel programs whose ExecProgram is `straight` may also run on wide spans
+// of kWideLanes lanes, all of them active: the same arithmetic, lane for
+// lane, as RunShader, with the dispatch of each instruction shared by more
+// lanes. Lanes are ordered as for RunShader (2x2 quads of 4 lanes).
+constexpr int kWideLanes = 128;
+struct WideLanes {
+  alignas(64) float v[4][kWideLanes];
+};
+// False (and nothing run) when the program is not straight or this
+// processor runs shaders with the baseline interpreter.
+bool RunShaderWide(const ShaderProgram& program, const ShaderContext& context, const WideLanes* inputs,
+                   WideLanes* outputs);
+bool CanRunShaderWide(const ShaderProgram& program);
 
 // For each pixel shader input, the vertex output of the same usage and usage
 // index (usage COLOR matches COLOR, TEXCOORD matches TEXCOORD, ...).

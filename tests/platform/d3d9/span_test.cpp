@@ -1,0 +1,117 @@
+// Whole blocks of large triangles are shaded in wide spans; an alpha test
+// that always passes sends the same draws through the 16-lane blocks
+// instead. Both must give the same pixels, for every output path.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <random>
+
+#include "test_device.h"
+
+namespace d3d9test {
+namespace {
+
+struct SpanCase {
+  const char* name;
+  D3DFORMAT texture;
+  UINT textureWidth, textureHeight;
+  DWORD address;
+  bool blend;
+  DWORD blendOp, srcBlend, destBlend;
+  DWORD writeMask;
+};
+
+class SpanTest : public DeviceTest {
+ protected:
+  void SetUp() override { Create(96, 80, D3DFMT_A8R8G8B8, D3DFMT_D24S8, D3DDEVTYPE_HAL); }
+
+  // Large and small triangles, overlapping, drawn in one scene.
+  std::vector<uint32_t> Render(const SpanCase& c, IDirect3DTexture9* texture, IDirect3DPixelShader9* shader,
+                               bool alphaTest) {
+    device->SetPixelShader(shader);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, c.address);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend);
+    device->SetRenderState(D3DRS_BLENDOP, c.blendOp);
+    device->SetRenderState(D3DRS_SRCBLEND, c.srcBlend);
+    device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010, 1.0f, 0);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
+    device->SetFVF(kTLFvf);
+    device->BeginScene();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> coord(-20.0f, 110.0f), uv(-0.5f, 1.5f);
+    for (int draw = 0; draw < 12; ++draw) {
+      const float offset[4] = {0.01f * float(draw), -0.003f * float(draw), 0, 0};
+      device->SetPixelShaderConstantF(0, offset, 1);
+      TLVertex v[6];
+      for (TLVertex& p : v) p = {coord(random), coord(random), 0.5f, 1.0f, 0xffffffff, uv(random), uv(random)};
+      if (draw % 3 == 2)  // a small one
+        for (int i = 1; i < 3; ++i) v[i].x = v[0].x + 0.1f * (v[i].x - v[0].x), v[i].y = v[0].y + 3.0f * float(i);
+      EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(TLVertex)), D3D_OK);
+    }
+    device->EndScene();
+    return ReadTarget();
+  }
+};
+
+TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
+  const SpanCase cases[] = {
+      {"max into one channel", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_CLAMP, true, D3DBLENDOP_MAX, D3DBLEND_ONE,
+       D3DBLEND_ONE, D3DCOLORWRITEENABLE_GREEN},
+      {"replace, wrapped", D3DFMT_A8R8G8B8, 32, 16, D3DTADDRESS_WRAP, false, D3DBLENDOP_ADD, D3DBLEND_ONE,
+       D3DBLEND_ZERO, 0xf},
+      {"min, alpha and red", D3DFMT_X8R8G8B8, 32, 32, D3DTADDRESS_CLAMP, true, D3DBLENDOP_MIN, D3DBLEND_ONE,
+       D3DBLEND_ONE, D3DCOLORWRITEENABLE_ALPHA | D3DCOLORWRITEENABLE_RED},
+      {"alpha blending", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_MIRROR, true, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
+       D3DBLEND_INVSRCALPHA, 0xf},
+  };
+  IDirect3DPixelShader9* shader = PixelShader(
+      "ps_2_0\n"
+      "def c3, 0.1, 4.0, 0.5, 0\n"
+      "dcl t0.xy\n"
+      "dcl_2d s0\n"
+      "texld r0, t0, s0\n"
+      "add r1.xy, t0, c0\n"
+      "texld r1, r1, s0\n"
+      "add r2, r1, -r0.yzwx\n"
+      "mad r2, r2, c3.y, c3.z\n"
+      "mov oC0, r2\n");
+  ASSERT_NE(shader, nullptr);
+  for (const SpanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(c.textureWidth, c.textureHeight, 1, 0, c.texture, D3DPOOL_MANAGED, &texture,
+                                    nullptr),
+              D3D_OK);
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    std::mt19937 random(9);
+    for (UINT y = 0; y < c.textureHeight; ++y)
+      for (UINT x = 0; x < c.textureWidth; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = random();
+    texture->UnlockRect(0);
+    std::vector<uint32_t> spans = Render(c, texture, shader, false);
+    std::vector<uint32_t> blocks = Render(c, texture, shader, true);
+    int different = 0;
+    for (size_t i = 0; i < spans.size(); ++i) different += spans[i] != blocks[i];
+    EXPECT_EQ(different, 0);
+    // The scene is not empty.
+    int drawn = 0;
+    for (uint32_t p : spans) drawn += p != 0x80402010u;
+    EXPECT_GT(drawn, 500);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+  }
+  device->SetPixelShader(nullptr);
+  shader->Release();
+}
+
+}  // namespace
+}  // namespace d3d9test
