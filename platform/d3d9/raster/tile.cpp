@@ -438,7 +438,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
+        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
         planes = true;
       }
       if (coverage == 0xffffu && dc.spans) {
