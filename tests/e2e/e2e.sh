@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The real program on a virtual display with the gtk backend, driven by keys
-# as a user would: first frame, overlay, thumbnails and terrain on screen;
-# arrow keys and Z/X change the picture; F2 opens the settings dialog and Esc
-# closes it; Alt+Enter goes fullscreen and back to the same size; a resize
-# changes the picture's size; Esc ends the program with exit code 0.
+# as a user would: the loading text while the cover maps are computed; the
+# first frame with the overlay, thumbnails and terrain; arrow keys and Z/X
+# move the terrain; F2 opens the settings dialog and Esc closes it;
+# Alt+Enter goes fullscreen and back to the same size; a resize gives a
+# picture of the new size; Esc ends the program with exit code 0.
 # Usage: e2e.sh <program> <media dir> <artefact dir>
+# Exits 77 (skipped) when the virtual display's tools are not installed.
 set -uo pipefail
 exe="$1"
 media="$2"
@@ -12,8 +14,11 @@ artefacts="$3"
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 
-for tool in Xvfb xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+for tool in Xvfb xdpyinfo xdotool xwininfo import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (tools/setup.sh installs it): the end-to-end test needs a virtual display"
+    exit 77
+  fi
 done
 
 display_number=$(( 100 + RANDOM % 400 ))
@@ -21,6 +26,7 @@ while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-l
   display_number=$(( display_number + 1 ))
 done
 export DISPLAY=":$display_number"
+unset WAYLAND_DISPLAY
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 pid=""
@@ -31,22 +37,51 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+started=$(date +%s)
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$(( failures + 1 ))
 }
+note() { echo "[$(( $(date +%s) - started )) s] $*"; }
+
 shot() { import -window "$window" "$artefacts/$1.png" 2>/dev/null; }
-# mean of a region, 0..1: shot name, geometry
-region_stddev() { convert "$artefacts/$1.png" -crop "$2" +repage -colorspace gray -format '%[fx:standard_deviation]' info:; }
+# Pixels of the overlay's yellow (red and green high, blue low) in a band
+# along the bottom of a shot, right of the thumbnails' column: where the
+# overlay stands in a picture of the window's present size.
 yellow_pixels() {
-  convert "$artefacts/$1.png" -fx '(r>0.7&&g>0.7&&b<0.35)?1:0' -format '%[fx:round(mean*w*h)]' info:
+  convert "$artefacts/$1.png" -gravity SouthWest -crop 300x60+130+0 +repage -alpha off \
+    \( -clone 0 -channel R -separate +channel -threshold 70% \) \
+    \( -clone 0 -channel G -separate +channel -threshold 70% \) \
+    \( -clone 0 -channel B -separate +channel -threshold 35% -negate \) \
+    -delete 0 -evaluate-sequence min -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+# Dark pixels (text) of a region.
+dark_pixels() {
+  convert "$artefacts/$1.png" -crop "$2" +repage -alpha off -colorspace gray -negate -threshold 60% \
+    -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+region_stddev() {
+  convert "$artefacts/$1.png" -crop "$2" +repage -colorspace gray -format '%[fx:standard_deviation]' info:
 }
 client_size() { xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
-differs() { [ "$(compare -metric AE "$artefacts/$1.png" "$artefacts/$2.png" null: 2>&1 | cut -d' ' -f1)" != "0" ]; }
+
+# The terrain's outline: what is not the black background, in the middle of
+# the window (right of the thumbnails, above the overlay). The light turns
+# by itself and changes the shading, never the outline; the keys move it.
+terrain() {
+  shot "$1"
+  convert "$artefacts/$1.png" -crop 370x400+135+30 +repage -alpha off "$artefacts/$1-terrain.png"
+  convert "$artefacts/$1-terrain.png" -colorspace gray -threshold 1% "$artefacts/$1-outline.png"
+}
+# Pixels that differ between two outlines, or between two terrain pictures.
+outline_change() { compare -metric AE "$artefacts/$1-outline.png" "$artefacts/$2-outline.png" null: 2>&1 | cut -d' ' -f1; }
+picture_change() {
+  compare -metric AE -fuzz 2% "$artefacts/$1-terrain.png" "$artefacts/$2-terrain.png" null: 2>&1 | cut -d' ' -f1
+}
 
 # Waits until the window shows a frame (the overlay's yellow), up to the
-# given seconds; the cover maps are computed again after every reset.
+# given seconds: the cover maps are computed again after every reset.
 wait_for_frame() {
   local name="$1" limit="$2"
   local deadline=$(( $(date +%s) + limit ))
@@ -54,7 +89,18 @@ wait_for_frame() {
     shot "$name"
     [ "$(yellow_pixels "$name")" -gt 50 ] && return 0
     kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.5
+    sleep 0.3
+  done
+  return 1
+}
+
+# Waits until the window has the given size (WxH), up to the given seconds.
+wait_for_size() {
+  local deadline=$(( $(date +%s) + $2 ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    [ "$(client_size)" = "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.2
   done
   return 1
 }
@@ -62,9 +108,13 @@ wait_for_frame() {
 # There is no window manager on the virtual display: give the window the
 # keyboard focus directly, with the pointer over it.
 focus() {
-  xdotool mousemove --window "$1" 100 100 2>/dev/null
+  xdotool mousemove --window "$1" 200 200 2>/dev/null
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
 }
+
+# Time allowed to compute the cover maps once: about 12 s on many cores,
+# 50 s on two threads; a busy or slower machine gets a margin.
+compute_limit=180
 
 cd "$media"
 WINLIN_BACKEND=gtk "$exe" >"$artefacts/program.log" 2>&1 &
@@ -77,25 +127,50 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "FAIL: the window \"main\" did not appear"; cat "$artefacts/program.log"; exit 1; }
+note "window up"
+
+# While the cover maps are computed the window shows "Loading... Please
+# wait" in its middle (drawn by the program with GDI, no frame yet).
+loading_seen=0
+for _ in $(seq 20); do
+  shot loading
+  [ "$(yellow_pixels loading)" -gt 50 ] && break
+  [ "$(dark_pixels loading 240x40+136+255)" -gt 150 ] && { loading_seen=1; break; }
+  sleep 0.2
+done
+[ "$loading_seen" = 1 ] || fail "no loading text while the cover maps are computed"
 
 # The first frame: the overlay's yellow shows once the cover maps are done.
-wait_for_frame first 240 || fail "no frame with the yellow overlay"
+wait_for_frame first "$compute_limit" || fail "no frame with the yellow overlay"
+note "first frame"
 # The window is the 512 x 512 client area under the menu bar.
 size=$(client_size)
 width=${size%x*}
 height=${size#*x}
 [ "$width" = 512 ] && [ "$height" -ge 512 ] && [ "$height" -le 560 ] || fail "window is $size, not 512 wide and 512 high below a menu"
-awk "BEGIN{exit !($(region_stddev first 80x400+0+100) > 0.02)}" || fail "the thumbnails' column is empty"
+awk "BEGIN{exit !($(region_stddev first 120x400+0+$(( height - 512 + 8 ))) > 0.02)}" || fail "the thumbnails' column is empty"
 awk "BEGIN{exit !($(region_stddev first 300x300+150+150) > 0.02)}" || fail "no terrain in the middle of the window"
 
-# Keys turn the terrain and move the camera.
+# With no key held the light turns: the shading changes, the outline stays.
 focus "$window"
+terrain still-a
+sleep 0.8
+terrain still-b
+still=$(outline_change still-a still-b)
+shading=$(picture_change still-a still-b)
+note "no key: $shading pixels of the terrain changed, $still of its outline"
+[ "$shading" -gt 200 ] || fail "the picture does not move by itself (the light)"
+[ "$still" -le 20 ] || fail "the terrain's outline moved by $still pixels with no key held"
+
+# Each key, held for a moment, moves the outline far more than that.
 for key in Left Up z x; do
-  shot "before-$key"
-  xdotool keydown "$key"; sleep 0.6; xdotool keyup "$key"
+  terrain "before-$key"
+  xdotool keydown "$key"; sleep 0.8; xdotool keyup "$key"
   sleep 0.2
-  shot "after-$key"
-  differs "before-$key" "after-$key" || fail "holding $key did not change the picture"
+  terrain "after-$key"
+  moved=$(outline_change "before-$key" "after-$key")
+  note "$key held: $moved pixels of the outline changed"
+  [ "$moved" -gt $(( 10 * still + 300 )) ] || fail "holding $key moved the terrain's outline by $moved pixels only"
 done
 
 # F2 opens the settings dialog; Esc closes it.
@@ -122,29 +197,27 @@ fi
 # Alt+Enter: fullscreen, then back to the same window size.
 focus "$window"
 before=$(client_size)
-xdotool key alt+Return; sleep 1
-wait_for_frame fullscreen 240 || fail "no frame in fullscreen"
-full=$(client_size)
-[ "$full" = "1280x1024" ] || fail "Alt+Enter gave $full, not the screen's 1280x1024"
+xdotool key alt+Return
+wait_for_size 1280x1024 "$compute_limit" || fail "Alt+Enter gave $(client_size), not the screen's 1280x1024"
+wait_for_frame fullscreen "$compute_limit" || fail "no frame in fullscreen"
+note "fullscreen"
 focus "$window"
-xdotool key alt+Return; sleep 1
-wait_for_frame windowed-again 240 || fail "no frame back in the window"
-after=$(client_size)
-[ "$after" = "$before" ] || fail "back from fullscreen the window is $after, not $before"
+xdotool key alt+Return
+wait_for_size "$before" "$compute_limit" || fail "back from fullscreen the window is $(client_size), not $before"
+wait_for_frame windowed-again "$compute_limit" || fail "no frame back in the window"
+note "windowed again"
 
 # A resize resets the device and the picture follows the new size.
-xdotool windowsize "$window" 640 400; sleep 1
-wait_for_frame resized 240 || fail "no frame after the resize"
+xdotool windowsize "$window" 640 400
+# The frame shows its overlay at the bottom of the new, lower picture.
+wait_for_frame resized "$compute_limit" || fail "no frame of the new size after the resize"
 resized=$(convert "$artefacts/resized.png" -format '%wx%h' info:)
 [ "$resized" = "640x400" ] || fail "after the resize the window is $resized, not 640x400"
-# The overlay stands at the bottom of the new, wider picture.
-[ "$(convert "$artefacts/resized.png" -crop 272x60+128+340 +repage -fx '(r>0.7&&g>0.7&&b<0.35)?1:0' -format '%[fx:round(mean*w*h)]' info:)" -gt 20 ] \
-  || fail "the picture did not follow the new size"
+note "resized"
 
 # Esc ends the program with exit code 0.
 focus "$window"
 xdotool key Escape
-code=""
 for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -152,14 +225,16 @@ done
 if kill -0 "$pid" 2>/dev/null; then
   fail "Esc did not end the program"
 else
-  wait "$pid"; code=$?
+  wait "$pid"
+  code=$?
   pid=""
   [ "$code" = 0 ] || fail "exit code $code"
 fi
+note "ended"
 
 if [ "$failures" -eq 0 ]; then
   rm -rf "$artefacts"
-  echo "end-to-end: every check passed"
+  echo "end-to-end: every check passed in $(( $(date +%s) - started )) s"
   exit 0
 fi
 echo "Screenshots of the failing run: $artefacts"

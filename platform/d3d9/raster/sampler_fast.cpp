@@ -92,6 +92,22 @@ __attribute__((target("avx2,fma"))) inline __m256i RowOffset(__m256i y, bool shi
   return shift ? _mm256_sll_epi32(y, count) : _mm256_mullo_epi32(y, pitch);
 }
 
+// Texels p and p + 1 of eight lanes (index = row offset + p), as the texel
+// x0 (p, or p + 1 where `beyond`) and x1 (p + 1, or x0 where `same`).
+__attribute__((target("avx2,fma"))) inline void PairRow(const int* texels, __m256i index, __m256i beyond,
+                                                         __m256i same, __m256i* x0, __m256i* x1) {
+  const long long* base = reinterpret_cast<const long long*>(texels);
+  __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+  __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+  // (p, p + 1) pairs of lanes 0-3 and 4-7 to the lanes' first and second texels.
+  __m256i first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                                           _MM_SHUFFLE(3, 1, 2, 0));
+  __m256i second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
+                                            _MM_SHUFFLE(3, 1, 2, 0));
+  *x0 = _mm256_blendv_epi8(first, second, beyond);
+  *x1 = _mm256_blendv_epi8(second, *x0, same);
+}
+
 // The same arithmetic with AVX2 gathers, eight lanes at a time, for a row
 // of `lanes` lanes (a multiple of 16).
 template <bool kWrapU, bool kWrapV, bool kLinear>
@@ -108,6 +124,8 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
   const __m256i byte = _mm256_set1_epi32(255);
   const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
   const int* texels = reinterpret_cast<const int*>(t.texels);
+  const bool pairs = t.width >= 2;
+  const __m256i pairLast = _mm256_set1_epi32(t.width - 2);
   for (int at = 0; at < lanes; at += 8) {
     // max(NaN, lo) is lo: coordinates that are not numbers read the first texel.
     __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + at), w, bias);
@@ -129,13 +147,26 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
       }
       continue;
     }
-    __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, kWrapU);
     __m256i y1 = Address(_mm256_add_epi32(iy, one), maskV, zero, kWrapV);
     __m256i row1 = RowOffset(y1, shiftRows, rowShift, pitch);
-    __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
-    __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
-    __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
-    __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+    __m256i t00, t10, t01, t11;
+    if (!kWrapU && pairs) {
+      // Clamped columns: texels x0 and x1 = x0 + 1 are neighbours in the row,
+      // read as one 8-byte element from column p = clamp(ix, 0, width - 2).
+      // At the edges x1 = x0: beyond the last column both are p + 1, before
+      // the first both are p.
+      __m256i p = _mm256_min_epi32(_mm256_max_epi32(ix, zero), pairLast);
+      __m256i beyond = _mm256_cmpgt_epi32(ix, pairLast);
+      __m256i same = _mm256_or_si256(beyond, _mm256_cmpgt_epi32(zero, ix));
+      PairRow(texels, _mm256_add_epi32(row0, p), beyond, same, &t00, &t10);
+      PairRow(texels, _mm256_add_epi32(row1, p), beyond, same, &t01, &t11);
+    } else {
+      __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, kWrapU);
+      t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+      t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
+      t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
+      t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
+    }
     for (int c = 0; c < 4; ++c) {
       if (!(channels >> c & 1)) continue;
       const int shift = c == 3 ? 24 : 16 - 8 * c;

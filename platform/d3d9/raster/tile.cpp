@@ -320,6 +320,7 @@ void ShadeSpan(DrawContext& dc) {
       py[16 * b + l] = float(span.by + kLaneY[l]) - y0;
     }
   const Plane rhw = t.rhw;
+  const bool affineOne = rhw.dx == 0.0f && rhw.dy == 0.0f && rhw.base == 1.0f;
   if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
     float inv = rhw.base != 0.0f ? 1.0f / rhw.base : 0.0f;
     for (int l = 0; l < kWide; ++l) w[l] = inv;
@@ -337,7 +338,11 @@ void ShadeSpan(DrawContext& dc) {
       if (!(dc.usedMask[var] & (1u << c))) continue;  // stays 0
       const Plane p = t.varyings[var][c];  // a copy: the rows cannot alias it
       alignas(64) float values[kWide];
-      for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]) * w[l];
+      if (affineOne) {
+        for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]);  // x * 1 is x
+      } else {
+        for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]) * w[l];
+      }
       std::memcpy(inputs[s].v[c], values, sizeof values);
     }
   }

@@ -96,6 +96,9 @@ struct ExecProgram {
   // control, predicates, texkill or a0): its lanes never diverge, so it can
   // run on wide spans of lanes (RunShaderWide).
   bool straight = false;
+  // Straight programs: for each temporary, the components read before the
+  // program writes them (bit 0 = x), the only ones a wide run clears.
+  const uint8_t* tempsReadFirst = nullptr;
   const float (*floatDefs)[4] = nullptr;  // constCount entries, valid where floatDefined
   const uint8_t* floatDefined = nullptr;
 };

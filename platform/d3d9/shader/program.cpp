@@ -765,6 +765,32 @@ bool Builder::Run() {
     if (x.flow || x.predicated || x.kernel == Kernel::Texkill || x.kernel == Kernel::Setp ||
         x.kernel == Kernel::Mova || x.dst.rel != RelKind::None)
       e.straight = false;
+  if (e.straight) {
+    // Every write of a straight program reaches all lanes: a component
+    // written before it is read needs no clearing.
+    std::vector<uint8_t>& first = decoded->tempsReadFirst;
+    std::vector<uint8_t> written(size_t(e.tempCount), 0);
+    first.assign(size_t(e.tempCount), 0);
+    for (const XInstr& x : decoded->code) {
+      const bool matrix = x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
+      for (int i = 0; i < x.nsrc && i < 4; ++i) {
+        const XSrc& src = x.src[i];
+        if (src.file != File::Temp) continue;
+        const int rows = matrix && i == 1 ? 4 : 1;
+        for (int r = 0; r < rows; ++r) {
+          const size_t t = size_t(src.index) + size_t(r);
+          if (t >= first.size()) continue;
+          uint8_t read = 0;
+          for (int c = 0; c < 4; ++c) read |= uint8_t(1u << src.swz[c]);
+          if (matrix && i == 1) read = 0xF;
+          first[t] |= read & ~written[t];
+        }
+      }
+      if (x.kernel != Kernel::Texkill && x.dst.file == File::Temp && size_t(x.dst.index) < written.size())
+        written[size_t(x.dst.index)] |= x.dst.mask;
+    }
+    e.tempsReadFirst = first.data();
+  }
   e.floatDefs = reinterpret_cast<const float(*)[4]>(decoded->floatDefs.data());
   e.floatDefined = decoded->floatDefined.data();
   prog_->code = std::move(decoded);

@@ -14,6 +14,7 @@ struct DecodedProgram {
   std::vector<XInstr> code;
   std::vector<float> floatDefs;     // constCount * 4
   std::vector<uint8_t> floatDefined;  // constCount
+  std::vector<uint8_t> tempsReadFirst;  // tempCount, for straight programs
   ExecProgram exec;                 // views into the vectors above
 };
 

@@ -84,6 +84,7 @@ DWORD RegType(File f) {
     case File::Sampler: return D3DSPR_SAMPLER;
     case File::Addr: return D3DSPR_ADDR;
     case File::IntConst: return D3DSPR_CONSTINT;
+    case File::Predicate: return D3DSPR_PREDICATE;
     default: return D3DSPR_TEMP;
   }
 }
@@ -411,6 +412,10 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     }
     out.srcCount = ins.nsrc;
     for (int s = 0; s < ins.nsrc; ++s) out.src[s] = src(ins.src[s]);
+    if (ins.predicated) {
+      out.predicated = true;
+      out.predicate = src(ins.pred);
+    }
     out.info = nullptr;
     w.Add(out);
   }

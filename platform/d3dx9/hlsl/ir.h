@@ -37,6 +37,7 @@ enum class File : uint8_t {
   Sampler,   // index = sampler register
   Addr,      // a0
   IntConst,  // i# (loop counters, from defi)
+  Predicate, // p0
   Phys,      // r# after register allocation
 };
 
@@ -77,6 +78,10 @@ struct Inst {
   Src src[4];
   int nsrc = 0;
   SourceLoc loc;
+  // (p0) instr: the destination's component k is written only where the
+  // predicate's component pred.swz[k] is true.
+  bool predicated = false;
+  Src pred;
 };
 
 // A semantic register of the shader's interface.

@@ -602,9 +602,19 @@ Lowerer::Comps Lowerer::ToBool(const Comps& a, const SourceLoc& loc) {
 Lowerer::Comps Lowerer::Select(const Comps& cond, const Comps& a, const Comps& b, const SourceLoc& loc) {
   size_t n = std::max({cond.size(), a.size(), b.size()});
   Comps c = Broadcast(cond, n), x = Broadcast(a, n), y = Broadcast(b, n);
-  bool same = true;
-  for (size_t i = 0; i < n; ++i) same = same && x[i] == y[i];
-  if (same) return x;
+  // Components alike on both sides are kept; only the others are selected.
+  std::vector<size_t> differ;
+  for (size_t i = 0; i < n; ++i)
+    if (!(x[i] == y[i])) differ.push_back(i);
+  if (differ.empty()) return x;
+  if (differ.size() < n) {
+    Comps cs, xs, ys;
+    for (size_t i : differ) cs.push_back(c[i]), xs.push_back(x[i]), ys.push_back(y[i]);
+    Comps picked = Select(cs, xs, ys, loc);
+    Comps r = x;
+    for (size_t k = 0; k < differ.size(); ++k) r[differ[k]] = picked[k];
+    return r;
+  }
   // Constant conditions pick per component.
   bool allConst = true;
   for (const Comp& k : c) allConst = allConst && k.isConst;
@@ -619,6 +629,40 @@ Lowerer::Comps Lowerer::Select(const Comps& cond, const Comps& a, const Comps& b
                   {Operand(Neg(Slice(c, base, len)), loc), Operand(Slice(y, base, len), loc),
                    Operand(Slice(x, base, len), loc)},
                   loc);
+    });
+  }
+  if (prof_.hasPredication) {
+    // mov r, b; setp_ne p0, cond, 0; (p0) mov r, a: exact, where
+    // cond * (a - b) + b rounds (or gives NaN for infinities).
+    return InGroups(n, [&](size_t base, size_t len) {
+      Comps cond = Slice(c, base, len);
+      ir::Src ifTrue = Operand(Slice(x, base, len), loc), ifFalse = Operand(Slice(y, base, len), loc);
+      if (!(predicate_ == cond)) {
+        ir::Inst setp;
+        setp.op = Op::Setp;
+        setp.control = ir::kNe;
+        setp.loc = loc;
+        setp.dst.reg.file = File::Predicate;
+        setp.dst.mask = static_cast<uint8_t>((1u << len) - 1);
+        setp.src[0] = Operand(cond, loc);
+        setp.src[1] = LiteralOperand({0.0f});
+        setp.nsrc = 2;
+        prog_.code.push_back(setp);
+        predicate_ = cond;
+      }
+      Comps r = Emit(Op::Mov, static_cast<int>(len), {ifFalse}, loc);
+      ir::Inst pick;
+      pick.op = Op::Mov;
+      pick.loc = loc;
+      pick.dst.reg = r[0].reg;
+      pick.dst.mask = static_cast<uint8_t>((1u << len) - 1);
+      pick.dst.pp = opt_.partialPrecision;
+      pick.src[0] = ifTrue;
+      pick.nsrc = 1;
+      pick.predicated = true;
+      pick.pred.reg.file = File::Predicate;
+      prog_.code.push_back(pick);
+      return r;
     });
   }
   if (prof_.hasLrp) {

@@ -148,6 +148,13 @@ class Lowerer {
   // Gathers already made in straight-line code: the same components are
   // gathered once (cleared at every flow-control instruction).
   std::vector<std::pair<std::vector<Comp>, int>> gathers_;
+  // The condition p0 holds (set by the last setp of straight-line code).
+  std::vector<Comp> predicate_;
+  // Flow control: gathers and the predicate are made again after it.
+  void FlowBarrier() {
+    gathers_.clear();
+    predicate_.clear();
+  }
   std::set<const Variable*> unguarded_;  // loop counters being stepped
 };
 

@@ -258,7 +258,7 @@ void Lowerer::If(const Stmt* s) {
   size_t ifAt = prog_.code.size();
   prog_.code.push_back(in);
   ++dynamicDepth_;
-  gathers_.clear();
+  FlowBarrier();
   Statement(thenS);
   Env afterThen = env_;
   size_t elseAt = prog_.code.size();
@@ -266,7 +266,7 @@ void Lowerer::If(const Stmt* s) {
   el.op = Op::Else;
   el.hasDst = false;
   prog_.code.push_back(el);
-  gathers_.clear();
+  FlowBarrier();
   env_ = before;
   if (elseS) Statement(elseS);
   Env afterElse = env_;
@@ -320,7 +320,7 @@ void Lowerer::If(const Stmt* s) {
   endif.op = Op::EndIf;
   endif.hasDst = false;
   prog_.code.push_back(endif);
-  gathers_.clear();
+  FlowBarrier();
   (void)ifAt;
   env_ = std::move(merged);
 }
@@ -553,7 +553,7 @@ void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assign
   }
   rep(Op::Rep);
   rep(Op::Rep);
-  gathers_.clear();
+  FlowBarrier();
   loops_.push_back({broken, continued});
   ++dynamicDepth_;
   bool first = true;
@@ -595,7 +595,7 @@ void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assign
   rep(Op::EndRep);
   breakOn(stopComps);
   rep(Op::EndRep);
-  gathers_.clear();
+  FlowBarrier();
   env_.erase(broken);
   env_.erase(continued);
 }

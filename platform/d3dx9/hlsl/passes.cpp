@@ -188,6 +188,16 @@ void RemoveDeadCode(ir::Program& p) {
       }
       kept.push_back(in);
     }
+    // A setp whose predicate no instruction reads before the next setp.
+    for (size_t i = kept.size(); i-- > 0;) {
+      if (kept[i].op != Op::Setp) continue;
+      bool read = false;
+      for (size_t j = i + 1; j < kept.size() && kept[j].op != Op::Setp && !read; ++j) read = kept[j].predicated;
+      if (!read) {
+        kept.erase(kept.begin() + static_cast<long>(i));
+        changed = true;
+      }
+    }
     // Empty flow-control bodies go too.
     std::vector<Inst> tidy;
     for (Inst& in : kept) {
@@ -458,6 +468,8 @@ int AllocateRegisters(ir::Program& p) {
         if (IsComponentwise(in.op))
           for (int s = 0; s < in.nsrc; ++s)
             for (int k = 1; k < 4; ++k) in.src[s].swz[k] = in.src[s].swz[0];
+        if (in.predicated)
+          for (int k = 1; k < 4; ++k) in.pred.swz[k] = in.pred.swz[0];
       }
     }
     for (int s = 0; s < in.nsrc; ++s) {

@@ -13,11 +13,11 @@ bool LookupProfile(const std::string& name, Profile* out) {
     p.maxSlots = 256;
     p.staticFlow = true;
     if (name != "vs_2_0") {
-      p.minor = 1, p.variant = 'a', p.maxTemps = 13, p.dynamicFlow = true;
+      p.minor = 1, p.variant = 'a', p.maxTemps = 13, p.dynamicFlow = true, p.hasPredication = true;
     }
   } else if (name == "vs_3_0") {
     p.major = 3, p.maxSlots = 512, p.maxTemps = 32, p.staticFlow = p.dynamicFlow = true;
-    p.hasTexLod = true, p.maxSamplers = 4, p.hasAbsModifier = true;
+    p.hasTexLod = true, p.maxSamplers = 4, p.hasAbsModifier = true, p.hasPredication = true;
   } else if (name == "ps_2_0") {
     p.pixel = true, p.maxSlots = 64, p.maxTexSlots = 32, p.maxConsts = 32, p.maxSamplers = 16;
     p.maxDependentReads = 4;

@@ -30,6 +30,7 @@ struct Profile {
   bool hasTexLod = false;
   bool hasTexGrad = false;
   bool hasAddressRegister = true;
+  bool hasPredication = false;  // setp and (p0) predicated instructions
 
   unsigned Version() const { return static_cast<unsigned>(major << 8 | minor); }
 };

@@ -36,6 +36,8 @@ TEST(WideSpans, StraightProgramsMatchTheBlockInterpreter) {
       "def c1, -0.020833334, -0.125, 1, 0.5\nsincos r0.xy, t0.x, c0, c1\nm3x3 r1.xyz, t0, c2\ncrs r2.xyz, t0, t1\n"
       "mov r1.w, r0.x\nmov r2.w, r0.y\nadd oC0, r1, r2\n",
       "ps_2_x\ndcl t0\ndsx r0, t0\ndsy r1, t0\nmul r2, r0, r1\nmov oC0, r2\n",
+      // Temporaries read before they are written read 0.
+      "ps_2_0\ndcl t0\nadd r0.x, r0.y, t0.x\nmov r0.y, t0.y\nadd r1, r0, r0.x\nmad r2, r3, t0, r1\nmov oC0, r2\n",
       "ps_2_0\ndcl t0\ndcl t1\ndcl_2d s0\ndcl_2d s3\ntexld r0, t0, s0\nadd r1, r0, t1\ntexld r2, r1, s3\n"
       "texldb r3, t1, s0\ntexldp r4, t0, s3\nadd r5, r2.x, r3\nadd oC0, r5, r4\nmov oC1, r0.wzyx\n",
       "ps_3_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\ndcl vPos.xy\ndcl_2d s1\ntexld r0, v0, s1\nadd r1.xy, vPos, v1\n"

@@ -35,6 +35,48 @@ int ToByte(float v) { return int(std::lround(std::min(1.0f, std::max(0.0f, v)) *
   return ::testing::AssertionSuccess();
 }
 
+// A vertex shader of a pass run on the interpreter, inputs and outputs by
+// semantic.
+struct VertexRun : winlin::sh::TextureSampler {
+  std::shared_ptr<const winlin::sh::ShaderProgram> program;
+  winlin::sh::Vec4Lanes in[16] = {}, out[16] = {};
+  float texel[4] = {0, 0, 0, 0};  // what every vertex texture read returns
+  int samplesTaken = 0;
+
+  bool Load(const DWORD* tokens) {
+    return tokens && winlin::sh::ParseShader(tokens, winlin::sh::kMaxShaderTokens, true, &program) == D3D_OK;
+  }
+  void Set(BYTE usage, std::vector<float> v) {
+    for (const auto& d : program->inputs)
+      if (d.usage == usage && d.usageIndex == 0)
+        for (int c = 0; c < 4; ++c)
+          for (int l = 0; l < winlin::sh::kLanes; ++l) in[d.slot].v[c][l] = v[size_t(c)];
+  }
+  void Run(const float (*constants)[4]) {
+    int intConsts[16][4] = {};
+    BOOL boolConsts[16] = {};
+    winlin::sh::ShaderContext ctx;
+    ctx.constF = constants;
+    ctx.constI = intConsts;
+    ctx.constB = boolConsts;
+    ctx.sampler = this;
+    uint32_t kill = 0;
+    winlin::sh::RunShader(*program, ctx, in, out, winlin::sh::kAllLanes, &kill);
+  }
+  std::vector<float> Output(BYTE usage) const {
+    for (const auto& d : program->outputs)
+      if (d.usage == usage && d.usageIndex == 0)
+        return {out[d.slot].v[0][0], out[d.slot].v[1][0], out[d.slot].v[2][0], out[d.slot].v[3][0]};
+    return {};
+  }
+  void Sample(int, const winlin::sh::Vec4Lanes&, const winlin::sh::Vec4Lanes*, const winlin::sh::Vec4Lanes*,
+              const float*, winlin::sh::SampleKind, uint32_t, winlin::sh::Vec4Lanes* result) override {
+    ++samplesTaken;
+    for (int c = 0; c < 4; ++c)
+      for (int l = 0; l < winlin::sh::kLanes; ++l) result->v[c][l] = texel[c];
+  }
+};
+
 class EraEffects : public d3d9test::DeviceTest {
  protected:
   void TearDown() override {
@@ -287,34 +329,14 @@ TEST_F(EraEffects, VertexShaderOneOneLightsAndFogsForTheFixedPipeline) {
 
   D3DXPASS_DESC pass{};
   ASSERT_EQ(fx->GetPassDesc(fx->GetPass("Fixed", 0), &pass), D3D_OK);
-  ASSERT_NE(pass.pVertexShaderFunction, nullptr);
   EXPECT_EQ(D3DXGetShaderVersion(pass.pVertexShaderFunction), DWORD(D3DVS_VERSION(1, 1)));
-  std::shared_ptr<const winlin::sh::ShaderProgram> program;
-  ASSERT_EQ(winlin::sh::ParseShader(pass.pVertexShaderFunction, winlin::sh::kMaxShaderTokens, true, &program), D3D_OK);
-  winlin::sh::Vec4Lanes in[16] = {}, out[16] = {};
-  auto set = [&](BYTE usage, std::vector<float> v) {
-    for (const auto& d : program->inputs)
-      if (d.usage == usage && d.usageIndex == 0)
-        for (int c = 0; c < 4; ++c)
-          for (int l = 0; l < winlin::sh::kLanes; ++l) in[d.slot].v[c][l] = v[size_t(c)];
-  };
-  set(D3DDECLUSAGE_POSITION, {0.5f, -0.5f, 3, 1});
-  set(D3DDECLUSAGE_NORMAL, {0, 0, -1, 0});
-  int intConsts[16][4] = {};
-  BOOL boolConsts[16] = {};
-  winlin::sh::ShaderContext ctx;
-  ctx.constF = constants;
-  ctx.constI = intConsts;
-  ctx.constB = boolConsts;
-  uint32_t kill = 0;
-  winlin::sh::RunShader(*program, ctx, in, out, winlin::sh::kAllLanes, &kill);
-  auto output = [&](BYTE usage) -> std::vector<float> {
-    for (const auto& d : program->outputs)
-      if (d.usage == usage && d.usageIndex == 0) return {out[d.slot].v[0][0], out[d.slot].v[1][0], out[d.slot].v[2][0], out[d.slot].v[3][0]};
-    return {};
-  };
-  std::vector<float> position = output(D3DDECLUSAGE_POSITION), colour = output(D3DDECLUSAGE_COLOR),
-                     fogFactor = output(D3DDECLUSAGE_FOG);
+  VertexRun run;
+  ASSERT_TRUE(run.Load(pass.pVertexShaderFunction));
+  run.Set(D3DDECLUSAGE_POSITION, {0.5f, -0.5f, 3, 1});
+  run.Set(D3DDECLUSAGE_NORMAL, {0, 0, -1, 0});
+  run.Run(constants);
+  std::vector<float> position = run.Output(D3DDECLUSAGE_POSITION), colour = run.Output(D3DDECLUSAGE_COLOR),
+                     fogFactor = run.Output(D3DDECLUSAGE_FOG);
   ASSERT_EQ(position.size(), 4u);
   ASSERT_EQ(colour.size(), 4u);
   ASSERT_EQ(fogFactor.size(), 4u);
@@ -423,6 +445,49 @@ TEST_F(EraEffects, ShaderModelThreeLightsBothFacesAndBranches) {
     EXPECT_TRUE(ColorNear(Pixel(px, 4, 16), 1.0f, 0.5f, 0.0f)) << threshold;
     EXPECT_TRUE(ColorNear(Pixel(px, 60, 16), 0.0f, 0.25f * dim, 1.0f * dim)) << threshold;
   }
+}
+
+// The pass binds the height map to the first vertex sampler; the vertex
+// shader, run on the interpreter with the constants the pass set, raises
+// the grid by the height it reads.
+TEST_F(EraEffects, TerrainRisesByTheHeightItsVertexShaderSamples) {
+  ID3DXEffect* fx = Load("terrain_vtf_vs30.fx");
+  ASSERT_NE(fx, nullptr);
+  IDirect3DTexture9* height = nullptr;
+  ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, &height, nullptr), D3D_OK);
+  textures_.push_back(height);
+  fx->SetTexture("HeightTex", height);
+  D3DXMATRIX id = Identity();
+  fx->SetMatrix("mViewProj", &id);
+  float constants[256][4] = {};
+  IDirect3DBaseTexture9* bound = nullptr;
+  DWORD minFilter = 0;
+  DrawPasses(fx, "Terrain", [&] {
+    ASSERT_EQ(device->GetVertexShaderConstantF(0, constants[0], 256), D3D_OK);
+    device->GetTexture(D3DVERTEXTEXTURESAMPLER0, &bound);
+    device->GetSamplerState(D3DVERTEXTEXTURESAMPLER0, D3DSAMP_MINFILTER, &minFilter);
+  });
+  EXPECT_EQ(bound, height);
+  if (bound) bound->Release();
+  EXPECT_EQ(minFilter, DWORD(D3DTEXF_POINT));
+  IDirect3DBaseTexture9* after = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+  device->GetTexture(D3DVERTEXTEXTURESAMPLER0, &after);
+  EXPECT_EQ(after, nullptr);  // End took the vertex texture away again
+
+  D3DXPASS_DESC pass{};
+  ASSERT_EQ(fx->GetPassDesc(fx->GetPass("Terrain", 0), &pass), D3D_OK);
+  VertexRun run;
+  ASSERT_TRUE(run.Load(pass.pVertexShaderFunction));
+  run.texel[0] = 0.75f;
+  run.Set(D3DDECLUSAGE_POSITION, {0.5f, -1.0f, 0, 1});
+  run.Run(constants);
+  EXPECT_GT(run.samplesTaken, 0);
+  std::vector<float> position = run.Output(D3DDECLUSAGE_POSITION), colour = run.Output(D3DDECLUSAGE_COLOR);
+  ASSERT_EQ(position.size(), 4u);
+  ASSERT_EQ(colour.size(), 4u);
+  EXPECT_FLOAT_EQ(position[0], 0.5f);
+  EXPECT_FLOAT_EQ(position[1], -1.0f + 0.75f * 0.5f);
+  EXPECT_FLOAT_EQ(colour[1], 0.75f);
 }
 
 TEST_F(EraEffects, SharedParametersReachEveryEffectOfThePool) {

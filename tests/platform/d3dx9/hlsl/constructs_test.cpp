@@ -1,6 +1,7 @@
 // One small pixel or vertex shader per construct, run on the interpreter
 // and compared with the value worked out by hand.
 #include <cmath>
+#include <limits>
 
 #include "harness.h"
 
@@ -146,6 +147,36 @@ TEST(HlslRun, VertexShaderOneOneUsesOnlyItsInstructions) {
   s.SetInput(kPos, 0, {1, 2, 3, 1});
   s.Run();
   EXPECT_TRUE(Near(s.Output(kColor, 0), {1.5f, std::sin(1.0f), 1.0f, 9.0f}, 2e-3f)) << text;
+}
+
+// Vertex profiles with predication pick the value of a flattened branch
+// with setp and a predicated mov: exactly, even far apart or infinite.
+TEST(HlslRun, VertexSelectsArePredicatedWhereTheProfileCan) {
+  const char* src = R"(
+    float4 k;
+    void main(float4 p : POSITION, out float4 o : POSITION, out float4 c : COLOR0) {
+      o = p;
+      float small = p.y * 0.001, large = p.z * 1000;
+      c = float4(p.x > 0 ? small : large, p.x < 0 ? small : large, p.x > 0 ? k.x : p.w, 0);
+      if (p.x > 0) c.w = k.y;
+    })";
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const char* profile : {"vs_2_a", "vs_3_0"}) {
+    Shader s;
+    ASSERT_TRUE(s.Compile(src, profile)) << profile << "\n" << s.errors;
+    std::string text = s.Disassembly();
+    EXPECT_NE(text.find("setp_ne"), std::string::npos) << text;
+    EXPECT_NE(text.find("(p0) mov"), std::string::npos) << text;
+    s.SetConst("k", {0.125f, 3.0f, 0, 0});
+    s.SetInput(kPos, 0, {1, 1, 1, inf});
+    s.Run();
+    std::vector<float> got = s.Output(kColor, 0);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], 1.0f * 0.001f) << profile << "\n" << text;
+    EXPECT_EQ(got[1], 1000.0f) << profile;
+    EXPECT_EQ(got[2], 0.125f) << profile;
+    EXPECT_EQ(got[3], 3.0f) << profile;
+  }
 }
 
 TEST(HlslRun, VertexShaderIndexesUniformArraysThroughTheAddressRegister) {
