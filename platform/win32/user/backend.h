@@ -53,7 +53,11 @@ class Backend {
 
   // The cursor: visibility, clip rectangle and position.
   virtual void CursorChanged(bool visible) {}
+  // The pointer is confined to `clip` (screen coordinates), or free (null).
+  virtual void CursorClipChanged(const RECT* clip) {}
   virtual bool CursorPosition(POINT* screen) { return false; }
+  // The program put the pointer there (SetCursorPos).
+  virtual void MoveCursor(POINT screen) {}
 };
 
 // The backend chosen for the process (made at first use).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "win32/gdi/surface.h"
+#include "win32/kernel/log.h"
 #include "win32/resources/resources.h"
 #include "win32/user/backend.h"
 #include "win32/user/window.h"
@@ -303,9 +304,29 @@ int WINAPI ShowCursor(BOOL show) {
 }
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
-  std::lock_guard<std::mutex> lock(stateMutex);
-  clipped = rect != nullptr;
-  if (rect) clipRect = *rect;
+  RECT clip = {};
+  if (rect) {
+    // The rectangle is kept within the screen; an empty one holds the
+    // cursor at its corner.
+    RECT screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+    screen.right = screen.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    screen.bottom = screen.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    clip.left = std::clamp(rect->left, screen.left, screen.right - 1);
+    clip.top = std::clamp(rect->top, screen.top, screen.bottom - 1);
+    clip.right = std::clamp(rect->right, clip.left + 1, screen.right);
+    clip.bottom = std::clamp(rect->bottom, clip.top + 1, screen.bottom);
+  }
+  {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    clipped = rect != nullptr;
+    clipRect = clip;
+  }
+  WINLIN_TRACE("user", "ClipCursor(%ld,%ld %ldx%ld)", (long)clip.left, (long)clip.top,
+               (long)(clip.right - clip.left), (long)(clip.bottom - clip.top));
+  CurrentBackend().CursorClipChanged(rect ? &clip : nullptr);
+  // The cursor goes inside the rectangle at once.
+  POINT p;
+  if (rect && GetCursorPos(&p)) SetCursorPos(p.x, p.y);
   return TRUE;
 }
 

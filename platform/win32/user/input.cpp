@@ -2,12 +2,14 @@
 // modal moments (drags, menus).
 #include "win32/user/input.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
 
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
+#include "win32/user/cursor.h"
 #include "win32/user/menu.h"
 #include "win32/user/window.h"
 
@@ -136,6 +138,11 @@ void KeyEvent(UINT vk, bool down) {
 }
 
 void SetCursorScreenPos(POINT screen) {
+  RECT clip;
+  if (CursorClip(&clip)) {
+    screen.x = std::clamp<LONG>(screen.x, clip.left, clip.right - 1);
+    screen.y = std::clamp<LONG>(screen.y, clip.top, clip.bottom - 1);
+  }
   std::lock_guard<std::mutex> lock(cursorMutex);
   cursorPos = screen;
 }
@@ -213,6 +220,12 @@ BOOL WINAPI GetCursorPos(LPPOINT point) {
 
 BOOL WINAPI SetCursorPos(int x, int y) {
   SetCursorScreenPos({x, y});
+  POINT p;
+  {
+    std::lock_guard<std::mutex> lock(cursorMutex);
+    p = cursorPos;
+  }
+  CurrentBackend().MoveCursor(p);
   return TRUE;
 }
 

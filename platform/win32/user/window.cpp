@@ -232,7 +232,11 @@ void SetActive(HWND hwnd, bool fromBackend) {
   if (old) {
     CallProc(old, WM_NCACTIVATE, FALSE, 0);
     CallProc(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), (LPARAM)hwnd);
-    if (!hwnd) CallProc(old, WM_ACTIVATEAPP, FALSE, 0);
+    if (!hwnd) {
+      // The pointer is not held for a program that lost the focus.
+      ClipCursor(nullptr);
+      CallProc(old, WM_ACTIVATEAPP, FALSE, 0);
+    }
     if (focusWindow && (focusWindow == old || IsChild(old, focusWindow))) SetFocusTo(nullptr);
   }
   if (hwnd) {

@@ -606,6 +606,9 @@ class GtkBackend : public Backend {
     if (cursor) g_object_unref(cursor);
   }
 
+  void CursorClipChanged(const RECT* clip) override { ConfinePointer(clip); }
+  void MoveCursor(POINT screen) override { WarpPointer(screen); }
+
   bool CursorPosition(POINT* screen) override {
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;

@@ -38,6 +38,11 @@ std::map<HWND, NativeWindow*>& NativeWindows();
 // "&File" → "_File" (and "&&" → "&"); the part after a tab is dropped.
 std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
 
+// The pointer (gtk_pointer.cpp): confined to a screen rectangle or freed
+// (null), and moved.
+void ConfinePointer(const RECT* clip);
+void WarpPointer(POINT screen);
+
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);
 void UpdateControl(NativeWindow& n, Window& control);

@@ -57,6 +57,18 @@ void Settle(int milliseconds) {
   }
 }
 
+// A top-level test window of its own white class at (x, y) with a 320 x 240
+// client area.
+HWND TestWindow(const char* className, WNDPROC proc, const char* title, int x, int y) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = proc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = className;
+  RegisterClassA(&wc);
+  return CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 336, 279, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
 INT_PTR CALLBACK DialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) {
     HWND combo = GetDlgItem(dlg, 1000);
@@ -145,13 +157,7 @@ int CountOf(UINT message) {
 // bracketed by WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE once it settles.
 TEST(GtkBackend, DesktopKeysAndResizeReachTheWindow) {
   if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = RecordingProc;
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "GtkInput";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  HWND h = CreateWindowExA(0, "GtkInput", "gtk input test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 336, 279,
-                           nullptr, nullptr, nullptr, nullptr);
+  HWND h = TestWindow("GtkInput", RecordingProc, "gtk input test", 60, 60);
   ASSERT_TRUE(h);
   Settle(500);
   Received().clear();
@@ -178,13 +184,7 @@ TEST(GtkBackend, DesktopKeysAndResizeReachTheWindow) {
 // long time without looking at its queue: the drawing is on screen anyway.
 TEST(GtkBackend, WindowDcDrawingShowsWithoutTheMessageLoop) {
   if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "GtkBusy";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  HWND h = CreateWindowExA(0, "GtkBusy", "busy", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 336, 279, nullptr,
-                           nullptr, nullptr, nullptr);
+  HWND h = TestWindow("GtkBusy", DefWindowProcA, "busy", 80, 80);
   ASSERT_TRUE(h);
   HDC dc = GetDC(h);
   RECT band = {20, 180, 300, 220};
@@ -211,6 +211,77 @@ TEST(GtkBackend, WindowDcDrawingShowsWithoutTheMessageLoop) {
   EXPECT_GT(image.Dark(text), 100);
   EXPECT_EQ(image.Dark(inBand), 240 * 20);
   EXPECT_EQ(image.Dark(above), 0);
+  DestroyWindow(h);
+}
+
+// Where the desktop has the pointer now (xdotool's view of it).
+POINT DesktopPointer() {
+  int x = -1, y = -1;
+  if (FILE* f = popen("xdotool getmouselocation", "r")) {
+    if (fscanf(f, "x:%d y:%d", &x, &y) != 2) x = y = -1;
+    pclose(f);
+  }
+  return {x, y};
+}
+
+// ClipCursor holds the desktop's pointer inside the rectangle (moves past
+// its edges stop there) while the window's own pointer messages go on;
+// ClipCursor(NULL) frees it, and so does the focus going to another window.
+TEST(GtkBackend, ClipCursorConfinesThePointerUntilFreedOrTheFocusLeaves) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  HWND h = TestWindow("GtkClip", RecordingProc, "clip test", 100, 100);
+  HWND other = TestWindow("GtkClip", RecordingProc, "other window", 600, 100);
+  ASSERT_TRUE(h && other);
+  Settle(500);
+  std::string find = "xdotool search --sync --onlyvisible --name '^clip test$'";
+  ASSERT_EQ(system((find + " windowfocus --sync").c_str()), 0);
+  Settle(200);
+  ASSERT_EQ(GetForegroundWindow(), h);
+
+  POINT origin = {0, 0};
+  ClientToScreen(h, &origin);
+  RECT clip = {origin.x + 20, origin.y + 20, origin.x + 220, origin.y + 120};
+  ASSERT_TRUE(ClipCursor(&clip));
+  Settle(100);
+  POINT p = DesktopPointer();
+  EXPECT_TRUE(PtInRect(&clip, p)) << "the pointer went inside: " << p.x << "," << p.y;
+
+  ASSERT_EQ(system("xdotool mousemove 1000 900"), 0);
+  Settle(100);
+  p = DesktopPointer();
+  EXPECT_EQ(p.x, clip.right - 1);
+  EXPECT_EQ(p.y, clip.bottom - 1);
+  Received().clear();
+  std::string inside = "xdotool mousemove " + std::to_string(clip.left + 50) + " " + std::to_string(clip.top + 30);
+  ASSERT_EQ(system(inside.c_str()), 0);
+  Settle(200);
+  EXPECT_GE(CountOf(WM_MOUSEMOVE), 1);
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor.x, clip.left + 50);
+  EXPECT_EQ(cursor.y, clip.top + 30);
+
+  ClipCursor(nullptr);
+  ASSERT_EQ(system("xdotool mousemove 1000 900"), 0);
+  Settle(100);
+  p = DesktopPointer();
+  EXPECT_EQ(p.x, 1000);
+  EXPECT_EQ(p.y, 900);
+
+  // Confined again, then another window takes the focus.
+  ClipCursor(&clip);
+  ASSERT_EQ(system("xdotool search --sync --onlyvisible --name '^other window$' windowfocus --sync"), 0);
+  Settle(300);
+  EXPECT_NE(GetForegroundWindow(), h);
+  RECT now;
+  GetClipCursor(&now);
+  EXPECT_FALSE(EqualRect(&now, &clip));
+  ASSERT_EQ(system("xdotool mousemove 1000 900"), 0);
+  Settle(100);
+  p = DesktopPointer();
+  EXPECT_EQ(p.x, 1000);
+  EXPECT_EQ(p.y, 900);
+  DestroyWindow(other);
   DestroyWindow(h);
 }
 

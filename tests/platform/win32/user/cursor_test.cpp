@@ -73,6 +73,41 @@ TEST_F(UserTest, CursorVisibilityAndClip) {
   EXPECT_FALSE(winlin::testing::GetCursorClip(&got));
 }
 
+// The clip rectangle stays on the screen and holds the cursor: it moves
+// inside at once, and moves past an edge stop there. The window's losing
+// the focus frees it.
+TEST_F(UserTest, ClipCursorHoldsTheCursorUntilTheProgramLosesTheFocus) {
+  HWND h = Make();
+  winlin::testing::Activate(h);
+  SetCursorPos(300, 300);
+  RECT beyond = {-50, -50, 40, 30}, got;
+  ClipCursor(&beyond);
+  ASSERT_TRUE(winlin::testing::GetCursorClip(&got));
+  EXPECT_EQ(got.left, 0);
+  EXPECT_EQ(got.top, 0);
+  EXPECT_EQ(got.right, 40);
+  EXPECT_EQ(got.bottom, 30);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 39);
+  EXPECT_EQ(p.y, 29);
+  RECT r = {10, 10, 50, 50};
+  ClipCursor(&r);
+  SetCursorPos(5, 100);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 49);
+  winlin::testing::MouseMove(h, 300, 300);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 49);
+  EXPECT_EQ(p.y, 49);
+  winlin::testing::Deactivate(h);
+  EXPECT_FALSE(winlin::testing::GetCursorClip(&got));
+  SetCursorPos(300, 300);
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 300);
+}
+
 TEST_F(UserTest, MouseMoveAsksForTheCursorThenMoves) {
   HWND h = Make();
   Log().clear();
