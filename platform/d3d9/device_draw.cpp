@@ -381,6 +381,7 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   job.viewport = s.viewport;
   job.clipping = s.renderStates[D3DRS_CLIPPING] != 0;
   job.pointSize = AsFloat(s.renderStates[D3DRS_POINTSIZE]);
+  job.pool = &raster_.pool();
   bool declaresPositionT = false;
   for (const D3DVERTEXELEMENT9& e : source.elements) declaresPositionT |= e.Usage == D3DDECLUSAGE_POSITIONT;
   const VertexShader* vs = s.vertexShader.get();

@@ -58,6 +58,8 @@ class Rasterizer {
   bool empty() const { return commands_.empty(); }
   size_t queuedBytes() const { return queuedBytes_; }
   int threads() const { return pool_.threads(); }
+  // The threads, for work between flushes (the vertex stage).
+  ThreadPool& pool() { return pool_; }
 
  private:
   using Command = std::variant<ClearCommand, DrawCommand>;

@@ -53,6 +53,13 @@ struct DrawContext {
   int usedCount = 0;
   DWORD usedMask[kMaxVaryings] = {};  // components read of each varying
   Vec4Lanes inputs[sh::kPsInputSlots];  // unlinked slots stay 0
+  // Where each varying is interpolated to: the first shader input it is
+  // linked to, or `varyings` for the texture stages; further inputs linked
+  // to the same varying are copies. Components not read stay 0.
+  Vec4Lanes* varyingOut[kMaxVaryings] = {};
+  Vec4Lanes varyings[kMaxVaryings];
+  int copies[sh::kPsInputSlots][2];  // input slot, varying
+  int copyCount = 0;
   bool earlyDepth = false;
   bool writesDepth = false;
   bool needsDepth = true;  // the interpolated depth is tested or written
@@ -218,15 +225,11 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     if (!coverage) return;
   }
 
-  Vec4Lanes varyings[kMaxVaryings];
   for (int k = 0; k < dc.usedCount; ++k) {
     int var = dc.usedVaryings[k];
     for (int c = 0; c < 4; ++c) {
-      if (!(dc.usedMask[var] & (1u << c))) {
-        for (int l = 0; l < 16; ++l) varyings[var].v[c][l] = 0.0f;
-        continue;
-      }
-      float* out = varyings[var].v[c];
+      if (!(dc.usedMask[var] & (1u << c))) continue;
+      float* out = dc.varyingOut[var]->v[c];
       if (single) {
         const Plane p = batch.tri[0]->varyings[var][c];  // a copy: out cannot alias it
         for (int l = 0; l < 16; ++l) out[l] = Eval(p, px[l], py[l]) * w[l];
@@ -241,8 +244,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   uint32_t killed = 0;
   if (st.shader) {
     Vec4Lanes* inputs = dc.inputs;
-    for (int s = 0; s < sh::kPsInputSlots; ++s)
-      if (st.inputVarying[s] >= 0) inputs[s] = varyings[st.inputVarying[s]];
+    for (int i = 0; i < dc.copyCount; ++i) inputs[dc.copies[i][0]] = *dc.varyingOut[dc.copies[i][1]];
     if (st.shader->usesPosition || st.shader->usesFace) {
       Vec4Lanes& position = inputs[sh::kPsInPosition];
       for (int l = 0; l < 16; ++l) position.v[0][l] = float(laneX[l]);
@@ -258,6 +260,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     if (dc.writesDepth)
       for (int l = 0; l < 16; ++l) z[l] = colors[sh::kPsOutDepth].v[0][l];
   } else {
+    const Vec4Lanes* varyings = dc.varyings;
     StageInputs in;
     in.diffuse = st.diffuseVarying >= 0 ? &varyings[st.diffuseVarying] : nullptr;
     in.specular = st.specularVarying >= 0 ? &varyings[st.specularVarying] : nullptr;
@@ -494,6 +497,23 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     for (DWORD& m : dc.usedMask) m = 0xfu;
   for (int v = 0; v < command.varyings && v < kMaxVaryings; ++v)
     if (used[v]) dc.usedVaryings[dc.usedCount++] = v;
+  if (st.shader) {
+    for (int s = 0; s < sh::kPsInputSlots; ++s) {
+      int v = st.inputVarying[s];
+      if (v < 0 || v >= command.varyings || v >= kMaxVaryings) continue;
+      if (!dc.varyingOut[v])
+        dc.varyingOut[v] = &dc.inputs[s];
+      else
+        dc.copies[dc.copyCount][0] = s, dc.copies[dc.copyCount++][1] = v;
+    }
+  } else {
+    for (int k = 0; k < dc.usedCount; ++k) dc.varyingOut[dc.usedVaryings[k]] = &dc.varyings[dc.usedVaryings[k]];
+  }
+  for (int k = 0; k < dc.usedCount; ++k) {
+    int v = dc.usedVaryings[k];
+    for (int c = 0; c < 4; ++c)
+      if (!(dc.usedMask[v] & (1u << c))) std::memset(dc.varyingOut[v]->v[c], 0, sizeof dc.varyingOut[v]->v[c]);
+  }
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);

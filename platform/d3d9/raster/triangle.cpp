@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 
 namespace winlin::d3d9 {
@@ -41,10 +42,14 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
   int64_t px0 = (minX + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
   int64_t py0 = (minY + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
   int64_t px1 = maxX >> kSubPixelBits, py1 = maxY >> kSubPixelBits;
-  px0 = std::max<int64_t>(px0, std::max<int64_t>(tile.x0, clip.left));
-  py0 = std::max<int64_t>(py0, std::max<int64_t>(tile.y0, clip.top));
-  px1 = std::min<int64_t>(px1, std::min<int64_t>(tile.x1, clip.right) - 1);
-  py1 = std::min<int64_t>(py1, std::min<int64_t>(tile.y1, clip.bottom) - 1);
+  t->limitX0 = std::max<int>(tile.x0, clip.left);
+  t->limitY0 = std::max<int>(tile.y0, clip.top);
+  t->limitX1 = std::min<int>(tile.x1, clip.right) - 1;
+  t->limitY1 = std::min<int>(tile.y1, clip.bottom) - 1;
+  px0 = std::max<int64_t>(px0, t->limitX0);
+  py0 = std::max<int64_t>(py0, t->limitY0);
+  px1 = std::min<int64_t>(px1, t->limitX1);
+  py1 = std::min<int64_t>(py1, t->limitY1);
   if (px0 > px1 || py0 > py1) return false;
   t->minX = int(px0);
   t->minY = int(py0);
@@ -60,6 +65,16 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
     // Top-left rule: pixels exactly on a top or left edge are inside.
     bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     if (!topLeft) t->c[e] -= 1;
+  }
+  t->shortEdges = true;
+  for (int e = 0; e < 3; ++e)
+    t->shortEdges = t->shortEdges && std::abs(t->a[e]) + std::abs(t->b[e]) < (int64_t(1) << 20);
+  if (t->shortEdges) {
+    // (|a| + |b|) * 3 * 256 < 2^30: no pixel's steps overflow.
+    for (int e = 0; e < 3; ++e) {
+      t->stepX[e] = int32_t(t->a[e] * (1 << kSubPixelBits));
+      t->stepY[e] = int32_t(t->b[e] * (1 << kSubPixelBits));
+    }
   }
   // The planes divide by the area in floating point: a triangle whose
   // float area vanishes has no usable interpolation and is not drawn.

@@ -4,7 +4,12 @@
 // the varyings (made only once a triangle covers a pixel of the tile).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "d3d9/raster/output.h"
 #include "d3d9/raster/pipeline.h"
@@ -28,7 +33,14 @@ struct Triangle {
   const float* v[3];  // screen-space vertices, clockwise
   int64_t a[3], b[3], c[3];  // edge functions a*X + b*Y + c over sub-pixel coordinates, >= 0 inside
   int minX, minY, maxX, maxY;  // pixels, inclusive, within the tile and the clip rectangle
+  int limitX0, limitY0, limitX1, limitY1;  // the tile and the clip rectangle, pixels, inclusive
   bool front;
+  // Edges short enough (|a| + |b| < 2^20) that the 16 pixels of a block are
+  // tested in 32 bits: the value at the block's origin clamped to +-2^30
+  // (which keeps the sign of every pixel's value) plus the pixel's steps of
+  // stepX and stepY (a and b per pixel), all below 2^30.
+  bool shortEdges;
+  int32_t stepX[3], stepY[3];
   float x0, y0;  // the first vertex: origin of the planes
   Plane z, rhw;
   Plane varyings[kMaxVaryings][4];
@@ -51,8 +63,9 @@ void SetupPlanes(const PixelState& state, const float* firstVertex, const int* v
 inline uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
   // The edge functions are linear: their extremes over the block are at its
   // corners. Outside one edge at all four corners: none of it; inside all
-  // three (and inside the bounds): all of it.
-  bool all = bx >= t.minX && bx + 3 <= t.maxX && by >= t.minY && by + 3 <= t.maxY;
+  // three (and inside the limits): all of it.
+  const bool withinLimits = bx >= t.limitX0 && bx + 3 <= t.limitX1 && by >= t.limitY0 && by + 3 <= t.limitY1;
+  bool all = withinLimits;
   int64_t base[3];
   for (int k = 0; k < 3; ++k) {
     base[k] = t.a[k] * (int64_t(bx) << kSubPixelBits) + t.b[k] * (int64_t(by) << kSubPixelBits) + t.c[k];
@@ -63,17 +76,46 @@ inline uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
   }
   if (all) return 0xffffu;
   uint32_t mask = 0;
-  for (int l = 0; l < 16; ++l) {
-    int64_t x = int64_t(kLaneX[l]) << kSubPixelBits, y = int64_t(kLaneY[l]) << kSubPixelBits;
-    bool inside = base[0] + t.a[0] * x + t.b[0] * y >= 0 && base[1] + t.a[1] * x + t.b[1] * y >= 0 &&
-                  base[2] + t.a[2] * x + t.b[2] * y >= 0;
-    mask |= uint32_t(inside) << l;
+  if (t.shortEdges) {
+    constexpr int64_t kLimit = int64_t(1) << 30;
+#if defined(__SSE2__)
+    // Quad q holds pixels (0,0), (1,0), (0,1), (1,1) from its origin; the
+    // quads' origins are 0, 2 * stepX, 2 * stepY and both from the block's.
+    __m128i outside[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int k = 0; k < 3; ++k) {
+      const int32_t origin = int32_t(std::clamp(base[k], -kLimit, kLimit));
+      const int32_t sx = t.stepX[k], sy = t.stepY[k];
+      const __m128i quad = _mm_setr_epi32(origin, origin + sx, origin + sy, origin + sx + sy);
+      const __m128i x2 = _mm_set1_epi32(2 * sx), y2 = _mm_set1_epi32(2 * sy);
+      const __m128i zero = _mm_setzero_si128();
+      outside[0] = _mm_or_si128(outside[0], _mm_cmplt_epi32(quad, zero));
+      outside[1] = _mm_or_si128(outside[1], _mm_cmplt_epi32(_mm_add_epi32(quad, x2), zero));
+      outside[2] = _mm_or_si128(outside[2], _mm_cmplt_epi32(_mm_add_epi32(quad, y2), zero));
+      outside[3] = _mm_or_si128(outside[3], _mm_cmplt_epi32(_mm_add_epi32(_mm_add_epi32(quad, x2), y2), zero));
+    }
+    for (int q = 0; q < 4; ++q) mask |= uint32_t(~_mm_movemask_ps(_mm_castsi128_ps(outside[q])) & 0xf) << (4 * q);
+#else
+    for (int l = 0; l < 16; ++l) {
+      bool inside = true;
+      for (int k = 0; k < 3; ++k)
+        inside &= int32_t(std::clamp(base[k], -kLimit, kLimit)) + kLaneX[l] * t.stepX[k] + kLaneY[l] * t.stepY[k] >= 0;
+      mask |= uint32_t(inside) << l;
+    }
+#endif
+  } else {
+    for (int l = 0; l < 16; ++l) {
+      int64_t x = int64_t(kLaneX[l]) << kSubPixelBits, y = int64_t(kLaneY[l]) << kSubPixelBits;
+      bool inside = base[0] + t.a[0] * x + t.b[0] * y >= 0 && base[1] + t.a[1] * x + t.b[1] * y >= 0 &&
+                    base[2] + t.a[2] * x + t.b[2] * y >= 0;
+      mask |= uint32_t(inside) << l;
+    }
   }
-  // Lanes outside the triangle's clipped bounds (tile, clip rectangle).
-  if (bx < t.minX || bx + 3 > t.maxX || by < t.minY || by + 3 > t.maxY) {
+  // A pixel inside the three edges lies within the triangle's own bounds;
+  // only the tile and the clip rectangle can cut a block.
+  if (!withinLimits) {
     for (int l = 0; l < 16; ++l) {
       int x = bx + kLaneX[l], y = by + kLaneY[l];
-      if (x < t.minX || x > t.maxX || y < t.minY || y > t.maxY) mask &= ~(1u << l);
+      if (x < t.limitX0 || x > t.limitX1 || y < t.limitY0 || y > t.limitY1) mask &= ~(1u << l);
     }
   }
   return mask;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "d3d9/objects.h"
 #include "d3d9/raster/texel.h"
@@ -153,20 +154,18 @@ inline float Distance(const float* plane, const float* v) {
   return plane[0] * v[0] + plane[1] * v[1] + plane[2] * v[2] + plane[3] * v[3];
 }
 
-// Clips one triangle; appends the resulting fan's triangles to out.
+// The planes a vertex lies outside of, one bit each.
+uint32_t Outcode(const ClipPlanes& planes, const float* v) {
+  uint32_t outside = 0;
+  for (int p = 0; p < planes.count; ++p)
+    if (Distance(planes.planes[p], v) < 0.0f) outside |= 1u << p;
+  return outside;
+}
+
+// Clips one triangle that crosses a plane (its vertices lie outside the
+// planes of their outcodes); appends the resulting fan's triangles to out.
 void ClipTriangle(ClipBuffer& buffer, const ClipPlanes& planes, uint32_t a, uint32_t b, uint32_t c,
-                  std::vector<uint32_t>* out) {
-  uint32_t outside[3] = {0, 0, 0};
-  uint32_t ids[3] = {a, b, c};
-  for (int i = 0; i < 3; ++i) {
-    const float* v = buffer.at(ids[i]);
-    for (int p = 0; p < planes.count; ++p)
-      if (Distance(planes.planes[p], v) < 0.0f) outside[i] |= 1u << p;
-  }
-  if ((outside[0] | outside[1] | outside[2]) == 0) {
-    out->insert(out->end(), {a, b, c});
-    return;
-  }
+                  const uint32_t outside[3], std::vector<uint32_t>* out) {
   if (outside[0] & outside[1] & outside[2]) return;
   std::vector<uint32_t> polygon = {a, b, c}, next;
   for (int p = 0; p < planes.count && polygon.size() >= 3; ++p) {
@@ -183,6 +182,20 @@ void ClipTriangle(ClipBuffer& buffer, const ClipPlanes& planes, uint32_t a, uint
   }
   for (size_t i = 1; i + 1 < polygon.size(); ++i) out->insert(out->end(), {polygon[0], polygon[i], polygon[i + 1]});
 }
+
+// Runs job(first, last) over [0, count) in chunks of `chunk`, on the pool
+// when there is more than one chunk.
+void ForChunks(ThreadPool* pool, uint32_t count, uint32_t chunk, const std::function<void(uint32_t, uint32_t)>& job) {
+  int chunks = int((count + chunk - 1) / chunk);
+  auto run = [&](int i) { job(uint32_t(i) * chunk, std::min(count, uint32_t(i + 1) * chunk)); };
+  if (pool && chunks > 1)
+    pool->Run(chunks, run);
+  else
+    for (int i = 0; i < chunks; ++i) run(i);
+}
+
+// Vertices per task of the pool: a multiple of the shader's block.
+constexpr uint32_t kVertexChunk = 64 * sh::kLanes;
 
 void FetchFixed(const VertexSource& source, uint32_t vertex, FixedVertexInput* in) {
   std::memset(in, 0, sizeof *in);
@@ -350,36 +363,40 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
         }
       }
     }
-    sh::Vec4Lanes inputs[sh::kVsInputSlots];
-    sh::Vec4Lanes outputs[sh::kVsOutputSlots];
-    for (auto& slot : inputs)
-      for (int c = 0; c < 4; ++c)
-        for (int l = 0; l < sh::kLanes; ++l) slot.v[c][l] = c == 3 ? 1.0f : 0.0f;
-    for (uint32_t first = 0; first < vertexCount; first += sh::kLanes) {
-      int lanes = int(std::min<uint32_t>(sh::kLanes, vertexCount - first));
-      for (const Binding& b : bindings) {
-        for (int l = 0; l < lanes; ++l) {
-          float v[4];
-          DecodeElement(b.element->Type, ElementData(source, *b.element, range.first + first + l), v);
-          for (int c = 0; c < 4; ++c) inputs[b.slot].v[c][l] = v[c];
-        }
-      }
-      for (auto& slot : outputs)
+    ForChunks(job.pool, vertexCount, kVertexChunk, [&](uint32_t begin, uint32_t end) {
+      sh::Vec4Lanes inputs[sh::kVsInputSlots];
+      sh::Vec4Lanes outputs[sh::kVsOutputSlots];
+      for (auto& slot : inputs)
         for (int c = 0; c < 4; ++c)
           for (int l = 0; l < sh::kLanes; ++l) slot.v[c][l] = c == 3 ? 1.0f : 0.0f;
-      uint32_t mask = lanes == sh::kLanes ? sh::kAllLanes : (1u << lanes) - 1;
-      sh::RunShader(*job.shader, job.shaderContext, inputs, outputs, mask, nullptr);
-      for (int l = 0; l < lanes; ++l) {
-        float* v = clip.data() + size_t(first + l) * stride;
-        for (int c = 0; c < 4; ++c) v[c] = positionSlot >= 0 ? outputs[positionSlot].v[c][l] : (c == 3 ? 1.0f : 0.0f);
-        for (int k = 0; k < varyings; ++k)
-          for (int c = 0; c < 4; ++c) v[4 + 4 * k + c] = outputs[outputSlots[size_t(k)]].v[c][l];
+      for (uint32_t first = begin; first < end; first += sh::kLanes) {
+        int lanes = int(std::min<uint32_t>(sh::kLanes, end - first));
+        for (const Binding& b : bindings) {
+          for (int l = 0; l < lanes; ++l) {
+            float v[4];
+            DecodeElement(b.element->Type, ElementData(source, *b.element, range.first + first + l), v);
+            for (int c = 0; c < 4; ++c) inputs[b.slot].v[c][l] = v[c];
+          }
+        }
+        for (auto& slot : outputs)
+          for (int c = 0; c < 4; ++c)
+            for (int l = 0; l < sh::kLanes; ++l) slot.v[c][l] = c == 3 ? 1.0f : 0.0f;
+        uint32_t mask = lanes == sh::kLanes ? sh::kAllLanes : (1u << lanes) - 1;
+        sh::RunShader(*job.shader, job.shaderContext, inputs, outputs, mask, nullptr);
+        for (int l = 0; l < lanes; ++l) {
+          float* v = clip.data() + size_t(first + l) * stride;
+          for (int c = 0; c < 4; ++c)
+            v[c] = positionSlot >= 0 ? outputs[positionSlot].v[c][l] : (c == 3 ? 1.0f : 0.0f);
+          for (int k = 0; k < varyings; ++k)
+            for (int c = 0; c < 4; ++c) v[4 + 4 * k + c] = outputs[outputSlots[size_t(k)]].v[c][l];
+        }
       }
-    }
+    });
   } else {
     FixedVertexState passthrough;
     const FixedVertexState& fixed = job.fixed ? *job.fixed : passthrough;
-    for (uint32_t i = 0; i < vertexCount; ++i) {
+    ForChunks(job.pool, vertexCount, kVertexChunk, [&](uint32_t begin, uint32_t end) {
+    for (uint32_t i = begin; i < end; ++i) {
       FixedVertexInput in;
       FetchFixed(source, range.first + i, &in);
       float* v = clip.data() + size_t(i) * stride;
@@ -399,6 +416,7 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
         TransformVertex(fixed, in, v);
       }
     }
+    });
   }
 
   PrimitiveKind kind;
@@ -414,9 +432,22 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   } else if (kind == PrimitiveKind::kTriangles) {
     ClipPlanes planes = MakePlanes(job);
     if (!job.clipping) planes.count = 6;
+    std::vector<uint32_t> outcodes(vertexCount);
+    ForChunks(job.pool, vertexCount, kVertexChunk, [&](uint32_t begin, uint32_t end) {
+      for (uint32_t i = begin; i < end; ++i) outcodes[i] = Outcode(planes, buffer.at(i));
+    });
     clipped.reserve(primitives.size());
-    for (size_t i = 0; i + 2 < primitives.size(); i += 3)
-      ClipTriangle(buffer, planes, primitives[i], primitives[i + 1], primitives[i + 2], &clipped);
+    for (size_t i = 0; i + 2 < primitives.size(); i += 3) {
+      const uint32_t a = primitives[i], b = primitives[i + 1], c = primitives[i + 2];
+      const uint32_t outside[3] = {outcodes[a], outcodes[b], outcodes[c]};
+      if ((outside[0] | outside[1] | outside[2]) == 0) {
+        clipped.push_back(a);
+        clipped.push_back(b);
+        clipped.push_back(c);
+      } else {
+        ClipTriangle(buffer, planes, a, b, c, outside, &clipped);
+      }
+    }
   } else {
     size_t per = kind == PrimitiveKind::kLines ? 2 : 1;
     for (size_t i = 0; i + per <= primitives.size(); i += per) {
@@ -432,19 +463,21 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   const D3DVIEWPORT9& vp = job.viewport;
   const float halfW = float(vp.Width) * 0.5f, halfH = float(vp.Height) * 0.5f;
   const float depthScale = vp.MaxZ - vp.MinZ;
-  for (uint32_t i = 0; i < buffer.count(); ++i) {
-    float* v = buffer.at(i);
-    if (job.pretransformed) {
-      v[3] = v[3] != 0.0f ? v[3] : 1.0f;
-      continue;
+  ForChunks(job.pool, buffer.count(), kVertexChunk, [&](uint32_t begin, uint32_t end) {
+    for (uint32_t i = begin; i < end; ++i) {
+      float* v = buffer.at(i);
+      if (job.pretransformed) {
+        v[3] = v[3] != 0.0f ? v[3] : 1.0f;
+        continue;
+      }
+      float w = v[3];
+      float rhw = w != 0.0f ? 1.0f / w : 0.0f;
+      v[0] = float(vp.X) + (v[0] * rhw + 1.0f) * halfW;
+      v[1] = float(vp.Y) + (1.0f - v[1] * rhw) * halfH;
+      v[2] = vp.MinZ + v[2] * rhw * depthScale;
+      v[3] = rhw;
     }
-    float w = v[3];
-    float rhw = w != 0.0f ? 1.0f / w : 0.0f;
-    v[0] = float(vp.X) + (v[0] * rhw + 1.0f) * halfW;
-    v[1] = float(vp.Y) + (1.0f - v[1] * rhw) * halfH;
-    v[2] = vp.MinZ + v[2] * rhw * depthScale;
-    v[3] = rhw;
-  }
+  });
 
   // Lines and points become quads of screen-space triangles.
   if (kind != PrimitiveKind::kTriangles) {

@@ -10,6 +10,7 @@
 
 #include "d3d9/fixed/transform.h"
 #include "d3d9/raster/pipeline.h"
+#include "d3d9/raster/rasterizer.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
@@ -49,6 +50,8 @@ struct VertexJob {
   DWORD clipPlaneMask = 0;
   float clipPlanes[6][4] = {};  // clip space
   float pointSize = 1.0f;
+
+  ThreadPool* pool = nullptr;  // large draws shade and project their vertices on it; null: this thread only
 };
 
 // Fills out->vertices, out->indices, out->varyings and out->kind and the
