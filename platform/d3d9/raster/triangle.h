@@ -121,11 +121,10 @@ inline uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
   return mask;
 }
 
-// The tiles of side `size` that a triangle's pixels may fall into, as an
-// inclusive range clamped to [0, tilesX) x [0, tilesY); false when the
-// triangle lies outside the clip rectangle. Conservative: it may name
-// tiles the triangle does not reach, never misses one.
-bool TriangleTiles(const float* v0, const float* v1, const float* v2, const RECT& clip, int size, int tilesX,
-                   int tilesY, int* tx0, int* ty0, int* tx1, int* ty1);
+// The tiles of side `size` in which the setup finds pixels of a triangle
+// (within the clip rectangle, not culled), as an inclusive range clamped to
+// [0, tilesX) x [0, tilesY); false when there is none.
+bool TriangleTiles(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
+                   int size, int tilesX, int tilesY, int* tx0, int* ty0, int* tx1, int* ty1);
 
 }  // namespace winlin::d3d9
