@@ -297,7 +297,7 @@ void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t cov
 void FlushBatch(DrawContext& dc);
 
 // Runs the pixel shader on the span's blocks at once and writes them.
-void ShadeSpan(DrawContext& dc) {
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
     for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
