@@ -149,8 +149,8 @@ void BinChunk(const TileGrid& grid, BinnedChunk* chunk) {
       const uint32_t* i = idx + 3 * size_t(tri);
       int tx0, ty0, tx1, ty1;
       if (!TriangleTiles(vertices + size_t(i[0]) * stride, vertices + size_t(i[1]) * stride,
-                         vertices + size_t(i[2]) * stride, clip, grid.size, grid.tilesX, grid.tilesY, &tx0, &ty0,
-                         &tx1, &ty1))
+                         vertices + size_t(i[2]) * stride, draw.state->cull, draw.noCull, clip, grid.size,
+                         grid.tilesX, grid.tilesY, &tx0, &ty0, &tx1, &ty1))
         continue;
       for (int ty = ty0; ty <= ty1; ++ty) {
         for (int tx = tx0; tx <= tx1; ++tx) {

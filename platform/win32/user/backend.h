@@ -33,6 +33,11 @@ class Backend {
   virtual void ShowClientNow(HWND window) {}
   // A control of a dialog changed (text, items, selection, check, enable).
   virtual void ControlChanged(Window& control) {}
+  // Alt plus a letter (or Alt alone, key 0): the native menu bar opens the
+  // pop-up of that mnemonic (key 0: the first) and runs it with the user;
+  // its WM_ENTERMENULOOP/WM_EXITMENULOOP then come as the user opens and
+  // closes it. False when the backend has no native menu for it.
+  virtual bool OpenMenu(HWND window, char key) { return false; }
   // A modal dialog starts or ends its loop.
   virtual void DialogShown(Window& dialog) {}
   virtual void DialogHidden(Window& dialog) {}

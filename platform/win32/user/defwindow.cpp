@@ -82,6 +82,7 @@ LRESULT SysCommand(HWND hwnd, Window& w, WPARAM command, LPARAM lParam) {
       if (!menu) return 0;
       char key = (char)lParam;
       if (key && !MenuHasMnemonic(menu, key)) return 0;
+      if (CurrentBackend().OpenMenu(hwnd, key)) return 0;
       MenuLoop(hwnd, true);
       MenuLoop(hwnd, false);
       return 0;

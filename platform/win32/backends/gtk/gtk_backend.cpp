@@ -117,6 +117,15 @@ UINT VirtualKey(guint keyval, guint16 hardware) {
 // generic modifier follows the left or right one.
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* n = (NativeWindow*)data;
+  if (event->type == GDK_KEY_PRESS && n->menuKeyReplayed && n->lastKeyPress &&
+      n->lastKeyPress->key.keyval == event->keyval && n->lastKeyPress->key.time == event->time) {
+    n->menuKeyReplayed = false;
+    return FALSE;  // GTK's own handling opens the menu
+  }
+  if (event->type == GDK_KEY_PRESS) {
+    if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
+    n->lastKeyPress = gdk_event_copy((GdkEvent*)event);
+  }
   UINT vk = VirtualKey(event->keyval, event->hardware_keycode);
   if (!vk) return FALSE;
   bool down = event->type == GDK_KEY_PRESS;
@@ -296,8 +305,37 @@ void OnMenuItem(GtkMenuItem*, gpointer data) {
   if (n) MenuCommand(n->hwnd, id);
 }
 
-void OnMenuShown(GtkWidget*, gpointer data) { MenuLoop(((NativeWindow*)data)->hwnd, true); }
-void OnMenuHidden(GtkWidget*, gpointer data) { MenuLoop(((NativeWindow*)data)->hwnd, false); }
+// The keys go to the menu while it is open: none is held for the program.
+void OnMenuShown(GtkWidget*, gpointer data) {
+  ReleaseAllKeys();
+  MenuLoop(((NativeWindow*)data)->hwnd, true);
+}
+void OnMenuHidden(GtkWidget*, gpointer data) {
+  ReleaseAllKeys();
+  MenuLoop(((NativeWindow*)data)->hwnd, false);
+}
+
+// Whether a menu bar item's label ("_File") has `key` as its mnemonic.
+bool HasMnemonic(GtkWidget* bar, char key) {
+  bool found = false;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+  for (GList* i = items; i && !found; i = i->next) {
+    GtkWidget* item = (GtkWidget*)i->data;
+    if (!GTK_IS_MENU_ITEM(item) || !gtk_widget_is_sensitive(item)) continue;
+    const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    for (const char* c = label; c && c[0] && c[1]; ++c) {
+      if (c[0] != '_') continue;
+      if (c[1] == '_') {
+        ++c;
+        continue;
+      }
+      found = tolower((unsigned char)c[1]) == tolower((unsigned char)key);
+      break;
+    }
+  }
+  g_list_free(items);
+  return found;
+}
 
 // "F2", "ESC", "Ctrl+S" as GTK's accelerator for display beside the item.
 void ShowShortcut(GtkWidget* item, const std::string& text) {
@@ -472,6 +510,7 @@ class GtkBackend : public Backend {
     NativeWindow* n = Native(w.hwnd());
     if (!n) return;
     if (n->settleTimer) g_source_remove(n->settleTimer);
+    if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
     NativeWindows().erase(w.hwnd());
     w.native = nullptr;
     gtk_widget_destroy(n->window);
@@ -503,6 +542,18 @@ class GtkBackend : public Backend {
   void ControlChanged(Window& control) override {
     if (NativeWindow* n = Native(TopLevelOf(control.hwnd())))
       if (n->dialog) UpdateControl(*n, control);
+  }
+
+  bool OpenMenu(HWND hwnd, char key) override {
+    NativeWindow* n = Native(hwnd);
+    if (!key || !n || !n->menuBar || !gtk_widget_get_visible(n->menuBar) || !n->lastKeyPress) return false;
+    if (!(n->lastKeyPress->key.state & GDK_MOD1_MASK) || !HasMnemonic(n->menuBar, key)) return false;
+    if (tolower((int)gdk_keyval_to_unicode(n->lastKeyPress->key.keyval)) != tolower((unsigned char)key)) return false;
+    // The key press goes back to GTK, whose mnemonic handling opens the
+    // pop-up in keyboard mode with that press as its trigger.
+    n->menuKeyReplayed = true;
+    gdk_display_put_event(gdk_window_get_display(n->lastKeyPress->key.window), n->lastKeyPress);
+    return true;
   }
 
   void DialogShown(Window& dialog) override {

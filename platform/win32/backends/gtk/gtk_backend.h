@@ -23,6 +23,10 @@ struct NativeWindow {
   bool fullscreen = false;
   bool redrawQueued = false;
   bool onScreen = false;  // the desktop mapped the window
+  // The last key press, given back to GTK when it turns out to be the
+  // mnemonic of the menu bar (GTK then opens the menu as for its own).
+  GdkEvent* lastKeyPress = nullptr;
+  bool menuKeyReplayed = false;
   // Size and place the program asked for last, to tell the desktop's own
   // changes (a user's drag) from the echo of ours.
   int expectWidth = -1, expectHeight = -1;

@@ -285,4 +285,35 @@ TEST(GtkBackend, ClipCursorConfinesThePointerUntilFreedOrTheFocusLeaves) {
   DestroyWindow(h);
 }
 
+// Alt plus the mnemonic of "&File" opens the native menu bar's pop-up,
+// which the keyboard then runs: Down and Enter choose its second entry.
+TEST(GtkBackend, AltAndAMnemonicOpenTheMenuBarsPopup) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = RecordingProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GtkMenu";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GtkMenu", "menu test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 336, 300, nullptr,
+                           LoadMenuA(nullptr, MAKEINTRESOURCE(141)), nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Settle(500);
+  ASSERT_EQ(system("xdotool search --sync --onlyvisible --name '^menu test$' windowfocus --sync"), 0);
+  Settle(200);
+  Received().clear();
+  ASSERT_EQ(system("xdotool key --clearmodifiers alt+f"), 0);
+  Settle(400);
+  EXPECT_EQ(CountOf(WM_ENTERMENULOOP), 1);
+  EXPECT_EQ(CountOf(WM_EXITMENULOOP), 0) << "the pop-up stays open for the user";
+  ASSERT_EQ(system("xdotool key Down Return"), 0);
+  Settle(400);
+  EXPECT_EQ(CountOf(WM_EXITMENULOOP), 1);
+  std::vector<WPARAM> commands;
+  for (auto& m : Received())
+    if (m.message == WM_COMMAND) commands.push_back(LOWORD(m.wParam));
+  // The separator and the grayed entry are skipped: "E&xit" is the second.
+  EXPECT_EQ(commands, (std::vector<WPARAM>{40006}));
+  DestroyWindow(h);
+}
+
 }  // namespace
