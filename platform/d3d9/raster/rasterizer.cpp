@@ -188,7 +188,19 @@ void Rasterizer::Flush() {
   }
   if (!chunks.empty()) pool_.Run(int(chunks.size()), [&](int i) { BinChunk(grid, &chunks[size_t(i)]); });
 
-  std::function<void(int)> job = [&](int index) {
+  // The tiles with the most triangles first, so that no long tile is left
+  // to start when the others are done.
+  std::vector<int> order(size_t(grid.count()));
+  for (int t = 0; t < grid.count(); ++t) order[size_t(t)] = t;
+  if (!chunks.empty() && pool_.threads() > 1) {
+    std::vector<uint32_t> load(size_t(grid.count()), 0);
+    for (const BinnedChunk& chunk : chunks)
+      for (size_t t = 0; t < load.size(); ++t) load[t] += chunk.start[t + 1] - chunk.start[t];
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return load[size_t(a)] > load[size_t(b)]; });
+  }
+
+  std::function<void(int)> job = [&](int position) {
+    const int index = order[size_t(position)];
     TileRect tile;
     tile.x0 = (index % grid.tilesX) * size;
     tile.y0 = (index / grid.tilesX) * size;
