@@ -113,7 +113,7 @@ namespace {
 // Draws with this many triangles are sorted into the tiles first, so that a
 // tile sets up only the triangles that reach it; the sorting runs on chunks
 // of a draw's triangles in parallel.
-constexpr size_t kBinMinTriangles = 64;
+constexpr size_t kBinMinTriangles = 16;
 constexpr uint32_t kBinChunk = 4096;
 
 struct TileGrid {
