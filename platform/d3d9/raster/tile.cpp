@@ -601,7 +601,15 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
         }
         if (whole) {
           uint8_t* row = depth->Row(uint32_t(y)) + size_t(x0) * bpp;
-          for (int x = x0 + 1; x < xe; ++x) std::memcpy(row + size_t(x - x0) * bpp, row, bpp);
+          if (bpp == 4) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);  // rows of 32-bit formats are 4-byte aligned
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else if (bpp == 2) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(row);
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else {
+            for (int x = x0 + 1; x < xe; ++x) std::memcpy(row + size_t(x - x0) * bpp, row, bpp);
+          }
         }
       }
     }
