@@ -297,7 +297,7 @@ void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t cov
 void FlushBatch(DrawContext& dc);
 
 // Runs the pixel shader on the span's blocks at once and writes them.
-void ShadeSpan(DrawContext& dc) {
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
     for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
@@ -438,7 +438,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
+        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
         planes = true;
       }
       if (coverage == 0xffffu && dc.spans) {
