@@ -32,12 +32,6 @@ class ProgramTest : public ::testing::Test {
     old = fs::current_path();
   }
   void TearDown() override {
-    // A program whose Create failed has posted its quit message with no
-    // loop left to take it; its entry would return and the process end.
-    // Take it here, or the next test's first message pump stops at it.
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-    }
     fs::current_path(old);
     if (!dir.empty()) fs::remove_all(dir);
     winlin::testing::Reset();

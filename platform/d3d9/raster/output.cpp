@@ -10,6 +10,10 @@
 #include <emmintrin.h>
 #define WINLIN_OUTPUT_SSE2 1
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define WINLIN_OUTPUT_AVX2 1
+#endif
 
 namespace winlin::d3d9 {
 
@@ -279,16 +283,65 @@ inline __m128i QuantizedRow(const float* block, int r) {
   return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
 }
 
+#if WINLIN_OUTPUT_AVX2
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Eight lanes of one channel in pixel order for row r of blocks b and b + 1
+// (block b's 16 lanes at `block`, b + 1's right after), quantized as above.
+__attribute__((target("avx2"))) inline __m256i QuantizedRowPair(const float* block, int r) {
+  __m256 a = _mm256_loadu_ps(block + 8 * (r >> 1)), b = _mm256_loadu_ps(block + 16 + 8 * (r >> 1));
+  __m256 mixed = (r & 1) ? _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)) : _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));
+  __m256 v = _mm256_castsi256_ps(_mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Rows of `pairs` pairs of blocks from (bx, by); returns the blocks written.
+__attribute__((target("avx2"))) int WriteBytesPairs(const ByteWriter& writer, SurfaceMemory& target, int bx, int by,
+                                                    int pairs, const float* const color[4]) {
+  const PixelState& state = writer.state;
+  const __m256i written = _mm256_broadcastsi128_si256(writer.written);
+  const __m256i forced = _mm256_broadcastsi128_si256(writer.forced);
+  for (int r = 0; r < 4; ++r) {
+    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx) * 4;
+    for (int p = 0; p < pairs; ++p, row += 32) {
+      __m256i value = forced;
+      for (int c = 0; c < 4; ++c) {
+        if (!(writer.writeMask & (1u << c)) || (c == 3 && !writer.hasAlpha)) continue;
+        value = _mm256_or_si256(value, _mm256_slli_epi32(QuantizedRowPair(color[c] + 32 * p, r), c == 3 ? 24 : 16 - 8 * c));
+      }
+      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+      if (state.blend) {
+        const __m256i blended =
+            state.blendOp == D3DBLENDOP_MAX ? _mm256_max_epu8(value, old) : _mm256_min_epu8(value, old);
+        value = _mm256_or_si256(blended, forced);
+      }
+      const __m256i out = _mm256_or_si256(_mm256_and_si256(value, written), _mm256_andnot_si256(written, old));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), out);
+    }
+  }
+  return 2 * pairs;
+}
+#endif
+
 // The byte path for whole blocks side by side in a row of the target.
 bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
                     const float* const color[4]) {
   if (!IntegerBlend(state) || bx < 0 || by < 0 || bx + 4 * blocks > int(target.width) || by + 4 > int(target.height))
     return false;
   const ByteWriter writer(state, target.format, writeMask);
+  // Pairs of blocks eight pixels at a time where the processor can.
+  int paired = 0;
+#if WINLIN_OUTPUT_AVX2
+  if (HasAvx2()) paired = WriteBytesPairs(writer, target, bx, by, blocks / 2, color);
+#endif
   const __m128i all = _mm_set1_epi32(-1);
   for (int r = 0; r < 4; ++r) {
-    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx) * 4;
-    for (int b = 0; b < blocks; ++b, row += 16) {
+    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx + 4 * paired) * 4;
+    for (int b = paired; b < blocks; ++b, row += 16) {
       const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
       const __m128i out = writer.Merge([&](int c) { return QuantizedRow(color[c] + 16 * b, r); }, old, all);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);

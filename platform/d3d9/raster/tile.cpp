@@ -297,7 +297,7 @@ void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t cov
 void FlushBatch(DrawContext& dc);
 
 // Runs the pixel shader on the span's blocks at once and writes them.
-void ShadeSpan(DrawContext& dc) {
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
     for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
@@ -427,7 +427,17 @@ Triangle& FreeTriangle(DrawContext& dc) {
   }
 }
 
+// Whether a triangle lies wholly beside the tile (a pixel of margin covers
+// the rounding to sub-pixels; not finite coordinates are left to the setup).
+bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const float* v2) {
+  const float x0 = float(tile.x0) - 1.0f, y0 = float(tile.y0) - 1.0f;
+  const float x1 = float(tile.x1) + 1.0f, y1 = float(tile.y1) + 1.0f;
+  return (v0[0] < x0 && v1[0] < x0 && v2[0] < x0) || (v0[0] > x1 && v1[0] > x1 && v2[0] > x1) ||
+         (v0[1] < y0 && v1[1] < y0 && v2[1] < y0) || (v0[1] > y1 && v1[1] > y1 && v2[1] > y1);
+}
+
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
+  if (BesideTile(dc.tile, v0, v1, v2)) return;
   Triangle& t = FreeTriangle(dc);
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
@@ -438,7 +448,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
+        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
         planes = true;
       }
       if (coverage == 0xffffu && dc.spans) {
@@ -560,7 +570,14 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
         uint32_t bpp = target->info->bytes;
         for (int y = y0; y < ye; ++y) {
           uint8_t* row = target->Row(uint32_t(y)) + size_t(x0) * bpp;
-          for (int x = x0; x < xe; ++x, row += bpp) std::memcpy(row, pixel, bpp);
+          if (bpp == 4) {
+            uint32_t value;
+            std::memcpy(&value, pixel, 4);
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);  // rows of 32-bit formats are 4-byte aligned
+            std::fill(out, out + (xe - x0), value);
+          } else {
+            for (int x = x0; x < xe; ++x, row += bpp) std::memcpy(row, pixel, bpp);
+          }
         }
       }
     }
@@ -568,10 +585,31 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
     if (depth && (command.flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) {
       int xe = std::min<int>(x1, int(depth->width)), ye = std::min<int>(y1, int(depth->height));
       uint32_t z = QuantizeDepth(depth->format, command.z);
+      // Where the clear sets every bit of a pixel, the rest of a row takes
+      // the bytes of its first pixel; otherwise the bits it keeps are kept
+      // pixel by pixel.
+      const bool z16or32 = depth->format == D3DFMT_D16 || depth->format == D3DFMT_D16_LOCKABLE ||
+                           depth->format == D3DFMT_D32 || depth->format == D3DFMT_D32F_LOCKABLE;
+      const bool d24s8 = depth->format == D3DFMT_D24S8 || depth->format == D3DFMT_D24FS8;
+      const bool whole = (command.flags & D3DCLEAR_ZBUFFER) &&
+                         (z16or32 || (d24s8 && (command.flags & D3DCLEAR_STENCIL)));
+      const uint32_t bpp = depth->info->bytes;
       for (int y = y0; y < ye; ++y) {
-        for (int x = x0; x < xe; ++x) {
+        for (int x = x0; x < (whole ? x0 + 1 : xe); ++x) {
           if (command.flags & D3DCLEAR_ZBUFFER) WriteDepth(*depth, x, y, z);
           if (command.flags & D3DCLEAR_STENCIL) WriteStencil(*depth, x, y, command.stencil);
+        }
+        if (whole) {
+          uint8_t* row = depth->Row(uint32_t(y)) + size_t(x0) * bpp;
+          if (bpp == 4) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);  // rows of 32-bit formats are 4-byte aligned
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else if (bpp == 2) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(row);
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else {
+            for (int x = x0 + 1; x < xe; ++x) std::memcpy(row + size_t(x - x0) * bpp, row, bpp);
+          }
         }
       }
     }

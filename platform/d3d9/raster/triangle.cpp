@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace winlin::d3d9 {
 namespace {
@@ -15,17 +18,57 @@ Plane MakePlane(float v0, float v1, float v2, float ex1, float ey1, float ex2, f
   return {v0, (d1 * ey2 - d2 * ey1) * invArea, (d2 * ex1 - d1 * ex2) * invArea};
 }
 
+// A coordinate in sub-pixels, rounded to nearest (even) as llrintf does.
+inline int64_t SubPixel(float v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(v * kSubPixel));
+#else
+  return llrintf(v * kSubPixel);
+#endif
+}
+
+// What a triangle's vertices give before any tile: the sub-pixel positions,
+// the facing and the pixel centres it may cover. False when it is culled or
+// has no area (in sub-pixels, or in floating point for its planes).
+struct Footprint {
+  int64_t X[3], Y[3];
+  bool clockwise;
+  int64_t px0, py0, px1, py1;  // inclusive
+};
+
+bool FootprintOf(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, Footprint* f) {
+  int64_t* X = f->X;
+  int64_t* Y = f->Y;
+  X[0] = SubPixel(v0[0]), X[1] = SubPixel(v1[0]), X[2] = SubPixel(v2[0]);
+  Y[0] = SubPixel(v0[1]), Y[1] = SubPixel(v1[1]), Y[2] = SubPixel(v2[1]);
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  // Positive area: clockwise on the screen (y down), the front face.
+  f->clockwise = area > 0;
+  if (!noCull && ((cull == D3DCULL_CCW && !f->clockwise) || (cull == D3DCULL_CW && f->clockwise))) return false;
+  // The planes divide by the area in floating point: a triangle whose
+  // float area vanishes has no usable interpolation and is not drawn.
+  float det = (v1[0] - v0[0]) * (v2[1] - v0[1]) - (v2[0] - v0[0]) * (v1[1] - v0[1]);
+  if (det == 0.0f) return false;
+  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  // Pixel centres are at integer coordinates.
+  f->px0 = (minX + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
+  f->py0 = (minY + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
+  f->px1 = maxX >> kSubPixelBits;
+  f->py1 = maxY >> kSubPixelBits;
+  return true;
+}
+
 }  // namespace
 
 bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
                 const TileRect& tile, Triangle* t) {
-  int64_t X[3] = {llrintf(v0[0] * kSubPixel), llrintf(v1[0] * kSubPixel), llrintf(v2[0] * kSubPixel)};
-  int64_t Y[3] = {llrintf(v0[1] * kSubPixel), llrintf(v1[1] * kSubPixel), llrintf(v2[1] * kSubPixel)};
-  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return false;
-  // Positive area: clockwise on the screen (y down), the front face.
-  bool clockwise = area > 0;
-  if (!noCull && ((cull == D3DCULL_CCW && !clockwise) || (cull == D3DCULL_CW && clockwise))) return false;
+  Footprint f;
+  if (!FootprintOf(v0, v1, v2, cull, noCull, &f)) return false;
+  int64_t* X = f.X;
+  int64_t* Y = f.Y;
+  const bool clockwise = f.clockwise;
   t->front = clockwise;
   t->v[0] = v0;
   t->v[1] = v1;
@@ -36,12 +79,7 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
     std::swap(t->v[1], t->v[2]);
   }
 
-  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  // Pixel centres are at integer coordinates.
-  int64_t px0 = (minX + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
-  int64_t py0 = (minY + (1 << kSubPixelBits) - 1) >> kSubPixelBits;
-  int64_t px1 = maxX >> kSubPixelBits, py1 = maxY >> kSubPixelBits;
+  int64_t px0 = f.px0, py0 = f.py0, px1 = f.px1, py1 = f.py1;
   t->limitX0 = std::max<int>(tile.x0, clip.left);
   t->limitY0 = std::max<int>(tile.y0, clip.top);
   t->limitX1 = std::min<int>(tile.x1, clip.right) - 1;
@@ -76,15 +114,11 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
       t->stepY[e] = int32_t(t->b[e] * (1 << kSubPixelBits));
     }
   }
-  // The planes divide by the area in floating point: a triangle whose
-  // float area vanishes has no usable interpolation and is not drawn.
-  const float* const* v = t->v;
-  float det = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[2][0] - v[0][0]) * (v[1][1] - v[0][1]);
-  return det != 0.0f;
+  return true;
 }
 
 void SetupPlanes(const PixelState& st, const float* firstVertex, const int* varyings, int varyingCount,
-                 Triangle* t) {
+                 const DWORD* components, Triangle* t) {
   const float* const* v = t->v;
   t->x0 = v[0][0];
   t->y0 = v[0][1];
@@ -98,6 +132,7 @@ void SetupPlanes(const PixelState& st, const float* firstVertex, const int* vary
   for (int k = 0; k < varyingCount; ++k) {
     int var = varyings[k];
     for (int c = 0; c < 4; ++c) {
+      if (!(components[var] & (1u << c))) continue;
       int o = 4 + 4 * var + c;
       if (st.flatVarying[var]) {
         // Flat shading takes the colours of the first vertex as drawn.
@@ -111,23 +146,24 @@ void SetupPlanes(const PixelState& st, const float* firstVertex, const int* vary
   }
 }
 
-bool TriangleTiles(const float* v0, const float* v1, const float* v2, const RECT& clip, int size, int tilesX,
-                   int tilesY, int* tx0, int* ty0, int* tx1, int* ty1) {
-  float minX = std::min({v0[0], v1[0], v2[0]}), maxX = std::max({v0[0], v1[0], v2[0]});
-  float minY = std::min({v0[1], v1[1], v2[1]}), maxY = std::max({v0[1], v1[1], v2[1]});
-  // Rounding to sub-pixels moves a vertex by less than a pixel; a margin of
-  // one pixel keeps the range conservative. Coordinates that are not finite
-  // get every tile, as the setup decides what they cover.
-  if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY))) {
-    *tx0 = *ty0 = 0;
-    *tx1 = tilesX - 1;
-    *ty1 = tilesY - 1;
-    return true;
+bool TriangleTiles(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
+                   int size, int tilesX, int tilesY, int* tx0, int* ty0, int* tx1, int* ty1) {
+  // Coordinates that are not finite get every tile, as the setup decides
+  // what they cover.
+  for (const float* v : {v0, v1, v2}) {
+    if (!(std::isfinite(v[0]) && std::isfinite(v[1]))) {
+      *tx0 = *ty0 = 0;
+      *tx1 = tilesX - 1;
+      *ty1 = tilesY - 1;
+      return true;
+    }
   }
-  double x0 = std::max(double(minX) - 1.0, double(clip.left)), x1 = std::min(double(maxX) + 1.0, double(clip.right));
-  double y0 = std::max(double(minY) - 1.0, double(clip.top)), y1 = std::min(double(maxY) + 1.0, double(clip.bottom));
+  Footprint f;
+  if (!FootprintOf(v0, v1, v2, cull, noCull, &f)) return false;
+  int64_t x0 = std::max<int64_t>(f.px0, clip.left), x1 = std::min<int64_t>(f.px1, clip.right - 1);
+  int64_t y0 = std::max<int64_t>(f.py0, clip.top), y1 = std::min<int64_t>(f.py1, clip.bottom - 1);
   if (x0 > x1 || y0 > y1) return false;
-  auto tileOf = [size](double p, int count) { return std::clamp(int(std::floor(p / size)), 0, count - 1); };
+  auto tileOf = [size](int64_t p, int count) { return int(std::clamp<int64_t>(p / size, 0, count - 1)); };
   *tx0 = tileOf(x0, tilesX);
   *tx1 = tileOf(x1, tilesX);
   *ty0 = tileOf(y0, tilesY);

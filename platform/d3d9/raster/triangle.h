@@ -52,11 +52,12 @@ struct Triangle {
 bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
                 const TileRect& tile, Triangle* t);
 
-// The planes of depth (with the depth bias), 1/w and the varyings listed
-// (perspective-correct: the varyings' planes carry value * 1/w). Flat
+// The planes of depth (with the depth bias), 1/w and the components of the
+// varyings listed that are read (components[varying], bit 0 = x);
+// perspective-correct: the varyings' planes carry value * 1/w. Flat
 // varyings take the first vertex's value as drawn (v0 of the command).
 void SetupPlanes(const PixelState& state, const float* firstVertex, const int* varyings, int varyingCount,
-                 Triangle* t);
+                 const DWORD* components, Triangle* t);
 
 // Coverage of the 4x4 block at (bx, by) (a multiple of 4): bit 4q+i is
 // pixel i of quad q, in the lane order of the pixel stage.
@@ -121,11 +122,10 @@ inline uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
   return mask;
 }
 
-// The tiles of side `size` that a triangle's pixels may fall into, as an
-// inclusive range clamped to [0, tilesX) x [0, tilesY); false when the
-// triangle lies outside the clip rectangle. Conservative: it may name
-// tiles the triangle does not reach, never misses one.
-bool TriangleTiles(const float* v0, const float* v1, const float* v2, const RECT& clip, int size, int tilesX,
-                   int tilesY, int* tx0, int* ty0, int* tx1, int* ty1);
+// The tiles of side `size` in which the setup finds pixels of a triangle
+// (within the clip rectangle, not culled), as an inclusive range clamped to
+// [0, tilesX) x [0, tilesY); false when there is none.
+bool TriangleTiles(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
+                   int size, int tilesX, int tilesY, int* tx0, int* ty0, int* tx1, int* ty1);
 
 }  // namespace winlin::d3d9

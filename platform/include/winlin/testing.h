@@ -21,7 +21,9 @@ namespace winlin::testing {
 // True when the headless backend runs (the one these calls drive).
 bool IsHeadless();
 
-// Forgets hooks, scripted replies, records, queued actions and held keys.
+// Forgets hooks, scripted replies, records, queued actions, held keys and
+// the messages posted to this thread (a posted quit among them), so that a
+// test starts like a new program.
 void Reset();
 
 // --- Acting between frames -------------------------------------------------

@@ -65,6 +65,13 @@ void ForgetWindow(HWND hwnd) {
   t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.window == hwnd; }), t.end());
 }
 
+void DiscardPostedMessages() {
+  auto q = CurrentQueue();
+  std::lock_guard<std::mutex> lock(q->mutex);
+  q->messages.clear();
+  q->quit = false;
+}
+
 bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   auto q = CurrentQueue();
   {

@@ -51,4 +51,7 @@ uint64_t NowMilliseconds();
 // Removes a destroyed window's posted messages and timers.
 void ForgetWindow(HWND hwnd);
 
+// Drops every message posted to this thread, and a posted quit.
+void DiscardPostedMessages();
+
 }  // namespace winlin::user

@@ -108,6 +108,9 @@ void Reset() {
   d.dialogHook = nullptr;
   d.dialogsStarted = 0;
   ReleaseAllKeys();
+  // What a program posted and never took (a quit after a failed start, for
+  // one) would otherwise reach the next test's loop.
+  DiscardPostedMessages();
 }
 
 void QueueAction(std::function<void()> action) { Driver().actions.push_back(std::move(action)); }

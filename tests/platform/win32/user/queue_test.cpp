@@ -43,6 +43,21 @@ TEST_F(UserTest, QuitComesAfterPostedMessagesAndEndsGetMessage) {
   EXPECT_EQ(GetMessageA(&m, (HWND)(uintptr_t)0x4242, 0, 0), -1);
 }
 
+// A test starts like a new program: what an earlier one posted and never
+// took, a quit among it, is gone after Reset.
+TEST_F(UserTest, ResetDropsPostedMessagesAndAPostedQuit) {
+  HWND h = Make();
+  winlin::testing::PumpMessages();
+  PostMessageA(h, WM_USER, 0, 0);
+  PostQuitMessage(3);
+  winlin::testing::Reset();
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  PostMessageA(h, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, (UINT)WM_USER + 1);
+}
+
 TEST_F(UserTest, SendMessageIsSynchronousAndReentrant) {
   HWND h = Make();
   Handler() = [h](HWND, UINT m, WPARAM w, LPARAM, LRESULT* r) {
