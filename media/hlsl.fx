@@ -74,7 +74,8 @@ texture CoverTex6;
 texture CoverTex7;
 
 // The height target, read by pass 1 at texel centres and at the ray steps:
-// the nearest texel is enough there, and a quarter of the fetches.
+// the nearest texel is enough there, one texel read where a bilinear fetch
+// reads four.
 sampler HeightSampler = sampler_state
 {
   Texture = <SrcTex>;

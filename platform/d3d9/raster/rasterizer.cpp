@@ -113,7 +113,7 @@ namespace {
 // Draws with this many triangles are sorted into the tiles first, so that a
 // tile sets up only the triangles that reach it; the sorting runs on chunks
 // of a draw's triangles in parallel.
-constexpr size_t kBinMinTriangles = 64;
+constexpr size_t kBinMinTriangles = 16;
 constexpr uint32_t kBinChunk = 4096;
 
 struct TileGrid {
@@ -137,31 +137,30 @@ void BinChunk(const TileGrid& grid, BinnedChunk* chunk) {
   const float* vertices = draw.vertices.data();
   const uint32_t* idx = draw.indices.data();
   chunk->start.assign(size_t(grid.count()) + 1, 0);
-  // Two passes: count the triangles of each tile, then place them.
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<uint32_t> next;
-    if (pass == 1) {
-      for (int t = 0; t < grid.count(); ++t) chunk->start[size_t(t) + 1] += chunk->start[size_t(t)];
-      chunk->triangles.resize(chunk->start.back());
-      next.assign(chunk->start.begin(), chunk->start.end() - 1);
+  // Each triangle's tiles, then the count per tile, then the places.
+  struct Range {
+    int tx0, ty0, tx1, ty1;
+  };
+  std::vector<Range> ranges(chunk->last - chunk->first);
+  for (uint32_t tri = chunk->first; tri < chunk->last; ++tri) {
+    const uint32_t* i = idx + 3 * size_t(tri);
+    Range& r = ranges[tri - chunk->first];
+    if (!TriangleTiles(vertices + size_t(i[0]) * stride, vertices + size_t(i[1]) * stride,
+                       vertices + size_t(i[2]) * stride, draw.state->cull, draw.noCull, clip, grid.size, grid.tilesX,
+                       grid.tilesY, &r.tx0, &r.ty0, &r.tx1, &r.ty1)) {
+      r = {0, 0, -1, -1};
+      continue;
     }
-    for (uint32_t tri = chunk->first; tri < chunk->last; ++tri) {
-      const uint32_t* i = idx + 3 * size_t(tri);
-      int tx0, ty0, tx1, ty1;
-      if (!TriangleTiles(vertices + size_t(i[0]) * stride, vertices + size_t(i[1]) * stride,
-                         vertices + size_t(i[2]) * stride, draw.state->cull, draw.noCull, clip, grid.size,
-                         grid.tilesX, grid.tilesY, &tx0, &ty0, &tx1, &ty1))
-        continue;
-      for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
-          size_t tile = size_t(ty) * grid.tilesX + tx;
-          if (pass == 0)
-            ++chunk->start[tile + 1];
-          else
-            chunk->triangles[next[tile]++] = tri;
-        }
-      }
-    }
+    for (int ty = r.ty0; ty <= r.ty1; ++ty)
+      for (int tx = r.tx0; tx <= r.tx1; ++tx) ++chunk->start[size_t(ty) * grid.tilesX + tx + 1];
+  }
+  for (int t = 0; t < grid.count(); ++t) chunk->start[size_t(t) + 1] += chunk->start[size_t(t)];
+  chunk->triangles.resize(chunk->start.back());
+  std::vector<uint32_t> next(chunk->start.begin(), chunk->start.end() - 1);
+  for (uint32_t tri = chunk->first; tri < chunk->last; ++tri) {
+    const Range& r = ranges[tri - chunk->first];
+    for (int ty = r.ty0; ty <= r.ty1; ++ty)
+      for (int tx = r.tx0; tx <= r.tx1; ++tx) chunk->triangles[next[size_t(ty) * grid.tilesX + tx]++] = tri;
   }
 }
 
@@ -188,7 +187,19 @@ void Rasterizer::Flush() {
   }
   if (!chunks.empty()) pool_.Run(int(chunks.size()), [&](int i) { BinChunk(grid, &chunks[size_t(i)]); });
 
-  std::function<void(int)> job = [&](int index) {
+  // The tiles with the most triangles first, so that no long tile is left
+  // to start when the others are done.
+  std::vector<int> order(size_t(grid.count()));
+  for (int t = 0; t < grid.count(); ++t) order[size_t(t)] = t;
+  if (!chunks.empty() && pool_.threads() > 1) {
+    std::vector<uint32_t> load(size_t(grid.count()), 0);
+    for (const BinnedChunk& chunk : chunks)
+      for (size_t t = 0; t < load.size(); ++t) load[t] += chunk.start[t + 1] - chunk.start[t];
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return load[size_t(a)] > load[size_t(b)]; });
+  }
+
+  std::function<void(int)> job = [&](int position) {
+    const int index = order[size_t(position)];
     TileRect tile;
     tile.x0 = (index % grid.tilesX) * size;
     tile.y0 = (index / grid.tilesX) * size;

@@ -427,7 +427,17 @@ Triangle& FreeTriangle(DrawContext& dc) {
   }
 }
 
+// Whether a triangle lies wholly beside the tile (a pixel of margin covers
+// the rounding to sub-pixels; not finite coordinates are left to the setup).
+bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const float* v2) {
+  const float x0 = float(tile.x0) - 1.0f, y0 = float(tile.y0) - 1.0f;
+  const float x1 = float(tile.x1) + 1.0f, y1 = float(tile.y1) + 1.0f;
+  return (v0[0] < x0 && v1[0] < x0 && v2[0] < x0) || (v0[0] > x1 && v1[0] > x1 && v2[0] > x1) ||
+         (v0[1] < y0 && v1[1] < y0 && v2[1] < y0) || (v0[1] > y1 && v1[1] > y1 && v2[1] > y1);
+}
+
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
+  if (BesideTile(dc.tile, v0, v1, v2)) return;
   Triangle& t = FreeTriangle(dc);
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
@@ -438,7 +448,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, &t);
+        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
         planes = true;
       }
       if (coverage == 0xffffu && dc.spans) {
@@ -591,7 +601,15 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
         }
         if (whole) {
           uint8_t* row = depth->Row(uint32_t(y)) + size_t(x0) * bpp;
-          for (int x = x0 + 1; x < xe; ++x) std::memcpy(row + size_t(x - x0) * bpp, row, bpp);
+          if (bpp == 4) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);  // rows of 32-bit formats are 4-byte aligned
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else if (bpp == 2) {
+            uint16_t* out = reinterpret_cast<uint16_t*>(row);
+            std::fill(out + 1, out + (xe - x0), out[0]);
+          } else {
+            for (int x = x0 + 1; x < xe; ++x) std::memcpy(row + size_t(x - x0) * bpp, row, bpp);
+          }
         }
       }
     }

@@ -118,7 +118,7 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
 }
 
 void SetupPlanes(const PixelState& st, const float* firstVertex, const int* varyings, int varyingCount,
-                 Triangle* t) {
+                 const DWORD* components, Triangle* t) {
   const float* const* v = t->v;
   t->x0 = v[0][0];
   t->y0 = v[0][1];
@@ -132,6 +132,7 @@ void SetupPlanes(const PixelState& st, const float* firstVertex, const int* vary
   for (int k = 0; k < varyingCount; ++k) {
     int var = varyings[k];
     for (int c = 0; c < 4; ++c) {
+      if (!(components[var] & (1u << c))) continue;
       int o = 4 + 4 * var + c;
       if (st.flatVarying[var]) {
         // Flat shading takes the colours of the first vertex as drawn.

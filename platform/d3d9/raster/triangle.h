@@ -52,11 +52,12 @@ struct Triangle {
 bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
                 const TileRect& tile, Triangle* t);
 
-// The planes of depth (with the depth bias), 1/w and the varyings listed
-// (perspective-correct: the varyings' planes carry value * 1/w). Flat
+// The planes of depth (with the depth bias), 1/w and the components of the
+// varyings listed that are read (components[varying], bit 0 = x);
+// perspective-correct: the varyings' planes carry value * 1/w. Flat
 // varyings take the first vertex's value as drawn (v0 of the command).
 void SetupPlanes(const PixelState& state, const float* firstVertex, const int* varyings, int varyingCount,
-                 Triangle* t);
+                 const DWORD* components, Triangle* t);
 
 // Coverage of the 4x4 block at (bx, by) (a multiple of 4): bit 4q+i is
 // pixel i of quad q, in the lane order of the pixel stage.

@@ -348,6 +348,18 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
     return E_OUTOFMEMORY;
   }
 
+  // Triangles are classified against the clip planes as their vertices are
+  // shaded: each vertex once, while it is at hand.
+  const bool classify = !job.pretransformed && (job.type == D3DPT_TRIANGLELIST || job.type == D3DPT_TRIANGLESTRIP ||
+                                                job.type == D3DPT_TRIANGLEFAN);
+  ClipPlanes planes = MakePlanes(job);
+  if (!job.clipping) planes.count = 6;
+  std::vector<uint32_t> outcodes(classify ? vertexCount : 0);
+  auto classifyRange = [&](uint32_t begin, uint32_t end) {
+    if (classify)
+      for (uint32_t i = begin; i < end; ++i) outcodes[i] = Outcode(planes, clip.data() + size_t(i) * stride);
+  };
+
   if (job.shader) {
     // Inputs by the declaration's usage and index.
     struct Binding {
@@ -391,31 +403,33 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
             for (int c = 0; c < 4; ++c) v[4 + 4 * k + c] = outputs[outputSlots[size_t(k)]].v[c][l];
         }
       }
+      classifyRange(begin, end);
     });
   } else {
     FixedVertexState passthrough;
     const FixedVertexState& fixed = job.fixed ? *job.fixed : passthrough;
     ForChunks(job.pool, vertexCount, kVertexChunk, [&](uint32_t begin, uint32_t end) {
-    for (uint32_t i = begin; i < end; ++i) {
-      FixedVertexInput in;
-      FetchFixed(source, range.first + i, &in);
-      float* v = clip.data() + size_t(i) * stride;
-      if (job.pretransformed) {
-        // Screen position and 1/w as given; colours and coordinates pass through.
-        std::memcpy(v, in.position, 4 * sizeof(float));
-        for (int c = 0; c < 4; ++c) {
-          v[4 + c] = in.hasDiffuse ? in.diffuse[c] : 1.0f;
-          v[8 + c] = in.hasSpecular ? in.specular[c] : 0.0f;
+      for (uint32_t i = begin; i < end; ++i) {
+        FixedVertexInput in;
+        FetchFixed(source, range.first + i, &in);
+        float* v = clip.data() + size_t(i) * stride;
+        if (job.pretransformed) {
+          // Screen position and 1/w as given; colours and coordinates pass through.
+          std::memcpy(v, in.position, 4 * sizeof(float));
+          for (int c = 0; c < 4; ++c) {
+            v[4 + c] = in.hasDiffuse ? in.diffuse[c] : 1.0f;
+            v[8 + c] = in.hasSpecular ? in.specular[c] : 0.0f;
+          }
+          for (int s = 0; s < fixed.stageCount; ++s) {
+            int set = fixed.stages[s].set;
+            for (int c = 0; c < 4; ++c)
+              v[12 + 4 * s + c] = set >= 0 && in.texSize[set] ? in.tex[set][c] : (c == 3 ? 1.0f : 0.0f);
+          }
+        } else {
+          TransformVertex(fixed, in, v);
         }
-        for (int s = 0; s < fixed.stageCount; ++s) {
-          int set = fixed.stages[s].set;
-          for (int c = 0; c < 4; ++c)
-            v[12 + 4 * s + c] = set >= 0 && in.texSize[set] ? in.tex[set][c] : (c == 3 ? 1.0f : 0.0f);
-        }
-      } else {
-        TransformVertex(fixed, in, v);
       }
-    }
+      classifyRange(begin, end);
     });
   }
 
@@ -430,12 +444,6 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   if (job.pretransformed) {
     clipped = std::move(primitives);
   } else if (kind == PrimitiveKind::kTriangles) {
-    ClipPlanes planes = MakePlanes(job);
-    if (!job.clipping) planes.count = 6;
-    std::vector<uint32_t> outcodes(vertexCount);
-    ForChunks(job.pool, vertexCount, kVertexChunk, [&](uint32_t begin, uint32_t end) {
-      for (uint32_t i = begin; i < end; ++i) outcodes[i] = Outcode(planes, buffer.at(i));
-    });
     clipped.reserve(primitives.size());
     for (size_t i = 0; i + 2 < primitives.size(); i += 3) {
       const uint32_t a = primitives[i], b = primitives[i + 1], c = primitives[i + 2];

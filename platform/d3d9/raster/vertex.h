@@ -51,7 +51,10 @@ struct VertexJob {
   float clipPlanes[6][4] = {};  // clip space
   float pointSize = 1.0f;
 
-  ThreadPool* pool = nullptr;  // large draws shade and project their vertices on it; null: this thread only
+  // Large draws shade and project their vertices on these threads (null:
+  // this thread only), all reading the same job: shaderContext, its
+  // constants and sampler must stay read-only while the stage runs.
+  ThreadPool* pool = nullptr;
 };
 
 // Fills out->vertices, out->indices, out->varyings and out->kind and the

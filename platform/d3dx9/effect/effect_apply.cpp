@@ -261,7 +261,7 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
     case StateKind::VertexConstant:
     case StateKind::PixelConstant: {
       std::vector<float> regs = v;
-      regs.resize((regs.size() + 3) / 4 * 4, 0.0f);
+      regs.resize(info->index ? info->index * 4 : (regs.size() + 3) / 4 * 4, 0.0f);
       UINT count = static_cast<UINT>(regs.size() / 4);
       if (info->kind == StateKind::VertexConstant) Sink().SetVertexShaderConstantF(n, regs.data(), count);
       else Sink().SetPixelShaderConstantF(n, regs.data(), count);
@@ -430,7 +430,8 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
         case StateKind::PixelConstant: {
           std::vector<float> v;
           if (Evaluate(s, &v))
-            saveConstants(info->kind == StateKind::PixelConstant, n, static_cast<DWORD>((v.size() + 3) / 4));
+            saveConstants(info->kind == StateKind::PixelConstant, n,
+                          info->index ? info->index : static_cast<DWORD>((v.size() + 3) / 4));
           continue;
         }
         default: continue;

@@ -156,10 +156,20 @@ const StateInfo kStates[] = {
     {"MaterialEmissive", K::Material, 3, V::None, false},
     {"MaterialPower", K::Material, 4, V::None, false},
     {"FVF", K::Fvf, 0, V::Fvf, false},
+    // The index of the shader constant states is the number of registers
+    // they set (0: as many as the value fills).
     {"VertexShaderConstant", K::VertexConstant, 0, V::None, true},
     {"VertexShaderConstantF", K::VertexConstant, 0, V::None, true},
+    {"VertexShaderConstant1", K::VertexConstant, 1, V::None, true},
+    {"VertexShaderConstant2", K::VertexConstant, 2, V::None, true},
+    {"VertexShaderConstant3", K::VertexConstant, 3, V::None, true},
+    {"VertexShaderConstant4", K::VertexConstant, 4, V::None, true},
     {"PixelShaderConstant", K::PixelConstant, 0, V::None, true},
     {"PixelShaderConstantF", K::PixelConstant, 0, V::None, true},
+    {"PixelShaderConstant1", K::PixelConstant, 1, V::None, true},
+    {"PixelShaderConstant2", K::PixelConstant, 2, V::None, true},
+    {"PixelShaderConstant3", K::PixelConstant, 3, V::None, true},
+    {"PixelShaderConstant4", K::PixelConstant, 4, V::None, true},
 };
 
 const StateInfo kSamplerStates[] = {

@@ -21,7 +21,7 @@ enum class StateKind {
   Light,         // a member of D3DLIGHT9 (index = member)
   Material,      // a member of D3DMATERIAL9 (index = member)
   Fvf,
-  VertexConstant,  // SetVertexShaderConstantF(n)
+  VertexConstant,  // SetVertexShaderConstantF(n), index registers (0: the value's)
   PixelConstant,
 };
 

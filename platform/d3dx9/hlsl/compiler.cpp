@@ -105,6 +105,9 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
     return false;
   }
   int errorsBefore = diags.ErrorCount();
+  // D3DXSHADER_DEBUG asks for debugging information (source lines and
+  // symbols for a shader debugger) beside the same code: none is written,
+  // and the code does not change.
   LowerOptions options;
   options.skipOptimization = (flags & D3DXSHADER_SKIPOPTIMIZATION) != 0;
   options.rowMajorDefault = source.module.defaultRowMajor;
@@ -126,7 +129,6 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
   in.lowered = &lowered;
   in.tempsUsed = AllocateRegisters(p);
   in.entryLoc = entry->loc;
-  in.debug = (flags & D3DXSHADER_DEBUG) != 0;
   if (!EmitShader(in, tokens, diags)) return false;
   WINLIN_TRACE("hlsl", "compiled %s for %s: %zu tokens, %d temporaries", entry->name.c_str(), profileName.c_str(),
                tokens->size(), in.tempsUsed);

@@ -20,7 +20,6 @@ struct EmitInput {
   LowerResult* lowered = nullptr;  // program already allocated
   int tempsUsed = 0;
   SourceLoc entryLoc;
-  bool debug = false;  // D3DXSHADER_DEBUG: keep the source file name in the constant table creator
 };
 
 // Encodes the shader; false with errors in diags when it does not fit.

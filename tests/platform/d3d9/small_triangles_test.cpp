@@ -92,6 +92,7 @@ struct OverlapCase {
   DWORD zfunc;      // 0: no depth test
   bool alphaTest;   // takes the depth test after shading
   uint32_t inside;  // expected colour
+  RECT scissor;     // empty: none
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.name; }
@@ -112,6 +113,11 @@ TEST_P(SmallTrianglesOverlap, EveryPixelOnceForEachCoveringTriangle) {
     device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     device->SetRenderState(D3DRS_ALPHAREF, 0x10);
   }
+  const bool scissored = c.scissor.right > c.scissor.left;
+  if (scissored) {
+    device->SetScissorRect(&c.scissor);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  }
   device->BeginScene();
   Draw(c.copies);
   device->EndScene();
@@ -120,6 +126,8 @@ TEST_P(SmallTrianglesOverlap, EveryPixelOnceForEachCoveringTriangle) {
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       bool in = Cell(xs, x) >= 0 && Cell(ys, y) >= 0;
+      if (scissored)
+        in = in && x >= c.scissor.left && x < c.scissor.right && y >= c.scissor.top && y < c.scissor.bottom;
       uint32_t expect = in ? c.inside : 0u;
       if (Pixel(px, x, y) != expect && ++wrong < 10)
         ADD_FAILURE() << x << "," << y << ": " << std::hex << Pixel(px, x, y) << " instead of " << expect;
@@ -135,8 +143,62 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{"TwiceDepthLess", 2, D3DCMP_LESS, false, 0x202020},
                       OverlapCase{"TwiceDepthLessEqual", 2, D3DCMP_LESSEQUAL, false, 0x404040},
                       OverlapCase{"TwiceDepthLessAlphaTest", 2, D3DCMP_LESS, true, 0x202020},
-                      OverlapCase{"TwiceAlphaTest", 2, 0, true, 0x404040}),
+                      OverlapCase{"TwiceAlphaTest", 2, 0, true, 0x404040},
+                      // Edges that cut blocks and tiles anywhere.
+                      OverlapCase{"TwiceScissored", 2, 0, false, 0x404040, RECT{13, 7, 121, 133}}),
     [](const ::testing::TestParamInfo<OverlapCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SmallTriangles, EveryThreadCountDrawsTheSamePixels) {
+  // The reference device draws on one thread with the largest tiles; the
+  // hardware device splits the target into more, smaller tiles. A shaded,
+  // depth-tested mesh with a mipmapped texture reads back the same bytes.
+  BuildGrid(0xffffffff, 0.5f, 0.37f, 0.29f);
+  for (size_t i = 0; i < vertices.size(); ++i) vertices[i].z = 0.3f + 0.4f * std::sin(float(i) * 0.37f) * 0.5f + 0.2f;
+  auto render = [&](IDirect3DDevice9* d) {
+    std::swap(device, d);
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+      D3DLOCKED_RECT locked;
+      texture->LockRect(level, &locked, nullptr, 0);
+      UINT size = 64 >> level;
+      for (UINT y = 0; y < size; ++y)
+        for (UINT x = 0; x < size; ++x)
+          reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+              0xff000000u | (x * 37 + level * 50) % 256 << 16 | (y * 53) % 256 << 8 | ((x ^ y) * 16) % 256;
+      texture->UnlockRect(level);
+    }
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTexture(0, texture);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff102030, 1.0f, 0);
+    device->BeginScene();
+    Draw(2);
+    device->EndScene();
+    std::vector<uint32_t> pixels = ReadTarget();
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    std::swap(device, d);
+    return pixels;
+  };
+  IDirect3DDevice9* reference = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_REF, d3d9test::FakeWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                              &reference),
+            D3D_OK);
+  std::vector<uint32_t> one = render(reference), many = render(device);
+  EXPECT_EQ(reference->Release(), 0u);
+  ASSERT_EQ(one.size(), many.size());
+  int different = 0;
+  for (size_t i = 0; i < one.size(); ++i)
+    if (one[i] != many[i] && ++different < 10)
+      ADD_FAILURE() << i % kSize << "," << i / kSize << ": " << std::hex << many[i] << " instead of " << one[i];
+  EXPECT_EQ(different, 0);
+}
 
 TEST_F(SmallTriangles, DerivativesComeFromEachTrianglesOwnQuads) {
   // u and v grow by a different amount across each column and row, so that

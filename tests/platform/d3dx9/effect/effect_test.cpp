@@ -349,6 +349,7 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   StateDevice device;
   const char* src = R"(
     float4 vColour = {0.5, 0.25, 1, 1};
+    float4x4 mRows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     PixelShader tinted = asm {
       ps_2_0
       mov oC0, c3
@@ -360,6 +361,8 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
                              mov oPos, v0 };
         PixelShader = (tinted);
         PixelShaderConstantF[3] = (vColour);
+        VertexShaderConstant4[8] = (mRows);
+        PixelShaderConstant1[5] = (mRows);
         FVF = XYZ | NORMAL | TEX1;
         ColorOp[1] = Modulate;
       }
@@ -376,8 +379,14 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_NE(device.vs, nullptr);
   EXPECT_NE(device.ps, nullptr);
   EXPECT_FLOAT_EQ(device.psConst[3][1], 0.25f);
+  // The numbered forms set that many registers.
+  EXPECT_FLOAT_EQ(device.vsConst[8][0], 1.0f);
+  EXPECT_FLOAT_EQ(device.vsConst[11][3], 16.0f);
+  EXPECT_FLOAT_EQ(device.psConst[5][3], 4.0f);
+  EXPECT_FLOAT_EQ(device.psConst[6][0], 0.0f);
   EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
+  EXPECT_FLOAT_EQ(device.vsConst[11][3], 0.0f);
   EXPECT_FLOAT_EQ(device.psConst[3][1], 9.0f);  // the constant state is put back too
   e->Release();
   // A broken asm block names the line.
