@@ -97,6 +97,49 @@ float Op(const Registers& r, DWORD op, const DWORD* args, int c, int l) {
   }
 }
 
+// Argument arg of channel c for every lane, as Arg gives it.
+void ArgLanes(const Registers& r, DWORD arg, int c, float* out) {
+  int channel = (arg & D3DTA_ALPHAREPLICATE) ? 3 : c;
+  const float* lanes = nullptr;
+  float value = 0.0f;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+      if (r.inputs.diffuse) lanes = r.inputs.diffuse->v[channel]; else value = 1.0f;
+      break;
+    case D3DTA_CURRENT: lanes = r.current.v[channel]; break;
+    case D3DTA_TEXTURE: lanes = r.texture.v[channel]; break;
+    case D3DTA_TFACTOR: value = r.state.textureFactor[channel]; break;
+    case D3DTA_SPECULAR:
+      if (r.inputs.specular) lanes = r.inputs.specular->v[channel];
+      break;
+    case D3DTA_TEMP: lanes = r.temp.v[channel]; break;
+    case D3DTA_CONSTANT: value = r.stage->constant[channel]; break;
+    default: break;
+  }
+  const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
+  for (int l = 0; l < kLanes; ++l) {
+    float v = Sat(lanes ? lanes[l] : value);
+    out[l] = complement ? 1.0f - v : v;
+  }
+}
+
+// The operations of most stages (selecting an argument, modulating two) for
+// every lane of one channel at once, as Op gives them; false for the others.
+bool CommonOpLanes(const Registers& r, DWORD op, const DWORD* args, int c, float* out) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: ArgLanes(r, args[1], c, out); return true;
+    case D3DTOP_SELECTARG2: ArgLanes(r, args[2], c, out); return true;
+    case D3DTOP_MODULATE: {
+      float a2[kLanes];
+      ArgLanes(r, args[1], c, out);
+      ArgLanes(r, args[2], c, a2);
+      for (int l = 0; l < kLanes; ++l) out[l] *= a2[l];
+      return true;
+    }
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void QuadDerivatives(const Vec4Lanes& value, Vec4Lanes* ddx, Vec4Lanes* ddy) {
@@ -155,14 +198,16 @@ void RunTextureStages(const PixelState& state, sh::TextureSampler& sampler, cons
         sampler.Sample(s, coords, &ddx, &ddy, nullptr, sh::SampleKind::Normal, laneMask, &r.texture);
       }
     }
-    Vec4Lanes result;
+    Vec4Lanes result{};
     DWORD alphaOp = stage.alphaOp == D3DTOP_DISABLE ? DWORD(D3DTOP_SELECTARG1) : stage.alphaOp;
     DWORD currentAlpha[3] = {D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT};
     const DWORD* alphaArgs = stage.alphaOp == D3DTOP_DISABLE ? currentAlpha : stage.alphaArg;
-    for (int l = 0; l < kLanes; ++l) {
-      if (!(laneMask & (1u << l))) continue;
-      for (int c = 0; c < 3; ++c) result.v[c][l] = Op(r, stage.colorOp, stage.colorArg, c, l);
-      result.v[3][l] = Op(r, alphaOp, alphaArgs, 3, l);
+    for (int c = 0; c < 4; ++c) {
+      const DWORD op = c < 3 ? stage.colorOp : alphaOp;
+      const DWORD* args = c < 3 ? stage.colorArg : alphaArgs;
+      if (CommonOpLanes(r, op, args, c, result.v[c])) continue;
+      for (int l = 0; l < kLanes; ++l)
+        if (laneMask & (1u << l)) result.v[c][l] = Op(r, op, args, c, l);
     }
     Vec4Lanes& dest = stage.resultArg == D3DTA_TEMP ? r.temp : r.current;
     dest = result;

@@ -1,7 +1,9 @@
 // The queue of rasterizer work and the threads that run it. Commands are
 // recorded in the order the program issued them; a flush splits the
 // targets into tiles and runs every tile on its own thread, each tile
-// replaying all commands in order, so that blending order is kept.
+// replaying all commands in order, so that blending order is kept. Draws
+// with many triangles are first sorted into the tiles (in parallel, keeping
+// the draw order), so that a tile sets up only the triangles that reach it.
 #pragma once
 
 #include <condition_variable>
