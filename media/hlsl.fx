@@ -73,14 +73,14 @@ texture CoverTex5;
 texture CoverTex6;
 texture CoverTex7;
 
-// The height target, read by pass 1 at texel centres and at the ray steps:
-// the nearest texel is enough there, one texel read where a bilinear fetch
-// reads four.
+// The height target, read by pass 1 at texel centres and at the ray steps.
+// The ray steps fall between texels: filtering keeps the horizon smooth
+// where the nearest texel would make it step.
 sampler HeightSampler = sampler_state
 {
   Texture = <SrcTex>;
-  MinFilter = POINT;
-  MagFilter = POINT;
+  MinFilter = LINEAR;
+  MagFilter = LINEAR;
   MipFilter = NONE;
   AddressU = CLAMP;
   AddressV = CLAMP;

@@ -18,7 +18,9 @@ float DirectionX(int k);
 float DirectionY(int k);
 
 // The same arithmetic as the device's pass, hand-written, on `threads`
-// threads; out receives the 8 maps (A8R8G8B8 texels).
-void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, std::vector<uint32_t> out[8]);
+// threads; out receives the 8 maps (A8R8G8B8 texels). With `pairs`, the two
+// texels of a row of each bilinear read are one 8-byte read.
+void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, bool pairs,
+                   std::vector<uint32_t> out[8]);
 
 }  // namespace d3d9bench

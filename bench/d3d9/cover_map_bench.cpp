@@ -1,5 +1,6 @@
 // The cover-map workload through the device (the program's pass-1 shape)
-// beside the hand-written limit, on all cores and on 2 threads.
+// beside the hand-written limit (in both its forms), on all cores and on 2
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,14 +167,21 @@ void CoverMapDevice(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  auto start = std::chrono::steady_clock::now();
-  CoverMapLimit(MakeHeightMap(), threads, StepsToRun(), limit);
-  double limitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto limitRun = [&](bool pairs, std::vector<uint32_t>* out) {
+    auto start = std::chrono::steady_clock::now();
+    CoverMapLimit(MakeHeightMap(), threads, StepsToRun(), pairs, out);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<uint32_t> pairLimit[8];
+  const double limitSeconds = limitRun(false, limit);
+  const double pairSeconds = limitRun(true, pairLimit);
   state.counters["threads"] = threads;
   state.counters["device_s"] = seconds;
   state.counters["limit_s"] = limitSeconds;
   state.counters["ratio"] = seconds / limitSeconds;
-  state.counters["max_diff"] = MaxDifference(maps, limit);
+  state.counters["limit_pairs_s"] = pairSeconds;
+  state.counters["ratio_pairs"] = seconds / pairSeconds;
+  state.counters["max_diff"] = std::max(MaxDifference(maps, limit), MaxDifference(maps, pairLimit));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // that knows its one workload can leave out: the pixels are walked tile by
 // tile (32x32, the tile's channel kept in 8-bit form in the first-level cache
 // for all 511 steps of a direction), eight at a time with AVX2 gathers, on
-// all threads, tiles handed out as threads come free.
+// all threads, tiles handed out as threads come free. A second form reads
+// each row's two neighbouring texels as one 8-byte element, as the device's
+// sampler does for clamped columns.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -25,7 +27,23 @@ constexpr int kTilesPerRow = kSize / kTile;
 constexpr float kRayScale = 0.1f;  // the shader's c3.x
 constexpr float kGain = 4.0f;      // the shader's c3.y
 
-// Eight bilinear reads of the height map (heights as floats in 0..255).
+// Texels p and p + 1 of eight lanes as one 8-byte read per lane, for the
+// columns x0 (p, or p + 1 where `beyond`) and x1 (p + 1, or x0 where `same`).
+inline void PairRow(const float* map, __m256i index, __m256i beyond, __m256i same, __m256* x0, __m256* x1) {
+  const long long* base = reinterpret_cast<const long long*>(map);
+  __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+  __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+  __m256 first = _mm256_castsi256_ps(
+      _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), 0xD8));
+  __m256 second = _mm256_castsi256_ps(
+      _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))), 0xD8));
+  *x0 = _mm256_blendv_ps(first, second, _mm256_castsi256_ps(beyond));
+  *x1 = _mm256_blendv_ps(second, *x0, _mm256_castsi256_ps(same));
+}
+
+// Eight bilinear reads of the height map (heights as floats in 0..255);
+// kPairs reads each row's two texels as one 8-byte element.
+template <bool kPairs>
 inline __m256 Bilinear(const float* map, __m256 u, __m256 v) {
   const __m256 size = _mm256_set1_ps(float(kSize)), half = _mm256_set1_ps(0.5f);
   const __m256 lo = _mm256_set1_ps(-4194304.0f), hi = _mm256_set1_ps(4194304.0f);
@@ -39,16 +57,27 @@ inline __m256 Bilinear(const float* map, __m256 u, __m256 v) {
   __m256i x1 = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(ix, one), zero), last);
   __m256i y0 = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(iy, zero), last), 9);
   __m256i y1 = _mm256_slli_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(iy, one), zero), last), 9);
-  __m256 c00 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x0), 4);
-  __m256 c10 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x1), 4);
-  __m256 c01 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x0), 4);
-  __m256 c11 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x1), 4);
+  __m256 c00, c10, c01, c11;
+  if (kPairs) {
+    const __m256i pairLast = _mm256_set1_epi32(kSize - 2);
+    __m256i p = _mm256_min_epi32(_mm256_max_epi32(ix, zero), pairLast);
+    __m256i beyond = _mm256_cmpgt_epi32(ix, pairLast);
+    __m256i same = _mm256_or_si256(beyond, _mm256_cmpgt_epi32(zero, ix));
+    PairRow(map, _mm256_add_epi32(y0, p), beyond, same, &c00, &c10);
+    PairRow(map, _mm256_add_epi32(y1, p), beyond, same, &c01, &c11);
+  } else {
+    c00 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x0), 4);
+    c10 = _mm256_i32gather_ps(map, _mm256_add_epi32(y0, x1), 4);
+    c01 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x0), 4);
+    c11 = _mm256_i32gather_ps(map, _mm256_add_epi32(y1, x1), 4);
+  }
   __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
   __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
   return _mm256_mul_ps(_mm256_fmadd_ps(_mm256_sub_ps(bottom, top), b, top), _mm256_set1_ps(1.0f / 255.0f));
 }
 
 // All steps of direction k over one tile, into the tile's 8-bit channel.
+template <bool kPairs>
 void TileDirection(const float* map, int k, int steps, int tx, int ty, uint8_t* channel) {
   const __m256 ramp = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 inv = _mm256_set1_ps(1.0f / kSize);
@@ -64,8 +93,8 @@ void TileDirection(const float* map, int k, int steps, int tx, int ty, uint8_t* 
       uint8_t* row = channel + y * kTile;
       for (int x = 0; x < kTile; x += 8) {
         __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(float(tx + x)), ramp), inv);
-        __m256 h0 = Bilinear(map, u, v);
-        __m256 h1 = Bilinear(map, _mm256_add_ps(u, ox), v1);
+        __m256 h0 = Bilinear<kPairs>(map, u, v);
+        __m256 h1 = Bilinear<kPairs>(map, _mm256_add_ps(u, ox), v1);
         __m256 f = _mm256_mul_ps(_mm256_add_ps(ray, _mm256_sub_ps(h1, h0)), _mm256_set1_ps(kGain));
         // Saturated (NaN to 0), then to 8 bits: f * 255 + 0.5, truncated.
         f = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
@@ -80,7 +109,7 @@ void TileDirection(const float* map, int k, int steps, int tx, int ty, uint8_t* 
   }
 }
 
-void Worker(const float* map, int steps, std::atomic<int>* next, std::vector<uint32_t>* out) {
+void Worker(const float* map, int steps, bool pairs, std::atomic<int>* next, std::vector<uint32_t>* out) {
   alignas(64) uint8_t channel[kTile * kTile];
   for (;;) {
     const int tile = next->fetch_add(1);
@@ -88,7 +117,10 @@ void Worker(const float* map, int steps, std::atomic<int>* next, std::vector<uin
     const int tx = (tile % kTilesPerRow) * kTile, ty = (tile / kTilesPerRow) * kTile;
     for (int k = 0; k < kDirections; ++k) {
       std::memset(channel, 0, sizeof channel);  // each map is cleared before its first direction
-      TileDirection(map, k, steps, tx, ty, channel);
+      if (pairs)
+        TileDirection<true>(map, k, steps, tx, ty, channel);
+      else
+        TileDirection<false>(map, k, steps, tx, ty, channel);
       const int shift = (k % 4) == 3 ? 24 : 16 - 8 * (k % 4);  // red, green, blue, alpha
       uint32_t* target = out[k / 4].data();
       for (int y = 0; y < kTile; ++y)
@@ -102,14 +134,15 @@ void Worker(const float* map, int steps, std::atomic<int>* next, std::vector<uin
 
 }  // namespace
 
-void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, std::vector<uint32_t> out[8]) {
+void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, bool pairs,
+                   std::vector<uint32_t> out[8]) {
   std::vector<float> map(height.size());
   for (size_t i = 0; i < height.size(); ++i) map[i] = float((height[i] >> 16) & 255);
   for (int m = 0; m < 8; ++m) out[m].assign(size_t(kSize) * kSize, 0);
   std::atomic<int> next{0};
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(Worker, map.data(), steps, &next, out);
-  Worker(map.data(), steps, &next, out);
+  for (int t = 1; t < threads; ++t) pool.emplace_back(Worker, map.data(), steps, pairs, &next, out);
+  Worker(map.data(), steps, pairs, &next, out);
   for (std::thread& t : pool) t.join();
 }
 

@@ -175,7 +175,9 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
 }
 
 gboolean OnMapped(GtkWidget*, GdkEvent* e, gpointer data) {
-  ((NativeWindow*)data)->onScreen = e->type == GDK_MAP;
+  auto* n = (NativeWindow*)data;
+  n->onScreen = e->type == GDK_MAP;
+  n->mappedOnce |= n->onScreen;
   return FALSE;
 }
 
@@ -195,7 +197,7 @@ void WaitUntilMapped(NativeWindow& n, int milliseconds) {
       g_usleep(2000);
       continue;
     }
-    if (e->type == GDK_MAP && e->any.window == top) n.onScreen = true;
+    if (e->type == GDK_MAP && e->any.window == top) n.onScreen = n.mappedOnce = true;
     held.push_back(e);
   }
   for (GdkEvent* e : held) {
@@ -526,8 +528,9 @@ class GtkBackend : public Backend {
     NativeWindow* n = Native(hwnd);
     if (!n || !n->area || !gtk_widget_get_visible(n->window)) return;
     // A window shown a moment ago is not on screen until the desktop maps
-    // it; what is drawn before that is lost.
-    if (!n->onScreen) WaitUntilMapped(*n, 1000);
+    // it; what is drawn before that is lost. One that was mapped and is not
+    // now (minimized) shows its surface when it comes back.
+    if (!n->onScreen && !n->mappedOnce) WaitUntilMapped(*n, 1000);
     GdkWindow* gw = gtk_widget_get_window(n->area);
     if (!n->onScreen || !gw) return;
     cairo_rectangle_int_t all = {0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw)};

@@ -22,7 +22,8 @@ struct NativeWindow {
   bool dialog = false;
   bool fullscreen = false;
   bool redrawQueued = false;
-  bool onScreen = false;  // the desktop mapped the window
+  bool onScreen = false;    // the desktop has the window mapped now
+  bool mappedOnce = false;  // and did at least once
   // The last key press, given back to GTK when it turns out to be the
   // mnemonic of the menu bar (GTK then opens the menu as for its own).
   GdkEvent* lastKeyPress = nullptr;
