@@ -1,5 +1,6 @@
 // A frame: a 512x512 target, a mesh of about 30,000 triangles and a pixel
-// shader with 9 bilinear reads; frames per second and the ratio to one thread.
+// shader with 9 bilinear reads; frames per second on 1 thread, 2 threads and
+// all cores, and the ratio of each to the one-thread run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -131,6 +132,10 @@ void Frame(benchmark::State& state) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.counters["threads"] = threads;
   state.counters["fps"] = frames / seconds;
+  // The one-thread run goes first; the others report their speed-up over it.
+  static double oneThreadFps = 0.0;
+  if (threads == 1) oneThreadFps = frames / seconds;
+  if (oneThreadFps > 0.0) state.counters["ratio"] = frames / seconds / oneThreadFps;
   device->SetStreamSource(0, nullptr, 0, 0);
   device->SetIndices(nullptr);
   device->SetVertexShader(nullptr);
@@ -147,5 +152,5 @@ void Frame(benchmark::State& state) {
 }  // namespace
 }  // namespace d3d9bench
 
-BENCHMARK(d3d9bench::Frame)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(d3d9bench::Frame)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
