@@ -162,16 +162,18 @@ RayVertex RayVS(float3 pos : POSITION, float2 uv : TEXCOORD0)
 
 // Rise of the height from the texel to the ray step, in the units of
 // fRayHeight (the map is 10 of them wide, the height range 5 * fHeightRange):
-// the coarse height in red plus the remainder in alpha, both scaled, in one
-// dot product. A parameter rather than a literal, so that it stays one
-// constant register: (5 * fHeightRange, 0, 0, 5 * fHeightRange / 255).
-float4 vRise = { 2.5f, 0.0f, 0.0f, 0.009803922f };
+// the coarse height in red plus the remainder in alpha, both scaled; only
+// red and alpha are read. A
+// parameter rather than a literal, so that it stays one constant register:
+// (5 * fHeightRange, 5 * fHeightRange / 255).
+float2 vRise = { 2.5f, 0.009803922f };
 
 float4 RayPS(float2 here : TEXCOORD0, float2 there : TEXCOORD1) : COLOR
 {
   float4 h0 = tex2D(HeightSampler, here);
   float4 h1 = tex2D(HeightSampler, there);
-  float rise = max(dot(h1 - h0, vRise), 0.0f);
+  float4 d = h1 - h0;
+  float rise = max(d.r * vRise.x + d.a * vRise.y, 0.0f);
   float elevation = rise / (rise + fRayHeight);
   return float4(elevation, elevation, elevation, elevation);
 }
