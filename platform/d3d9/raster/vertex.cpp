@@ -1,6 +1,7 @@
 #include "d3d9/raster/vertex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -86,7 +87,7 @@ void Assemble(D3DPRIMITIVETYPE type, UINT primitives, const std::vector<uint32_t
       break;
     case D3DPT_TRIANGLELIST:
       *kind = PrimitiveKind::kTriangles;
-      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[3 * i], v[3 * i + 1], v[3 * i + 2]});
+      out->assign(v.begin(), v.begin() + long(3 * size_t(primitives)));
       break;
     case D3DPT_TRIANGLESTRIP:
       *kind = PrimitiveKind::kTriangles;
@@ -355,9 +356,12 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   ClipPlanes planes = MakePlanes(job);
   if (!job.clipping) planes.count = 6;
   std::vector<uint32_t> outcodes(classify ? vertexCount : 0);
+  std::atomic<uint32_t> anyOutside{0};  // the planes some vertex lies outside of
   auto classifyRange = [&](uint32_t begin, uint32_t end) {
-    if (classify)
-      for (uint32_t i = begin; i < end; ++i) outcodes[i] = Outcode(planes, clip.data() + size_t(i) * stride);
+    if (!classify) return;
+    uint32_t outside = 0;
+    for (uint32_t i = begin; i < end; ++i) outside |= outcodes[i] = Outcode(planes, clip.data() + size_t(i) * stride);
+    if (outside) anyOutside.fetch_or(outside, std::memory_order_relaxed);
   };
 
   if (job.shader) {
@@ -442,6 +446,9 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   std::vector<uint32_t> clipped;
   ClipBuffer buffer(&clip, stride);
   if (job.pretransformed) {
+    clipped = std::move(primitives);
+  } else if (kind == PrimitiveKind::kTriangles && anyOutside.load() == 0) {
+    // Every vertex inside every plane: the triangles stand as they are.
     clipped = std::move(primitives);
   } else if (kind == PrimitiveKind::kTriangles) {
     clipped.reserve(primitives.size());
