@@ -31,25 +31,35 @@ struct Range {
 // negative after the base vertex.
 bool GatherIndices(const VertexJob& job, UINT count, std::vector<uint32_t>* local, Range* range) {
   local->resize(count);
+  uint32_t* out = local->data();
   int64_t lo = INT64_MAX, hi = INT64_MIN;
-  std::vector<int64_t> absolute(count);
-  for (UINT i = 0; i < count; ++i) {
-    int64_t v;
-    if (job.indices) {
-      v = job.index32 ? int64_t(static_cast<const uint32_t*>(job.indices)[i])
-                      : int64_t(static_cast<const uint16_t*>(job.indices)[i]);
-      v += job.baseVertex;
-    } else {
-      v = int64_t(job.startVertex) + i;
+  // The vertex numbers first (they fit 32 bits once checked), then made
+  // relative to the lowest.
+  auto gather = [&](auto indexAt) {
+    for (UINT i = 0; i < count; ++i) {
+      int64_t v = indexAt(i);
+      if (v < 0 || v > UINT32_MAX) return false;
+      out[i] = uint32_t(v);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
-    if (v < 0 || v > UINT32_MAX) return false;
-    absolute[i] = v;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+    return true;
+  };
+  bool valid;
+  if (!job.indices) {
+    valid = gather([&](UINT i) { return int64_t(job.startVertex) + i; });
+  } else if (job.index32) {
+    const uint32_t* indices = static_cast<const uint32_t*>(job.indices);
+    valid = gather([&](UINT i) { return int64_t(indices[i]) + job.baseVertex; });
+  } else {
+    const uint16_t* indices = static_cast<const uint16_t*>(job.indices);
+    valid = gather([&](UINT i) { return int64_t(indices[i]) + job.baseVertex; });
   }
+  if (!valid) return false;
   range->first = uint32_t(lo);
   range->last = uint32_t(hi);
-  for (UINT i = 0; i < count; ++i) (*local)[i] = uint32_t(absolute[i] - lo);
+  const uint32_t first = uint32_t(lo);
+  for (UINT i = 0; i < count; ++i) out[i] -= first;
   return true;
 }
 
