@@ -267,6 +267,25 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
       else Sink().SetPixelShaderConstantF(n, regs.data(), count);
       break;
     }
+    case StateKind::VertexConstantB:
+    case StateKind::PixelConstantB: {
+      std::vector<BOOL> bools;
+      for (float f : v) bools.push_back(f != 0 ? TRUE : FALSE);
+      UINT count = static_cast<UINT>(bools.size());
+      if (info->kind == StateKind::VertexConstantB) Sink().SetVertexShaderConstantB(n, bools.data(), count);
+      else Sink().SetPixelShaderConstantB(n, bools.data(), count);
+      break;
+    }
+    case StateKind::VertexConstantI:
+    case StateKind::PixelConstantI: {
+      std::vector<INT> ints;
+      for (float f : v) ints.push_back(static_cast<INT>(f));
+      ints.resize((ints.size() + 3) / 4 * 4, 0);
+      UINT count = static_cast<UINT>(ints.size() / 4);
+      if (info->kind == StateKind::VertexConstantI) Sink().SetVertexShaderConstantI(n, ints.data(), count);
+      else Sink().SetPixelShaderConstantI(n, ints.data(), count);
+      break;
+    }
     default: break;
   }
 }
@@ -434,6 +453,24 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
                           info->index ? info->index : static_cast<DWORD>((v.size() + 3) / 4));
           continue;
         }
+        case StateKind::VertexConstantB:
+        case StateKind::PixelConstantB:
+        case StateKind::VertexConstantI:
+        case StateKind::PixelConstantI: {
+          std::vector<float> v;
+          if (!shaders || !Evaluate(s, &v) || v.empty()) continue;
+          bool bools = info->kind == StateKind::VertexConstantB || info->kind == StateKind::PixelConstantB;
+          bool pixel = info->kind == StateKind::PixelConstantB || info->kind == StateKind::PixelConstantI;
+          UINT count = static_cast<UINT>(bools ? v.size() : (v.size() + 3) / 4);
+          sv.integers.assign(bools ? count : count * 4, 0);
+          HRESULT hr;
+          if (bools) hr = pixel ? device_->GetPixelShaderConstantB(n, sv.integers.data(), count)
+                                : device_->GetVertexShaderConstantB(n, sv.integers.data(), count);
+          else hr = pixel ? device_->GetPixelShaderConstantI(n, sv.integers.data(), count)
+                          : device_->GetVertexShaderConstantI(n, sv.integers.data(), count);
+          if (FAILED(hr)) continue;
+          break;
+        }
         default: continue;
       }
       saved_->push_back(sv);
@@ -488,6 +525,18 @@ void Effect::RestoreStates() {
         break;
       case StateKind::PixelConstant:
         Sink().SetPixelShaderConstantF(s.stage, s.constants.data(), static_cast<UINT>(s.constants.size() / 4));
+        break;
+      case StateKind::VertexConstantB:
+        Sink().SetVertexShaderConstantB(s.stage, s.integers.data(), static_cast<UINT>(s.integers.size()));
+        break;
+      case StateKind::PixelConstantB:
+        Sink().SetPixelShaderConstantB(s.stage, s.integers.data(), static_cast<UINT>(s.integers.size()));
+        break;
+      case StateKind::VertexConstantI:
+        Sink().SetVertexShaderConstantI(s.stage, s.integers.data(), static_cast<UINT>(s.integers.size() / 4));
+        break;
+      case StateKind::PixelConstantI:
+        Sink().SetPixelShaderConstantI(s.stage, s.integers.data(), static_cast<UINT>(s.integers.size() / 4));
         break;
       default: break;
     }

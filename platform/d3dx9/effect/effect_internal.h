@@ -120,6 +120,7 @@ struct SavedState {
   D3DMATERIAL9 material{};
   BOOL enabled = FALSE;
   std::vector<float> constants;  // shader constant registers from `stage` on
+  std::vector<INT> integers;     // BOOL or INT constants from `stage` on
 };
 
 }  // namespace winlin::fx

@@ -170,6 +170,10 @@ const StateInfo kStates[] = {
     {"PixelShaderConstant2", K::PixelConstant, 2, V::None, true},
     {"PixelShaderConstant3", K::PixelConstant, 3, V::None, true},
     {"PixelShaderConstant4", K::PixelConstant, 4, V::None, true},
+    {"VertexShaderConstantB", K::VertexConstantB, 0, V::Bool, true},
+    {"VertexShaderConstantI", K::VertexConstantI, 0, V::None, true},
+    {"PixelShaderConstantB", K::PixelConstantB, 0, V::Bool, true},
+    {"PixelShaderConstantI", K::PixelConstantI, 0, V::None, true},
 };
 
 const StateInfo kSamplerStates[] = {

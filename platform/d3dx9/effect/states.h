@@ -23,6 +23,10 @@ enum class StateKind {
   Fvf,
   VertexConstant,  // SetVertexShaderConstantF(n), index registers (0: the value's)
   PixelConstant,
+  VertexConstantB,  // SetVertexShaderConstantB(n): one BOOL per value
+  VertexConstantI,  // SetVertexShaderConstantI(n): four INTs per register
+  PixelConstantB,
+  PixelConstantI,
 };
 
 // Families of value names (Linear, CCW, Max, ...).

@@ -363,6 +363,8 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
         PixelShaderConstantF[3] = (vColour);
         VertexShaderConstant4[8] = (mRows);
         PixelShaderConstant1[5] = (mRows);
+        VertexShaderConstantB[2] = TRUE;
+        PixelShaderConstantI[1] = (int4(3, 2, 1, 0));
         FVF = XYZ | NORMAL | TEX1;
         ColorOp[1] = Modulate;
       }
@@ -384,9 +386,14 @@ TEST(EffectAsm, AssemblyShadersAndConstantStates) {
   EXPECT_FLOAT_EQ(device.vsConst[11][3], 16.0f);
   EXPECT_FLOAT_EQ(device.psConst[5][3], 4.0f);
   EXPECT_FLOAT_EQ(device.psConst[6][0], 0.0f);
+  EXPECT_EQ(device.vsBool[2], TRUE);
+  EXPECT_EQ(device.psInt[1][0], 3);
+  EXPECT_EQ(device.psInt[1][2], 1);
   EXPECT_EQ((device.stage[std::make_pair(DWORD(1), DWORD(D3DTSS_COLOROP))]), DWORD(D3DTOP_MODULATE));
   e->End();
   EXPECT_FLOAT_EQ(device.vsConst[11][3], 0.0f);
+  EXPECT_EQ(device.vsBool[2], FALSE);
+  EXPECT_EQ(device.psInt[1][0], 0);
   EXPECT_FLOAT_EQ(device.psConst[3][1], 9.0f);  // the constant state is put back too
   e->Release();
   // A broken asm block names the line.

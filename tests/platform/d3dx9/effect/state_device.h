@@ -48,6 +48,8 @@ class StateDevice : public NullDevice {
   IDirect3DPixelShader9* ps = nullptr;
   float vsConst[256][4] = {};
   float psConst[224][4] = {};
+  BOOL vsBool[16] = {};
+  int psInt[16][4] = {};
   int vsConstCalls = 0, psConstCalls = 0;
   int shadersCreated = 0;
 
@@ -123,6 +125,22 @@ class StateDevice : public NullDevice {
   HRESULT STDMETHODCALLTYPE GetPixelShaderConstantF(UINT r, float* d, UINT n) override {
     if (r + n > 224) return D3DERR_INVALIDCALL;
     std::memcpy(d, psConst[r], n * 16);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetVertexShaderConstantB(UINT r, CONST BOOL* d, UINT n) override {
+    for (UINT k = 0; k < n; ++k) vsBool[r + k] = d[k];
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetVertexShaderConstantB(UINT r, BOOL* d, UINT n) override {
+    for (UINT k = 0; k < n; ++k) d[k] = vsBool[r + k];
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPixelShaderConstantI(UINT r, CONST int* d, UINT n) override {
+    std::memcpy(psInt[r], d, n * 16);
+    return D3D_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelShaderConstantI(UINT r, int* d, UINT n) override {
+    std::memcpy(d, psInt[r], n * 16);
     return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD) override { return D3D_OK; }
