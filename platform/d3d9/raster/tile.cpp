@@ -427,6 +427,32 @@ Triangle& FreeTriangle(DrawContext& dc) {
   }
 }
 
+int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }  // d > 0
+
+// The pixels of the row of blocks at by that can lie inside all three
+// edges: every covered pixel of the row is in [x0, x1] (a large triangle's
+// blocks beside it are not visited). False when none can.
+bool RowOfBlocks(const Triangle& t, int by, int* x0, int* x1) {
+  int64_t lo = t.minX, hi = t.maxX;
+  const int64_t top = int64_t(by) << kSubPixelBits, bottom = int64_t(by + 3) << kSubPixelBits;
+  for (int k = 0; k < 3; ++k) {
+    // The edge's largest value over the row's pixel centres at column X is
+    // a * X + m; inside needs it to be 0 or more.
+    const int64_t m = std::max(t.b[k] * top, t.b[k] * bottom) + t.c[k];
+    const int64_t a = t.a[k] * (1 << kSubPixelBits);  // per pixel
+    if (a > 0)
+      lo = std::max(lo, -FloorDiv(m, a));  // x >= ceil(-m / a)
+    else if (a < 0)
+      hi = std::min(hi, FloorDiv(m, -a));  // x <= floor(m / -a)
+    else if (m < 0)
+      return false;
+  }
+  if (lo > hi) return false;
+  *x0 = int(lo);
+  *x1 = int(hi);
+  return true;
+}
+
 // Whether a triangle lies wholly beside the tile (a pixel of margin covers
 // the rounding to sub-pixels; not finite coordinates are left to the setup).
 bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const float* v2) {
@@ -442,9 +468,11 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
   bool planes = false;
-  int bx0 = t.minX & ~3, by0 = t.minY & ~3;
+  int by0 = t.minY & ~3;
   for (int by = by0; by <= t.maxY; by += 4) {
-    for (int bx = bx0; bx <= t.maxX; bx += 4) {
+    int rowX0, rowX1;
+    if (!RowOfBlocks(t, by, &rowX0, &rowX1)) continue;
+    for (int bx = rowX0 & ~3; bx <= rowX1; bx += 4) {
       uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       if (!planes) {

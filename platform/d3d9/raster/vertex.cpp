@@ -1,6 +1,7 @@
 #include "d3d9/raster/vertex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -30,25 +31,35 @@ struct Range {
 // negative after the base vertex.
 bool GatherIndices(const VertexJob& job, UINT count, std::vector<uint32_t>* local, Range* range) {
   local->resize(count);
+  uint32_t* out = local->data();
   int64_t lo = INT64_MAX, hi = INT64_MIN;
-  std::vector<int64_t> absolute(count);
-  for (UINT i = 0; i < count; ++i) {
-    int64_t v;
-    if (job.indices) {
-      v = job.index32 ? int64_t(static_cast<const uint32_t*>(job.indices)[i])
-                      : int64_t(static_cast<const uint16_t*>(job.indices)[i]);
-      v += job.baseVertex;
-    } else {
-      v = int64_t(job.startVertex) + i;
+  // The vertex numbers first (they fit 32 bits once checked), then made
+  // relative to the lowest.
+  auto gather = [&](auto indexAt) {
+    for (UINT i = 0; i < count; ++i) {
+      int64_t v = indexAt(i);
+      if (v < 0 || v > UINT32_MAX) return false;
+      out[i] = uint32_t(v);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
-    if (v < 0 || v > UINT32_MAX) return false;
-    absolute[i] = v;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+    return true;
+  };
+  bool valid;
+  if (!job.indices) {
+    valid = gather([&](UINT i) { return int64_t(job.startVertex) + i; });
+  } else if (job.index32) {
+    const uint32_t* indices = static_cast<const uint32_t*>(job.indices);
+    valid = gather([&](UINT i) { return int64_t(indices[i]) + job.baseVertex; });
+  } else {
+    const uint16_t* indices = static_cast<const uint16_t*>(job.indices);
+    valid = gather([&](UINT i) { return int64_t(indices[i]) + job.baseVertex; });
   }
+  if (!valid) return false;
   range->first = uint32_t(lo);
   range->last = uint32_t(hi);
-  for (UINT i = 0; i < count; ++i) (*local)[i] = uint32_t(absolute[i] - lo);
+  const uint32_t first = uint32_t(lo);
+  for (UINT i = 0; i < count; ++i) out[i] -= first;
   return true;
 }
 
@@ -86,7 +97,7 @@ void Assemble(D3DPRIMITIVETYPE type, UINT primitives, const std::vector<uint32_t
       break;
     case D3DPT_TRIANGLELIST:
       *kind = PrimitiveKind::kTriangles;
-      for (UINT i = 0; i < primitives; ++i) out->insert(out->end(), {v[3 * i], v[3 * i + 1], v[3 * i + 2]});
+      out->assign(v.begin(), v.begin() + long(3 * size_t(primitives)));
       break;
     case D3DPT_TRIANGLESTRIP:
       *kind = PrimitiveKind::kTriangles;
@@ -355,9 +366,12 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   ClipPlanes planes = MakePlanes(job);
   if (!job.clipping) planes.count = 6;
   std::vector<uint32_t> outcodes(classify ? vertexCount : 0);
+  std::atomic<uint32_t> anyOutside{0};  // the planes some vertex lies outside of
   auto classifyRange = [&](uint32_t begin, uint32_t end) {
-    if (classify)
-      for (uint32_t i = begin; i < end; ++i) outcodes[i] = Outcode(planes, clip.data() + size_t(i) * stride);
+    if (!classify) return;
+    uint32_t outside = 0;
+    for (uint32_t i = begin; i < end; ++i) outside |= outcodes[i] = Outcode(planes, clip.data() + size_t(i) * stride);
+    if (outside) anyOutside.fetch_or(outside, std::memory_order_relaxed);
   };
 
   if (job.shader) {
@@ -442,6 +456,9 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
   std::vector<uint32_t> clipped;
   ClipBuffer buffer(&clip, stride);
   if (job.pretransformed) {
+    clipped = std::move(primitives);
+  } else if (kind == PrimitiveKind::kTriangles && anyOutside.load() == 0) {
+    // Every vertex inside every plane: the triangles stand as they are.
     clipped = std::move(primitives);
   } else if (kind == PrimitiveKind::kTriangles) {
     clipped.reserve(primitives.size());
