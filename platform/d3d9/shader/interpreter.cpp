@@ -76,6 +76,17 @@ bool CanRunShaderWide(const ShaderProgram& program) {
 bool RunShaderWide(const ShaderProgram& program, const ShaderContext& context, const WideLanes* inputs,
                    WideLanes* outputs) {
   if (!CanRunShaderWide(program)) return false;
+  // WINLIN_SHADER_TRANSLATE=0 runs the wide interpreter instead (for comparisons).
+  static const bool translate = [] {
+    const char* value = std::getenv("WINLIN_SHADER_TRANSLATE");
+    return !value || std::strcmp(value, "0") != 0;
+  }();
+#if defined(__x86_64__) || defined(__i386__)
+  if (translate && program.code->translated) {
+    isa_wide::RunTranslated(program.code->wide.program, context, inputs, outputs);
+    return true;
+  }
+#endif
   isa_wide::Run(program.code->exec, context, inputs, outputs, ~0u, nullptr);
   return true;
 }

@@ -793,6 +793,7 @@ bool Builder::Run() {
   }
   e.floatDefs = reinterpret_cast<const float(*)[4]>(decoded->floatDefs.data());
   e.floatDefined = decoded->floatDefined.data();
+  if (e.straight) decoded->translated = TranslateWide(e, &decoded->wide);
   prog_->code = std::move(decoded);
   return true;
 }

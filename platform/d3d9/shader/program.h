@@ -7,6 +7,7 @@
 
 #include "d3d9/shader/exec.h"
 #include "d3d9/shader/tokens.h"
+#include "d3d9/shader/wide_translate.h"
 
 namespace winlin::sh {
 
@@ -16,6 +17,9 @@ struct DecodedProgram {
   std::vector<uint8_t> floatDefined;  // constCount
   std::vector<uint8_t> tempsReadFirst;  // tempCount, for straight programs
   ExecProgram exec;                 // views into the vectors above
+  // Straight programs as row operations for wide spans, when they translate.
+  bool translated = false;
+  WideTranslation wide;
 };
 
 // Validates the stream and fills the program (declarations, definitions, the

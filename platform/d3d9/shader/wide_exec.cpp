@@ -1,0 +1,268 @@
+// Runs translated programs (wide_program.h) on a span, eight lanes per AVX2
+// instruction. The arithmetic is the interpreter's, operation for operation
+// (no fused multiply-adds, the same selects), so the results are the same
+// bit for bit.
+//
+// Built with AVX2 and FMA enabled: only builtins and local helpers here, no
+// standard-library inline code.
+#include "d3d9/shader/wide_program.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+namespace winlin::sh::isa_wide {
+namespace {
+
+#define inline inline __attribute__((always_inline))
+
+constexpr int kMaxRows = kWideMaxUniforms + kWideInputRows + kWideOutputRows + 1 + kWideArenaRows;
+
+alignas(64) const float kZeroRow[kWideLanes] = {};
+
+// A source of an operation: its row, the step between groups of eight
+// lanes (0 for a uniform) and its modifier as masks.
+struct Operand {
+  const float* p;
+  int step;
+  __m256 keep, flip;
+};
+
+inline Operand OperandOf(const WideOp& op, float* const* rows, int k) {
+  Operand o;
+  o.p = rows[op.src[k]];
+  o.step = (op.uniform >> k & 1) ? 0 : 8;
+  const int mod = op.mods >> (2 * k) & 3;
+  o.keep = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
+  o.flip = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
+  return o;
+}
+
+// max(x, 0) gives 0 for NaN and for -0, as the interpreter's selects do.
+inline __m256 Saturate(__m256 x) {
+  return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+inline __m256 Select(__m256 cond, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, cond); }
+
+// f over all groups of eight lanes of the operation's sources.
+template <int kSources, class F>
+inline void Map(const WideOp& op, float* const* rows, F f) {
+  Operand o[3];
+  for (int k = 0; k < kSources; ++k) o[k] = OperandOf(op, rows, k);
+  float* d = rows[op.dst];
+  const bool mods = op.mods != 0, sat = op.sat;
+  for (int i = 0; i < kWideLanes; i += 8) {
+    __m256 v[3];
+    for (int k = 0; k < kSources; ++k) {
+      v[k] = _mm256_loadu_ps(o[k].p);
+      o[k].p += o[k].step;
+      if (mods) v[k] = _mm256_xor_ps(_mm256_and_ps(v[k], o[k].keep), o[k].flip);
+    }
+    __m256 r = f(v);
+    if (sat) r = Saturate(r);
+    _mm256_store_ps(d + i, r);
+  }
+}
+
+// The same with a scalar function per lane (library calls, as the
+// interpreter makes them).
+template <int kSources, class F>
+inline void PerLane(const WideOp& op, float* const* rows, F f) {
+  alignas(32) float a[8], b[8], r[8];
+  Map<kSources>(op, rows, [&](const __m256* v) {
+    _mm256_store_ps(a, v[0]);
+    if (kSources > 1) _mm256_store_ps(b, v[kSources > 1 ? 1 : 0]);
+    for (int l = 0; l < 8; ++l) r[l] = f(a[l], b[l]);
+    return _mm256_load_ps(r);
+  });
+}
+
+// The interpreter's floor: exact below 2^23, larger values (and NaN) are
+// already integral. Floor(-0) is +0.
+inline __m256 Floor(__m256 x) {
+  const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  const __m256 small = _mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OQ);
+  const __m256 xs = _mm256_and_ps(small, x);
+  __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(xs));
+  t = Select(_mm256_cmp_ps(t, xs, _CMP_GT_OQ), _mm256_sub_ps(t, _mm256_set1_ps(1.0f)), t);
+  return Select(small, t, x);
+}
+
+// Lanes of each 2x2 quad (four lanes in a row: upper left, upper right,
+// lower left, lower right): a lane's right or left neighbour in its quad
+// row, and its lower or upper one in its quad column.
+#define WINLIN_QUAD_LANES(name, a, b, c, d) const __m256i name = _mm256_setr_epi32(a, b, c, d, a + 4, b + 4, c + 4, d + 4)
+
+inline __m256 QuadDifference(__m256 v, __m256i to, __m256i from) {
+  return _mm256_sub_ps(_mm256_permutevar8x32_ps(v, to), _mm256_permutevar8x32_ps(v, from));
+}
+
+inline void Derivatives(const float* v, float* dx, float* dy) {
+  WINLIN_QUAD_LANES(kRight, 1, 1, 3, 3);
+  WINLIN_QUAD_LANES(kLeft, 0, 0, 2, 2);
+  WINLIN_QUAD_LANES(kBelow, 2, 3, 2, 3);
+  WINLIN_QUAD_LANES(kAbove, 0, 1, 0, 1);
+  for (int i = 0; i < kWideLanes; i += 8) {
+    const __m256 x = _mm256_load_ps(v + i);
+    _mm256_store_ps(dx + i, QuadDifference(x, kRight, kLeft));
+    _mm256_store_ps(dy + i, QuadDifference(x, kBelow, kAbove));
+  }
+}
+
+void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* rows) {
+  float* const texel[4] = {rows[ws.texel[0]], rows[ws.texel[1]], rows[ws.texel[2]], rows[ws.texel[3]]};
+  if (!ctx.sampler) {
+    // No sampler: opaque black.
+    for (int c = 0; c < 4; ++c) {
+      if (!(ws.channels >> c & 1)) continue;
+      const __m256 value = _mm256_set1_ps(c == 3 ? 1.0f : 0.0f);
+      for (int i = 0; i < kWideLanes; i += 8) _mm256_store_ps(texel[c] + i, value);
+    }
+    return;
+  }
+  const float* const coords[4] = {rows[ws.coords[0]], rows[ws.coords[1]], rows[ws.coords[2]], rows[ws.coords[3]]};
+  const bool derivatives = ws.kind != SampleKind::Lod && ctx.sampler->UsesDerivatives(ws.sampler);
+  const float* dx[4] = {};
+  const float* dy[4] = {};
+  if (derivatives) {
+    float* d = rows[ws.derivatives];
+    for (int c = 0; c < 4; ++c) {
+      float* x = d + c * kWideLanes;
+      float* y = d + (4 + c) * kWideLanes;
+      if (c < ws.coordCount) {
+        Derivatives(coords[c], x, y);
+      } else {
+        for (int i = 0; i < kWideLanes; i += 8) {
+          _mm256_store_ps(x + i, _mm256_setzero_ps());
+          _mm256_store_ps(y + i, _mm256_setzero_ps());
+        }
+      }
+      dx[c] = x;
+      dy[c] = y;
+    }
+  }
+  const float* lod = ws.kind == SampleKind::Bias || ws.kind == SampleKind::Lod ? coords[3] : nullptr;
+  ctx.sampler->SampleRows(ws.sampler, coords, derivatives ? dx : nullptr, derivatives ? dy : nullptr, lod, ws.kind,
+                          kWideLanes, ws.channels, texel);
+}
+
+}  // namespace
+
+void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLanes* inputs, WideLanes* outputs) {
+  alignas(64) float arena[kWideArenaRows][kWideLanes];
+  alignas(32) float uniforms[kWideMaxUniforms][8];
+  float* rows[kMaxRows];
+  const int count = p.uniformCount;
+  for (int u = 0; u < count; ++u) {
+    _mm256_store_ps(uniforms[u], _mm256_loadu_ps(p.immediates[u]));
+    rows[u] = uniforms[u];
+  }
+  for (int k = 0; k < p.constantCount; ++k) {
+    const WideConstant& c = p.constants[k];
+    float x = ctx.constF[c.reg][c.comp];
+    if (c.mod & kWideModAbs) x = __builtin_fabsf(x);
+    if (c.mod & kWideModNeg) x = -x;
+    _mm256_store_ps(uniforms[c.uniform], _mm256_set1_ps(x));
+  }
+  float** in = rows + p.uniformCount;
+  for (int s = 0; s < kPsInputSlots; ++s)
+    for (int c = 0; c < 4; ++c) in[s * 4 + c] = const_cast<float*>(inputs[s].v[c]);
+  float** out = in + kWideInputRows;
+  for (int s = 0; s < kPsOutputSlots; ++s)
+    for (int c = 0; c < 4; ++c) out[s * 4 + c] = outputs[s].v[c];
+  out[kWideOutputRows] = const_cast<float*>(kZeroRow);  // read only
+  float** arenaRows = out + kWideOutputRows + 1;
+  for (int r = 0; r < p.arenaRows; ++r) arenaRows[r] = arena[r];
+
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  WINLIN_QUAD_LANES(kRight, 1, 1, 3, 3);
+  WINLIN_QUAD_LANES(kLeft, 0, 0, 2, 2);
+  WINLIN_QUAD_LANES(kBelow, 2, 3, 2, 3);
+  WINLIN_QUAD_LANES(kAbove, 0, 1, 0, 1);
+  for (int i = 0; i < p.opCount; ++i) {
+    const WideOp& op = p.ops[i];
+    switch (op.code) {
+      case WideCode::Copy: Map<1>(op, rows, [](const __m256* v) { return v[0]; }); break;
+      case WideCode::Add: Map<2>(op, rows, [](const __m256* v) { return _mm256_add_ps(v[0], v[1]); }); break;
+      case WideCode::Sub: Map<2>(op, rows, [](const __m256* v) { return _mm256_sub_ps(v[0], v[1]); }); break;
+      case WideCode::Mul: Map<2>(op, rows, [](const __m256* v) { return _mm256_mul_ps(v[0], v[1]); }); break;
+      case WideCode::Mad:
+        Map<3>(op, rows, [](const __m256* v) { return _mm256_add_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
+        break;
+      case WideCode::Msub:
+        Map<3>(op, rows, [](const __m256* v) { return _mm256_sub_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
+        break;
+      case WideCode::Min:
+        Map<2>(op, rows, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), v[0], v[1]); });
+        break;
+      case WideCode::Max:
+        Map<2>(op, rows, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), v[0], v[1]); });
+        break;
+      case WideCode::Cmp:
+        Map<3>(op, rows, [zero](const __m256* v) { return Select(_mm256_cmp_ps(v[0], zero, _CMP_GE_OQ), v[1], v[2]); });
+        break;
+      case WideCode::Cnd: {
+        const __m256 half = _mm256_set1_ps(0.5f);
+        Map<3>(op, rows, [half](const __m256* v) { return Select(_mm256_cmp_ps(v[0], half, _CMP_GT_OQ), v[1], v[2]); });
+        break;
+      }
+      case WideCode::Slt:
+        Map<2>(op, rows, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), one); });
+        break;
+      case WideCode::Sge:
+        Map<2>(op, rows, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), one); });
+        break;
+      case WideCode::Sgn:
+        Map<1>(op, rows, [zero, one](const __m256* v) {
+          const __m256 negative = _mm256_and_ps(_mm256_cmp_ps(v[0], zero, _CMP_LT_OQ), _mm256_set1_ps(-1.0f));
+          return Select(_mm256_cmp_ps(v[0], zero, _CMP_GT_OQ), one, negative);
+        });
+        break;
+      case WideCode::Abs:
+        Map<1>(op, rows, [](const __m256* v) {
+          return _mm256_and_ps(v[0], _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+        });
+        break;
+      case WideCode::Rcp:
+        Map<1>(op, rows, [zero, one](const __m256* v) {
+          return Select(_mm256_cmp_ps(v[0], zero, _CMP_EQ_OQ), _mm256_set1_ps(__builtin_inff()),
+                        _mm256_div_ps(one, v[0]));
+        });
+        break;
+      case WideCode::Rsq:
+        Map<1>(op, rows, [one](const __m256* v) {
+          const __m256 magnitude = _mm256_and_ps(v[0], _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+          return _mm256_div_ps(one, _mm256_sqrt_ps(magnitude));
+        });
+        break;
+      case WideCode::Frc: Map<1>(op, rows, [](const __m256* v) { return _mm256_sub_ps(v[0], Floor(v[0])); }); break;
+      case WideCode::Nrm:
+        Map<1>(op, rows, [zero, one](const __m256* v) {
+          return _mm256_and_ps(_mm256_cmp_ps(v[0], zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_sqrt_ps(v[0])));
+        });
+        break;
+      case WideCode::Exp: PerLane<1>(op, rows, [](float a, float) { return __builtin_exp2f(a); }); break;
+      case WideCode::Log:
+        PerLane<1>(op, rows, [](float a, float) {
+          a = __builtin_fabsf(a);
+          return a == 0.0f ? -__builtin_inff() : __builtin_log2f(a);
+        });
+        break;
+      case WideCode::Pow:
+        PerLane<2>(op, rows, [](float a, float b) { return __builtin_powf(__builtin_fabsf(a), b); });
+        break;
+      case WideCode::Cos: PerLane<1>(op, rows, [](float a, float) { return __builtin_cosf(a); }); break;
+      case WideCode::Sin: PerLane<1>(op, rows, [](float a, float) { return __builtin_sinf(a); }); break;
+      case WideCode::DerivX:
+        Map<1>(op, rows, [kRight, kLeft](const __m256* v) { return QuadDifference(v[0], kRight, kLeft); });
+        break;
+      case WideCode::DerivY:
+        Map<1>(op, rows, [kBelow, kAbove](const __m256* v) { return QuadDifference(v[0], kBelow, kAbove); });
+        break;
+      case WideCode::Sample: Sample(p.samples[op.sample], ctx, rows); break;
+    }
+  }
+}
+
+}  // namespace winlin::sh::isa_wide
+#endif
