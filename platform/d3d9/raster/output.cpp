@@ -289,38 +289,77 @@ bool HasAvx2() {
   return has;
 }
 
-// Eight lanes of one channel in pixel order for row r of blocks b and b + 1
-// (block b's 16 lanes at `block`, b + 1's right after), quantized as above.
-__attribute__((target("avx2"))) inline __m256i QuantizedRowPair(const float* block, int r) {
-  __m256 a = _mm256_loadu_ps(block + 8 * (r >> 1)), b = _mm256_loadu_ps(block + 16 + 8 * (r >> 1));
-  __m256 mixed = (r & 1) ? _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)) : _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));
-  __m256 v = _mm256_castsi256_ps(_mm256_permute4x64_epi64(_mm256_castps_si256(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+// Eight lanes of one channel quantized as above, in lane order.
+__attribute__((target("avx2"))) inline __m256i Quantized8(const float* lanes) {
+  __m256 v = _mm256_loadu_ps(lanes);
   v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
 
+// One channel of blocks b and b + 1 (block b's 16 lanes at `block`, b + 1's
+// right after) for rows 2 * half and 2 * half + 1, quantized, each row as
+// eight 32-bit values in pixel order. Both rows come from the same two
+// quads of each block.
+__attribute__((target("avx2"))) inline void QuantizedRowsPair(const float* block, int half, __m256i* upper,
+                                                               __m256i* lower) {
+  const __m256 a = _mm256_castsi256_ps(Quantized8(block + 8 * half));
+  const __m256 b = _mm256_castsi256_ps(Quantized8(block + 16 + 8 * half));
+  *upper = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+  *lower = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2))),
+                                    _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// How the new bytes meet the old: written over them, or their MAX or MIN.
+enum class ByteMerge { kReplace, kMax, kMin };
+
 // Rows of `pairs` pairs of blocks from (bx, by); returns the blocks written.
+template <ByteMerge kMerge>
 __attribute__((target("avx2"))) int WriteBytesPairs(const ByteWriter& writer, SurfaceMemory& target, int bx, int by,
                                                     int pairs, const float* const color[4]) {
-  const PixelState& state = writer.state;
   const __m256i written = _mm256_broadcastsi128_si256(writer.written);
   const __m256i forced = _mm256_broadcastsi128_si256(writer.forced);
-  for (int r = 0; r < 4; ++r) {
-    uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx) * 4;
-    for (int p = 0; p < pairs; ++p, row += 32) {
-      __m256i value = forced;
-      for (int c = 0; c < 4; ++c) {
-        if (!(writer.writeMask & (1u << c)) || (c == 3 && !writer.hasAlpha)) continue;
-        value = _mm256_or_si256(value, _mm256_slli_epi32(QuantizedRowPair(color[c] + 32 * p, r), c == 3 ? 24 : 16 - 8 * c));
+  // MIN leaves the bytes not written as they are by taking them with 0xff.
+  const __m256i kept = _mm256_xor_si256(written, _mm256_set1_epi32(-1));
+  // Every byte written: the old pixels need not be read.
+  const bool whole = _mm256_testc_si256(written, _mm256_set1_epi32(-1));
+  const float* channel[4];
+  __m128i shift[4];
+  int channels = 0;
+  for (int c = 0; c < 4; ++c) {
+    if (!(writer.writeMask & (1u << c)) || (c == 3 && !writer.hasAlpha)) continue;
+    channel[channels] = color[c];
+    shift[channels++] = _mm_cvtsi32_si128(c == 3 ? 24 : 16 - 8 * c);
+  }
+  const size_t pitch = target.pitch;
+  uint8_t* rows = target.Row(uint32_t(by)) + size_t(bx) * 4;
+  for (int p = 0; p < pairs; ++p, rows += 32) {
+    for (int half = 0; half < 2; ++half) {
+      __m256i upper = forced, lower = forced;
+      for (int i = 0; i < channels; ++i) {
+        __m256i u, l;
+        QuantizedRowsPair(channel[i] + 32 * p, half, &u, &l);
+        upper = _mm256_or_si256(upper, _mm256_sll_epi32(u, shift[i]));
+        lower = _mm256_or_si256(lower, _mm256_sll_epi32(l, shift[i]));
       }
-      const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-      if (state.blend) {
-        const __m256i blended =
-            state.blendOp == D3DBLENDOP_MAX ? _mm256_max_epu8(value, old) : _mm256_min_epu8(value, old);
-        value = _mm256_or_si256(blended, forced);
+      uint8_t* row = rows + 2 * half * pitch;
+      for (int r = 0; r < 2; ++r, row += pitch) {
+        const __m256i value = r ? lower : upper;
+        __m256i out;
+        if (kMerge == ByteMerge::kReplace && whole) {
+          out = value;
+        } else {
+          const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+          switch (kMerge) {
+            // The bytes not written are 0 in value: MAX keeps the old ones,
+            // and the forced 0xff stays.
+            case ByteMerge::kMax: out = _mm256_max_epu8(value, old); break;
+            case ByteMerge::kMin: out = _mm256_or_si256(_mm256_min_epu8(_mm256_or_si256(value, kept), old), forced); break;
+            default: out = _mm256_blendv_epi8(old, value, written); break;
+          }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), out);
       }
-      const __m256i out = _mm256_or_si256(_mm256_and_si256(value, written), _mm256_andnot_si256(written, old));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), out);
     }
   }
   return 2 * pairs;
@@ -336,7 +375,14 @@ bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeM
   // Pairs of blocks eight pixels at a time where the processor can.
   int paired = 0;
 #if WINLIN_OUTPUT_AVX2
-  if (HasAvx2()) paired = WriteBytesPairs(writer, target, bx, by, blocks / 2, color);
+  if (HasAvx2()) {
+    if (!state.blend)
+      paired = WriteBytesPairs<ByteMerge::kReplace>(writer, target, bx, by, blocks / 2, color);
+    else if (state.blendOp == D3DBLENDOP_MAX)
+      paired = WriteBytesPairs<ByteMerge::kMax>(writer, target, bx, by, blocks / 2, color);
+    else
+      paired = WriteBytesPairs<ByteMerge::kMin>(writer, target, bx, by, blocks / 2, color);
+  }
 #endif
   const __m128i all = _mm_set1_epi32(-1);
   for (int r = 0; r < 4; ++r) {

@@ -92,24 +92,97 @@ __attribute__((target("avx2,fma"))) inline __m256i RowOffset(__m256i y, bool shi
   return shift ? _mm256_sll_epi32(y, count) : _mm256_mullo_epi32(y, pitch);
 }
 
-// Texels p and p + 1 of eight lanes (index = row offset + p), as the texel
-// x0 (p, or p + 1 where `beyond`) and x1 (p + 1, or x0 where `same`).
-__attribute__((target("avx2,fma"))) inline void PairRow(const int* texels, __m256i index, __m256i beyond,
-                                                         __m256i same, __m256i* x0, __m256i* x1) {
+// pshufb controls that turn each 32-bit texel into its channel c (bit 0
+// red .. 3 alpha; bytes B, G, R, A) as a 32-bit integer.
+#define WINLIN_CHANNEL_BYTES(k) \
+  k, -1, -1, -1, 4 + k, -1, -1, -1, 8 + k, -1, -1, -1, 12 + k, -1, -1, -1
+alignas(32) const int8_t kChannelBytes[4][32] = {
+    {WINLIN_CHANNEL_BYTES(2), WINLIN_CHANNEL_BYTES(2)},
+    {WINLIN_CHANNEL_BYTES(1), WINLIN_CHANNEL_BYTES(1)},
+    {WINLIN_CHANNEL_BYTES(0), WINLIN_CHANNEL_BYTES(0)},
+    {WINLIN_CHANNEL_BYTES(3), WINLIN_CHANNEL_BYTES(3)},
+};
+#undef WINLIN_CHANNEL_BYTES
+
+__attribute__((target("avx2,fma"))) inline __m256i ChannelBytes(int c) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(kChannelBytes[c]));
+}
+
+// The four texels of eight bilinear reads, lane by lane: (x0, y0), (x1, y0),
+// (x0, y1) and (x1, y1).
+struct Footprint {
+  __m256i t00, t10, t01, t11;
+};
+
+// Texels p and p + 1 of eight lanes (index = row offset + p) as one 8-byte
+// read per lane. The lanes are gathered as 0, 1, 4, 5 and 2, 3, 6, 7 so that
+// the first and second texels of lanes 0-7 are one shuffle away, with no move
+// across the 128-bit halves.
+__attribute__((target("avx2,fma"))) inline void GatherPairs(const int* texels, __m256i index, __m256i* first,
+                                                             __m256i* second) {
   const long long* base = reinterpret_cast<const long long*>(texels);
-  __m256 a = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
-  __m256 b = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
-  // (p, p + 1) pairs of lanes 0-3 and 4-7 to the lanes' first and second texels.
-  __m256i first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
-                                           _MM_SHUFFLE(3, 1, 2, 0));
-  __m256i second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))),
-                                            _MM_SHUFFLE(3, 1, 2, 0));
-  *x0 = _mm256_blendv_epi8(first, second, beyond);
-  *x1 = _mm256_blendv_epi8(second, *x0, same);
+  const __m256i spread = _mm256_permute4x64_epi64(index, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(spread), 4));
+  const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(spread, 1), 4));
+  *first = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+  *second = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Bilinear reads with clamped columns (width at least 2): the two texels of
+// each row are neighbours, read together from column p = clamp(x0, 0,
+// width - 2). Where the clamp moves p (x0 before the first column or at the
+// last), the weight of the second texel becomes 0 or 1: with integer texel
+// values the interpolation then gives the edge texel exactly, as reading it
+// twice would.
+template <bool kWrapV>
+__attribute__((target("avx2,fma"))) void SampleClampedPairs(const FastLevel& t, const float* u, const float* v,
+                                                             int lanes, uint32_t channels, float* const out[4]) {
+  const __m256 w = _mm256_set1_ps(float(t.width)), h = _mm256_set1_ps(float(t.height));
+  const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  const __m256 lo = _mm256_set1_ps(-kLimit), hi = _mm256_set1_ps(kLimit);
+  const __m256 pairLast = _mm256_set1_ps(float(t.width - 2));
+  const __m256i maskV = _mm256_set1_epi32(t.height - 1), pitch = _mm256_set1_epi32(t.pitch);
+  const bool shiftRows = (t.pitch & (t.pitch - 1)) == 0;
+  const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(t.pitch) | 0x80000000u));
+  const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+  const int* texels = reinterpret_cast<const int*>(t.texels);
+  for (int at = 0; at < lanes; at += 8) {
+    // max(NaN, lo) is lo: coordinates that are not numbers read the first texel.
+    __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + at), w, half);
+    __m256 fv = _mm256_fmsub_ps(_mm256_loadu_ps(v + at), h, half);
+    fu = _mm256_min_ps(_mm256_max_ps(fu, lo), hi);
+    fv = _mm256_min_ps(_mm256_max_ps(fv, lo), hi);
+    const __m256 fx = _mm256_floor_ps(fu), fy = _mm256_floor_ps(fv);
+    const __m256 column = _mm256_min_ps(_mm256_max_ps(fx, zero), pairLast);
+    const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(fu, column), zero), one);
+    const __m256 b = _mm256_sub_ps(fv, fy);
+    const __m256i p = _mm256_cvttps_epi32(column), iy = _mm256_cvttps_epi32(fy);
+    const __m256i zeroI = _mm256_setzero_si256();
+    const __m256i y0 = Address(iy, maskV, zeroI, kWrapV);
+    const __m256i y1 = Address(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), maskV, zeroI, kWrapV);
+    Footprint f;
+    GatherPairs(texels, _mm256_add_epi32(RowOffset(y0, shiftRows, rowShift, pitch), p), &f.t00, &f.t10);
+    GatherPairs(texels, _mm256_add_epi32(RowOffset(y1, shiftRows, rowShift, pitch), p), &f.t01, &f.t11);
+    for (int c = 0; c < 4; ++c) {
+      if (!(channels >> c & 1)) continue;
+      const __m256i control = ChannelBytes(c);
+      const __m256 c00 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(f.t00, control));
+      const __m256 c10 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(f.t10, control));
+      const __m256 c01 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(f.t01, control));
+      const __m256 c11 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(f.t11, control));
+      const __m256 upper = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
+      const __m256 lower = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
+      const __m256 value = _mm256_fmadd_ps(_mm256_sub_ps(lower, upper), b, upper);
+      _mm256_storeu_ps(out[c] + at, _mm256_mul_ps(value, scale));
+    }
+  }
+  if (t.opaque && (channels & 8))
+    for (int l = 0; l < lanes; ++l) out[3][l] = 1.0f;
 }
 
 // The same arithmetic with AVX2 gathers, eight lanes at a time, for a row
-// of `lanes` lanes (a multiple of 16).
+// of `lanes` lanes (a multiple of 16); the four texels of a bilinear read
+// are gathered one by one.
 template <bool kWrapU, bool kWrapV, bool kLinear>
 __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const float* u, const float* v, int lanes,
                                                      uint32_t channels, float* const out[4]) {
@@ -121,11 +194,8 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
   // Rows of a power-of-two pitch are found with a shift rather than a multiply.
   const bool shiftRows = (t.pitch & (t.pitch - 1)) == 0;
   const __m128i rowShift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(t.pitch) | 0x80000000u));
-  const __m256i byte = _mm256_set1_epi32(255);
   const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
   const int* texels = reinterpret_cast<const int*>(t.texels);
-  const bool pairs = t.width >= 2;
-  const __m256i pairLast = _mm256_set1_epi32(t.width - 2);
   for (int at = 0; at < lanes; at += 8) {
     // max(NaN, lo) is lo: coordinates that are not numbers read the first texel.
     __m256 fu = _mm256_fmsub_ps(_mm256_loadu_ps(u + at), w, bias);
@@ -141,39 +211,25 @@ __attribute__((target("avx2,fma"))) void SampleAvx2(const FastLevel& t, const fl
       __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
       for (int c = 0; c < 4; ++c) {
         if (!(channels >> c & 1)) continue;
-        const int shift = c == 3 ? 24 : 16 - 8 * c;
-        __m256 value = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
+        __m256 value = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(t00, ChannelBytes(c)));
         _mm256_storeu_ps(out[c] + at, _mm256_mul_ps(value, scale));
       }
       continue;
     }
     __m256i y1 = Address(_mm256_add_epi32(iy, one), maskV, zero, kWrapV);
     __m256i row1 = RowOffset(y1, shiftRows, rowShift, pitch);
-    __m256i t00, t10, t01, t11;
-    if (!kWrapU && pairs) {
-      // Clamped columns: texels x0 and x1 = x0 + 1 are neighbours in the row,
-      // read as one 8-byte element from column p = clamp(ix, 0, width - 2).
-      // At the edges x1 = x0: beyond the last column both are p + 1, before
-      // the first both are p.
-      __m256i p = _mm256_min_epi32(_mm256_max_epi32(ix, zero), pairLast);
-      __m256i beyond = _mm256_cmpgt_epi32(ix, pairLast);
-      __m256i same = _mm256_or_si256(beyond, _mm256_cmpgt_epi32(zero, ix));
-      PairRow(texels, _mm256_add_epi32(row0, p), beyond, same, &t00, &t10);
-      PairRow(texels, _mm256_add_epi32(row1, p), beyond, same, &t01, &t11);
-    } else {
-      __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, kWrapU);
-      t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
-      t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
-      t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
-      t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
-    }
+    __m256i x1 = Address(_mm256_add_epi32(ix, one), maskU, zero, kWrapU);
+    __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
+    __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
+    __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
+    __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
     for (int c = 0; c < 4; ++c) {
       if (!(channels >> c & 1)) continue;
-      const int shift = c == 3 ? 24 : 16 - 8 * c;
-      __m256 c00 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t00, shift), byte));
-      __m256 c10 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t10, shift), byte));
-      __m256 c01 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t01, shift), byte));
-      __m256 c11 = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(t11, shift), byte));
+      const __m256i control = ChannelBytes(c);
+      __m256 c00 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(t00, control));
+      __m256 c10 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(t10, control));
+      __m256 c01 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(t01, control));
+      __m256 c11 = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(t11, control));
       __m256 top = _mm256_fmadd_ps(_mm256_sub_ps(c10, c00), a, c00);
       __m256 bottom = _mm256_fmadd_ps(_mm256_sub_ps(c11, c01), a, c01);
       __m256 value = _mm256_fmadd_ps(_mm256_sub_ps(bottom, top), b, top);
@@ -199,6 +255,13 @@ void SampleFast(const FastLevel& t, const float* u, const float* v, int lanes, u
   const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
 #if WINLIN_SAMPLER_AVX2
   if (HasAvx2()) {
+    if (t.linear && !t.wrapU && t.width >= 2) {
+      if (t.wrapV)
+        SampleClampedPairs<true>(t, u, v, lanes, channels, out);
+      else
+        SampleClampedPairs<false>(t, u, v, lanes, channels, out);
+      return;
+    }
     switch (mode) {
       case 0: SampleAvx2<false, false, false>(t, u, v, lanes, channels, out); break;
       case 1: SampleAvx2<false, false, true>(t, u, v, lanes, channels, out); break;

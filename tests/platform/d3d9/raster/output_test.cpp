@@ -1,6 +1,7 @@
 // The output merger's byte path for A8R8G8B8 and X8R8G8B8 targets against
 // the general path, which A8B8G8R8 (the same bytes, red and blue swapped)
-// takes: the same colours, masks and blend states must give the same pixels.
+// takes: the same colours, masks and blend states must give the same pixels,
+// block by block and for spans of whole blocks.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -28,42 +29,81 @@ struct Case {
   DWORD op;
 };
 
-TEST(OutputMerger, BytePathMatchesTheGeneralPath) {
-  const Case cases[] = {{"no blending", false, D3DBLENDOP_ADD},
-                        {"max", true, D3DBLENDOP_MAX},
-                        {"min", true, D3DBLENDOP_MIN}};
-  std::mt19937 random(11);
+const Case kCases[] = {{"no blending", false, D3DBLENDOP_ADD},
+                       {"max", true, D3DBLENDOP_MAX},
+                       {"min", true, D3DBLENDOP_MIN}};
+const DWORD kWriteMasks[] = {0x1u, 0x2u, 0x4u, 0x8u, 0x5u, 0xfu};
+
+// A target in `format` and its twin in A8B8G8R8, filled with the same random pixels.
+struct Targets {
+  MemoryPtr fast, general;
+  Targets(D3DFORMAT format, int width, int height, std::mt19937& random)
+      : fast(AllocateSurfaceMemory(*FindFormat(format), width, height)),
+        general(AllocateSurfaceMemory(*FindFormat(D3DFMT_A8B8G8R8), width, height)) {
+    for (int i = 0; i < width * height; ++i) {
+      uint32_t p = random();
+      // X8R8G8B8 as the device keeps it: the unused byte is 0xff.
+      if (format == D3DFMT_X8R8G8B8) p |= 0xff000000u;
+      std::memcpy(fast->bytes.data() + 4 * i, &p, 4);
+      uint32_t swapped = SwapRedBlue(p);
+      std::memcpy(general->bytes.data() + 4 * i, &swapped, 4);
+    }
+  }
+  // The first pixel where the two differ, or -1.
+  int FirstDifference(int pixels) const {
+    for (int i = 0; i < pixels; ++i) {
+      uint32_t a, b;
+      std::memcpy(&a, fast->bytes.data() + 4 * i, 4);
+      std::memcpy(&b, general->bytes.data() + 4 * i, 4);
+      if (a != SwapRedBlue(b)) return i;
+    }
+    return -1;
+  }
+};
+
+PixelState StateFor(const Case& c) {
+  PixelState state;
+  state.blend = c.blend;
+  state.blendOp = c.op;
+  state.srcBlend = state.destBlend = D3DBLEND_ONE;
+  return state;
+}
+
+// Random colours with exact quantization edges, out-of-range values and NaN
+// among them, for `lanes` lanes.
+void FillColors(std::mt19937& random, float* const color[4], int lanes) {
   std::uniform_real_distribution<float> value(-0.25f, 1.25f);
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int ch = 0; ch < 4; ++ch)
+    for (int l = 0; l < lanes; ++l) color[ch][l] = value(random);
+  for (int first = 0; first < lanes; first += 16) {
+    color[0][first + 1] = std::numeric_limits<float>::quiet_NaN();
+    color[1][first + 2] = 0.5f / 255.0f;
+    color[2][first + 3] = 1.0f;
+    color[3][first + 4] = 0.0f;
+    color[0][first + 5] = 1.5f / 255.0f;
+  }
+}
+
+// The general target stores alpha; X8R8G8B8's unused byte reads 1.
+void OpaqueAlphaFor(D3DFORMAT format, DWORD writeMask, float* alpha, int lanes) {
+  if (format == D3DFMT_X8R8G8B8 && (writeMask & 8))
+    for (int l = 0; l < lanes; ++l) alpha[l] = 1.0f;
+}
+
+TEST(OutputMerger, BytePathMatchesTheGeneralPath) {
+  std::mt19937 random(11);
   for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
-    for (const Case& c : cases) {
-      for (DWORD writeMask : {0x1u, 0x2u, 0x4u, 0x8u, 0x5u, 0xfu}) {
+    for (const Case& c : kCases) {
+      for (DWORD writeMask : kWriteMasks) {
         SCOPED_TRACE(testing::Message() << FormatName(format) << ", " << c.name << ", mask " << writeMask);
-        MemoryPtr fast = AllocateSurfaceMemory(*FindFormat(format), kSize, kSize);
-        MemoryPtr general = AllocateSurfaceMemory(*FindFormat(D3DFMT_A8B8G8R8), kSize, kSize);
-        ASSERT_TRUE(fast && general);
-        for (int i = 0; i < kSize * kSize; ++i) {
-          uint32_t p = random();
-          // X8R8G8B8 as the device keeps it: the unused byte is 0xff.
-          if (format == D3DFMT_X8R8G8B8) p |= 0xff000000u;
-          std::memcpy(fast->bytes.data() + 4 * i, &p, 4);
-          uint32_t swapped = SwapRedBlue(p);
-          std::memcpy(general->bytes.data() + 4 * i, &swapped, 4);
-        }
-        PixelState state;
-        state.blend = c.blend;
-        state.blendOp = c.op;
-        state.srcBlend = state.destBlend = D3DBLEND_ONE;
-        // One block whole, the others with a ragged coverage; exact
-        // quantization edges, out-of-range values and NaN among the colours.
+        Targets targets(format, kSize, kSize, random);
+        ASSERT_TRUE(targets.fast && targets.general);
+        const PixelState state = StateFor(c);
+        // One block whole, the others with a ragged coverage.
         for (int block = 0; block < 4; ++block) {
           float color[4][16];
-          for (int ch = 0; ch < 4; ++ch)
-            for (int l = 0; l < 16; ++l) color[ch][l] = value(random);
-          color[0][1] = nan;
-          color[1][2] = 0.5f / 255.0f;
-          color[2][3] = 1.0f;
-          color[3][4] = 0.0f;
+          float* const rows[4] = {color[0], color[1], color[2], color[3]};
+          FillColors(random, rows, 16);
           const uint32_t mask = block == 0 ? 0xffffu : uint32_t(random()) & 0xffffu;
           // Blocks of the 8x8 target in turn, the last with its quads packed
           // from scattered places.
@@ -73,21 +113,38 @@ TEST(OutputMerger, BytePathMatchesTheGeneralPath) {
             at.y[q] = 4 * (block / 2) + 2 * (q >> 1);
           }
           if (block == 3) at = QuadOrigins{{6, 0, 2, 4}, {6, 2, 4, 0}};
-          WriteColorBlock(state, *fast, writeMask, at, color, mask);
-          // The general target stores alpha; X8R8G8B8's unused byte reads 1.
-          float generalColor[4][16];
-          std::memcpy(generalColor, color, sizeof color);
-          DWORD generalMask = writeMask;
-          if (format == D3DFMT_X8R8G8B8 && (writeMask & 8))
-            for (int l = 0; l < 16; ++l) generalColor[3][l] = 1.0f;
-          WriteColorBlock(state, *general, generalMask, at, generalColor, mask);
+          WriteColorBlock(state, *targets.fast, writeMask, at, color, mask);
+          OpaqueAlphaFor(format, writeMask, color[3], 16);
+          WriteColorBlock(state, *targets.general, writeMask, at, color, mask);
         }
-        for (int i = 0; i < kSize * kSize; ++i) {
-          uint32_t a, b;
-          std::memcpy(&a, fast->bytes.data() + 4 * i, 4);
-          std::memcpy(&b, general->bytes.data() + 4 * i, 4);
-          ASSERT_EQ(a, SwapRedBlue(b)) << "pixel " << i;
+        ASSERT_EQ(targets.FirstDifference(kSize * kSize), -1);
+      }
+    }
+  }
+}
+
+TEST(OutputMerger, SpansMatchTheGeneralPath) {
+  // Spans of one to eight blocks (pairs of blocks and a single one left
+  // over), placed at odd offsets in a wider target.
+  constexpr int kWidth = 40, kHeight = 12, kMaxBlocks = 8;
+  std::mt19937 random(13);
+  for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+    for (const Case& c : kCases) {
+      for (DWORD writeMask : kWriteMasks) {
+        SCOPED_TRACE(testing::Message() << FormatName(format) << ", " << c.name << ", mask " << writeMask);
+        Targets targets(format, kWidth, kHeight, random);
+        ASSERT_TRUE(targets.fast && targets.general);
+        const PixelState state = StateFor(c);
+        for (int blocks = 1; blocks <= kMaxBlocks; ++blocks) {
+          float color[4][16 * kMaxBlocks];
+          float* const rows[4] = {color[0], color[1], color[2], color[3]};
+          FillColors(random, rows, 16 * blocks);
+          const int bx = 1 + 4 * (kMaxBlocks - blocks) % (kWidth - 4 * blocks), by = blocks % (kHeight - 3);
+          WriteColorSpan(state, *targets.fast, writeMask, bx, by, blocks, rows);
+          OpaqueAlphaFor(format, writeMask, color[3], 16 * blocks);
+          WriteColorSpan(state, *targets.general, writeMask, bx, by, blocks, rows);
         }
+        ASSERT_EQ(targets.FirstDifference(kWidth * kHeight), -1);
       }
     }
   }
