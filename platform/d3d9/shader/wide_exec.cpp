@@ -19,24 +19,6 @@ constexpr int kMaxRows = kWideMaxUniforms + kWideInputRows + kWideOutputRows + 1
 
 alignas(64) const float kZeroRow[kWideLanes] = {};
 
-// A source of an operation: its row, the step between groups of eight
-// lanes (0 for a uniform) and its modifier as masks.
-struct Operand {
-  const float* p;
-  int step;
-  __m256 keep, flip;
-};
-
-inline Operand OperandOf(const WideOp& op, float* const* rows, int k) {
-  Operand o;
-  o.p = rows[op.src[k]];
-  o.step = (op.uniform >> k & 1) ? 0 : 8;
-  const int mod = op.mods >> (2 * k) & 3;
-  o.keep = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
-  o.flip = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
-  return o;
-}
-
 // max(x, 0) gives 0 for NaN and for -0, as the interpreter's selects do.
 inline __m256 Saturate(__m256 x) {
   return _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
@@ -44,23 +26,57 @@ inline __m256 Saturate(__m256 x) {
 
 inline __m256 Select(__m256 cond, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, cond); }
 
-// f over all groups of eight lanes of the operation's sources.
-template <int kSources, class F>
-inline void Map(const WideOp& op, float* const* rows, F f) {
-  Operand o[3];
-  for (int k = 0; k < kSources; ++k) o[k] = OperandOf(op, rows, k);
+// f over all groups of eight lanes of the operation's sources, for one
+// pattern of uniform sources (bit k: source k is uniform, one group of
+// eight lanes held in a register for the whole row). Uniforms carry no
+// modifier; the modifiers of rows and the saturation are applied only where
+// asked.
+template <int kSources, int kUniform, class F>
+__attribute__((noinline)) void MapRows(const WideOp& op, float* const* rows, F f) {
+  const float* p[3] = {};
+  __m256 uniform[3] = {};
+  for (int k = 0; k < kSources; ++k) {
+    p[k] = rows[op.src[k]];
+    if (kUniform >> k & 1) uniform[k] = _mm256_loadu_ps(p[k]);
+  }
   float* d = rows[op.dst];
-  const bool mods = op.mods != 0, sat = op.sat;
+  if (!op.mods && !op.sat) {
+    for (int i = 0; i < kWideLanes; i += 8) {
+      __m256 v[3];
+      for (int k = 0; k < kSources; ++k) v[k] = (kUniform >> k & 1) ? uniform[k] : _mm256_loadu_ps(p[k] + i);
+      _mm256_store_ps(d + i, f(v));
+    }
+    return;
+  }
+  __m256 keep[3], flip[3];
+  for (int k = 0; k < kSources; ++k) {
+    const int mod = op.mods >> (2 * k) & 3;
+    keep[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
+    flip[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
+  }
+  const bool sat = op.sat;
   for (int i = 0; i < kWideLanes; i += 8) {
     __m256 v[3];
-    for (int k = 0; k < kSources; ++k) {
-      v[k] = _mm256_loadu_ps(o[k].p);
-      o[k].p += o[k].step;
-      if (mods) v[k] = _mm256_xor_ps(_mm256_and_ps(v[k], o[k].keep), o[k].flip);
-    }
+    for (int k = 0; k < kSources; ++k)
+      v[k] = (kUniform >> k & 1) ? uniform[k]
+                                 : _mm256_xor_ps(_mm256_and_ps(_mm256_loadu_ps(p[k] + i), keep[k]), flip[k]);
     __m256 r = f(v);
     if (sat) r = Saturate(r);
     _mm256_store_ps(d + i, r);
+  }
+}
+
+template <int kSources, class F>
+inline void Map(const WideOp& op, float* const* rows, F f) {
+  switch (op.uniform & ((1 << kSources) - 1)) {
+    case 0: MapRows<kSources, 0>(op, rows, f); break;
+    case 1: MapRows<kSources, 1>(op, rows, f); break;
+    case 2: MapRows<kSources, kSources >= 2 ? 2 : 0>(op, rows, f); break;
+    case 3: MapRows<kSources, kSources >= 2 ? 3 : 0>(op, rows, f); break;
+    case 4: MapRows<kSources, kSources >= 3 ? 4 : 0>(op, rows, f); break;
+    case 5: MapRows<kSources, kSources >= 3 ? 5 : 0>(op, rows, f); break;
+    case 6: MapRows<kSources, kSources >= 3 ? 6 : 0>(op, rows, f); break;
+    default: MapRows<kSources, kSources >= 3 ? 7 : 0>(op, rows, f); break;
   }
 }
 
