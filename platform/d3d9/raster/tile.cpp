@@ -532,41 +532,70 @@ bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const fl
          (v0[1] < y0 && v1[1] < y0 && v2[1] < y0) || (v0[1] > y1 && v1[1] > y1 && v2[1] > y1);
 }
 
+// Whole blocks of t side by side from (bx, by): into the span, shaded as it
+// fills, or one block at a time where spans are not used.
+void AddWholeBlocks(DrawContext& dc, const Triangle& t, int bx, int by, int count) {
+  if (!dc.spans) {
+    for (int b = 0; b < count; ++b) ShadeBlock(dc, &t, bx + 4 * b, by, 0xffffu);
+    return;
+  }
+  BlockSpan& span = dc.span;
+  while (count > 0) {
+    if (span.count && (span.tri != &t || span.by != by || span.bx + 4 * span.count != bx)) ShadeSpan(dc);
+    if (!span.count) span = BlockSpan{&t, bx, by, 0};
+    const int taken = std::min(count, kSpanBlocks - span.count);
+    span.count += taken;
+    bx += 4 * taken;
+    count -= taken;
+    if (span.count == kSpanBlocks) ShadeSpan(dc);
+  }
+}
+
+// A block that the triangle may cover in part.
+void DrawEdgeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
+  if (coverage == 0xffffu) {
+    AddWholeBlocks(dc, t, bx, by, 1);
+    return;
+  }
+  if (EveryQuadCovered(coverage)) {
+    ShadeBlock(dc, &t, bx, by, coverage);
+    return;
+  }
+  for (int q = 0; q < 4; ++q)
+    if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+}
+
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
   if (BesideTile(dc.tile, v0, v1, v2)) return;
   Triangle& t = FreeTriangle(dc);
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
   bool planes = false;
-  int by0 = t.minY & ~3;
-  for (int by = by0; by <= t.maxY; by += 4) {
+  auto setupPlanes = [&] {
+    if (!planes) SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
+    planes = true;
+  };
+  // The blocks of [bx, end) that the edges cut, each tested.
+  auto edgeBlocks = [&](int bx, int end, int by) {
+    for (; bx < end; bx += 4) {
+      const uint32_t coverage = BlockCoverage(t, bx, by);
+      if (!coverage) continue;
+      setupPlanes();
+      DrawEdgeBlock(dc, t, bx, by, coverage);
+    }
+  };
+  for (int by = t.minY & ~3; by <= t.maxY; by += 4) {
     int rowX0, rowX1;
     if (!RowOfBlocks(t, by, &rowX0, &rowX1)) continue;
     // Blocks wholly inside need no test; those at the ends of the row do.
-    int whole0 = 0, whole1 = -4;
-    InteriorBlocks(t, by, &whole0, &whole1);
-    for (int bx = rowX0 & ~3; bx <= rowX1; bx += 4) {
-      const uint32_t coverage = bx >= whole0 && bx <= whole1 ? 0xffffu : BlockCoverage(t, bx, by);
-      if (!coverage) continue;
-      if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
-        planes = true;
-      }
-      if (coverage == 0xffffu && dc.spans) {
-        BlockSpan& span = dc.span;
-        if (span.count && (span.by != by || span.bx + 4 * span.count != bx || span.count == kSpanBlocks))
-          ShadeSpan(dc);
-        if (!span.count) span = BlockSpan{&t, bx, by, 0};
-        ++span.count;
-        continue;
-      }
-      if (dc.span.count) ShadeSpan(dc);
-      if (EveryQuadCovered(coverage)) {
-        ShadeBlock(dc, &t, bx, by, coverage);
-        continue;
-      }
-      for (int q = 0; q < 4; ++q)
-        if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+    int whole0, whole1;
+    if (InteriorBlocks(t, by, &whole0, &whole1)) {
+      edgeBlocks(rowX0 & ~3, whole0, by);
+      setupPlanes();
+      AddWholeBlocks(dc, t, whole0, by, (whole1 - whole0) / 4 + 1);
+      edgeBlocks(whole1 + 4, rowX1 + 1, by);
+    } else {
+      edgeBlocks(rowX0 & ~3, rowX1 + 1, by);
     }
   }
   if (dc.span.count) ShadeSpan(dc);

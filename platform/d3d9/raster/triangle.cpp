@@ -198,16 +198,10 @@ bool RowOfBlocks(const Triangle& t, int by, int* x0, int* x1) {
 }
 
 bool InteriorBlocks(const Triangle& t, int by, int* bx0, int* bx1) {
-  if (by < t.limitY0 || by + 3 > t.limitY1) return false;
-  int64_t lo = t.limitX0, hi = t.limitX1;
-  if (t.boundsInside) {
-    // The bounds lie within the limits; outside them no pixel is covered.
-    if (by < t.minY || by + 3 > t.maxY) return false;
-    lo = t.minX;
-    hi = t.maxX;
-  } else if (!EdgeColumns(t, by, false, &lo, &hi)) {
-    return false;
-  }
+  // Outside the bounds no pixel is covered (and the bounds lie within the limits).
+  if (by < t.minY || by + 3 > t.maxY || t.maxX - t.minX < 3) return false;
+  int64_t lo = t.minX, hi = t.maxX;
+  if (!t.boundsInside && !EdgeColumns(t, by, false, &lo, &hi)) return false;
   // Whole blocks: bx >= lo and bx + 3 <= hi, bx a multiple of 4.
   const int64_t first = FloorDiv(lo + 3, 4) * 4, last = FloorDiv(hi - 3, 4) * 4;
   if (first > last) return false;
