@@ -70,8 +70,8 @@ struct DrawContext {
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
-  // Spans: only for straight shaders with nothing between the shader and
-  // the colour writes (no depth, stencil or alpha test).
+  // Spans: only for straight shaders whose depth and stencil tests can go
+  // before them (no depth output, texkill or alpha test).
   bool spans = false;
   BlockSpan span;
   sh::WideLanes wideInputs[sh::kPsInputSlots];  // linked slots and vPos/vFace rewritten per span
@@ -432,6 +432,56 @@ __attribute__((target("avx2"))) void InterpolateSpanAvx2(DrawContext& dc, const 
 const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
+// The depth and stencil tests of a whole block of t at (bx, by), as the
+// 16-lane path makes them (its plane arithmetic and its tests); returns
+// the lanes that pass, having written depth and stencil.
+uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by) {
+  QuadBatch block;
+  block.count = 4;
+  block.coverage = 0xffffu;
+  alignas(64) int laneX[16], laneY[16];
+  alignas(64) float z[16];
+  for (int q = 0; q < 4; ++q) {
+    block.at.x[q] = bx + 2 * (q & 1);
+    block.at.y[q] = by + 2 * (q >> 1);
+    block.tri[q] = &t;
+  }
+  const Plane zPlane = t.z;
+  for (int l = 0; l < 16; ++l) {
+    laneX[l] = bx + kLaneX[l];
+    laneY[l] = by + kLaneY[l];
+    z[l] = Eval(zPlane, float(laneX[l]) - t.x0, float(laneY[l]) - t.y0);
+  }
+  return DepthStencil(dc, block, laneX, laneY, z, 0xffffu, true);
+}
+
+// Writes the lanes that passed of each block of a span: runs of whole
+// blocks as a span, the others block by block.
+void WriteSpanMasked(const PixelState& st, SurfaceMemory& target, DWORD writeMask, const BlockSpan& span,
+                     const sh::WideLanes& color, const uint32_t* passed) {
+  for (int b = 0; b < span.count;) {
+    if (!passed[b]) {
+      ++b;
+      continue;
+    }
+    const int bx = span.bx + 4 * b;
+    if (passed[b] != 0xffffu) {
+      float block[4][16];
+      for (int c = 0; c < 4; ++c) std::memcpy(block[c], color.v[c] + 16 * b, sizeof block[c]);
+      QuadOrigins at;
+      for (int q = 0; q < 4; ++q) at.x[q] = bx + 2 * (q & 1), at.y[q] = span.by + 2 * (q >> 1);
+      WriteColorBlock(st, target, writeMask, at, block, passed[b]);
+      ++b;
+      continue;
+    }
+    int run = 1;
+    while (b + run < span.count && passed[b + run] == 0xffffu) ++run;
+    const float* const rows[4] = {color.v[0] + 16 * b, color.v[1] + 16 * b, color.v[2] + 16 * b, color.v[3] + 16 * b};
+    WriteColorSpan(st, target, writeMask, bx, span.by, run, rows);
+    b += run;
+  }
+}
+
 // Runs the pixel shader on the span's blocks at once and writes them.
 void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
@@ -448,6 +498,22 @@ void ShadeSpan(DrawContext& dc) {
       break;
     }
   const PixelState& st = dc.state;
+  // Depth and stencil go first (nothing the shader does changes them): the
+  // lanes of each block that pass, and nothing is shaded when none does.
+  uint32_t passed[kSpanBlocks];
+  bool whole = true;
+  if (dc.needsDepth) {
+    bool any = false;
+    for (int b = 0; b < span.count; ++b) {
+      passed[b] = SpanBlockDepth(dc, *span.tri, span.bx + 4 * b, span.by);
+      any = any || passed[b];
+      whole = whole && passed[b] == 0xffffu;
+    }
+    if (!any) {
+      span.count = 0;
+      return;
+    }
+  }
 #if defined(__x86_64__) || defined(__i386__)
   if (kSpanAvx2)
     InterpolateSpanAvx2(dc, *span.tri, span.bx, span.by);
@@ -461,8 +527,12 @@ void ShadeSpan(DrawContext& dc) {
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
     if (!target || !(outputs & (1u << i))) continue;
-    const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
-    WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+    if (whole) {
+      const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
+      WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+    } else {
+      WriteSpanMasked(st, *target, st.writeMask[i], span, colors[i], passed);
+    }
   }
   span.count = 0;
 }
@@ -657,7 +727,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
-  dc.spans = st.shader && !dc.needsDepth && !dc.writesDepth && !st.alphaTest && sh::CanRunShaderWide(*st.shader);
+  dc.spans = st.shader && dc.earlyDepth && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
     // Declared inputs that nothing feeds, and components no varying fills, read 0.
     for (const sh::InputDecl& in : st.shader->inputs)
