@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "d3d9/fixed/stages.h"
 #include "d3d9/raster/output.h"
 #include "d3d9/raster/sampler.h"
@@ -66,11 +70,18 @@ struct DrawContext {
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
-  // Spans: only for straight shaders with nothing between the shader and
-  // the colour writes (no depth, stencil or alpha test).
+  // Spans: only for straight shaders whose depth and stencil tests can go
+  // before them (no depth output, texkill or alpha test).
   bool spans = false;
   BlockSpan span;
   sh::WideLanes wideInputs[sh::kPsInputSlots];  // linked slots and vPos/vFace rewritten per span
+  // The components a span interpolates: varying, component, and the row of
+  // wideInputs it fills.
+  struct SpanInput {
+    int varying, component;
+    float* out;
+  } spanInputs[sh::kPsInputSlots * 4];
+  int spanInputCount = 0;
 };
 
 uint32_t QuadMask(uint32_t coverage) {
@@ -296,8 +307,183 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
 void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage);
 void FlushBatch(DrawContext& dc);
 
+// The shader inputs of a span of whole blocks of t from (bx, by): block b's
+// lane l is pixel (bx + 4 b + kLaneX[l], by + kLaneY[l]). Each component
+// read is its plane at the pixel, with Eval's arithmetic ((base + dx * px)
+// + dy * py from the first vertex), times 1/w unless every vertex has w = 1;
+// vPos and vFace when the shader reads them. The lanes of the blocks past
+// the span's continue the row: real values, not written.
+void InterpolateSpan(DrawContext& dc, const Triangle& t, int bx, int by) {
+  const PixelState& st = dc.state;
+  constexpr int kWide = sh::kWideLanes;
+  alignas(64) float px[kWide], py[16], w[kWide];
+  const float x0 = t.x0, y0 = t.y0;
+  for (int b = 0; b < kSpanBlocks; ++b)
+    for (int l = 0; l < 16; ++l) px[16 * b + l] = float(bx + 4 * b + kLaneX[l]) - x0;
+  for (int l = 0; l < 16; ++l) py[l] = float(by + kLaneY[l]) - y0;
+  const Plane rhw = t.rhw;
+  const bool affine = rhw.dx == 0.0f && rhw.dy == 0.0f;
+  const bool affineOne = affine && rhw.base == 1.0f;
+  if (affine) {
+    const float inverse = rhw.base != 0.0f ? 1.0f / rhw.base : 0.0f;
+    for (int l = 0; l < kWide; ++l) w[l] = inverse;
+  } else {
+    for (int l = 0; l < kWide; ++l) {
+      const float r = Eval(rhw, px[l], py[l % 16]);
+      w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+    }
+  }
+  for (int k = 0; k < dc.spanInputCount; ++k) {
+    const Plane p = t.varyings[dc.spanInputs[k].varying][dc.spanInputs[k].component];  // a copy: out cannot alias it
+    float* out = dc.spanInputs[k].out;
+    for (int l = 0; l < kWide; ++l) {
+      const float value = Eval(p, px[l], py[l % 16]);
+      out[l] = affineOne ? value : value * w[l];  // x * 1 is x
+    }
+  }
+  sh::WideLanes* inputs = dc.wideInputs;
+  if (st.shader->usesPosition || st.shader->usesFace) {
+    for (int b = 0; b < kSpanBlocks; ++b)
+      for (int l = 0; l < 16; ++l) {
+        inputs[sh::kPsInPosition].v[0][16 * b + l] = float(bx + 4 * b + kLaneX[l]);
+        inputs[sh::kPsInPosition].v[1][16 * b + l] = float(by + kLaneY[l]);
+        inputs[sh::kPsInPosition].v[2][16 * b + l] = 0.0f;
+        inputs[sh::kPsInPosition].v[3][16 * b + l] = 1.0f;
+        inputs[sh::kPsInFace].v[0][16 * b + l] = t.front ? 1.0f : -1.0f;
+      }
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// A plane at the span's lanes into out (times w unless kOne), from px[b]
+// of block b and py[h] of its halves (relative to the plane's origin).
+template <bool kOne>
+__attribute__((target("avx2"), always_inline)) inline void StoreSpanPlaneAvx2(const Plane& p, const __m256* px,
+                                                                             const __m256* py, const __m256* w,
+                                                                             float* out) {
+  const __m256 base = _mm256_set1_ps(p.base), dx = _mm256_set1_ps(p.dx), dy = _mm256_set1_ps(p.dy);
+  const __m256 alongY0 = _mm256_mul_ps(dy, py[0]), alongY1 = _mm256_mul_ps(dy, py[1]);
+  for (int b = 0; b < kSpanBlocks; ++b) {
+    const __m256 alongX = _mm256_add_ps(base, _mm256_mul_ps(dx, px[b]));
+    __m256 top = _mm256_add_ps(alongX, alongY0), bottom = _mm256_add_ps(alongX, alongY1);
+    if (!kOne) {
+      top = _mm256_mul_ps(top, w[2 * b]);
+      bottom = _mm256_mul_ps(bottom, w[2 * b + 1]);
+    }
+    _mm256_store_ps(out + 16 * b, top);
+    _mm256_store_ps(out + 16 * b + 8, bottom);
+  }
+}
+
+// InterpolateSpan with 8-lane vectors: the same operations in the same
+// order (no fused multiply-add), so the same bits. Lanes 0-7 and 8-15 of
+// a block share their columns; their rows differ by 2.
+__attribute__((target("avx2"))) void InterpolateSpanAvx2(DrawContext& dc, const Triangle& t, int bx, int by) {
+  const PixelState& st = dc.state;
+  const __m256i laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+  const __m256i laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+  __m256 column[kSpanBlocks], row[2];  // pixel coordinates
+  for (int b = 0; b < kSpanBlocks; ++b)
+    column[b] = _mm256_cvtepi32_ps(_mm256_add_epi32(laneX, _mm256_set1_epi32(bx + 4 * b)));
+  for (int h = 0; h < 2; ++h) row[h] = _mm256_cvtepi32_ps(_mm256_add_epi32(laneY, _mm256_set1_epi32(by + 2 * h)));
+  __m256 px[kSpanBlocks], py[2];
+  const __m256 x0 = _mm256_set1_ps(t.x0), y0 = _mm256_set1_ps(t.y0);
+  for (int b = 0; b < kSpanBlocks; ++b) px[b] = _mm256_sub_ps(column[b], x0);
+  for (int h = 0; h < 2; ++h) py[h] = _mm256_sub_ps(row[h], y0);
+  const Plane rhw = t.rhw;
+  const bool affine = rhw.dx == 0.0f && rhw.dy == 0.0f;
+  const bool affineOne = affine && rhw.base == 1.0f;
+  __m256 w[2 * kSpanBlocks];
+  if (affine && !affineOne) {
+    const __m256 inverse = _mm256_set1_ps(rhw.base != 0.0f ? 1.0f / rhw.base : 0.0f);
+    for (__m256& v : w) v = inverse;
+  } else if (!affine) {
+    const __m256 base = _mm256_set1_ps(rhw.base), dx = _mm256_set1_ps(rhw.dx), dy = _mm256_set1_ps(rhw.dy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    for (int b = 0; b < kSpanBlocks; ++b)
+      for (int h = 0; h < 2; ++h) {
+        const __m256 r = _mm256_add_ps(_mm256_add_ps(base, _mm256_mul_ps(dx, px[b])), _mm256_mul_ps(dy, py[h]));
+        // 1 / r where r is not 0 (NaN included), else 0.
+        const __m256 nonZero = _mm256_cmp_ps(r, _mm256_setzero_ps(), _CMP_NEQ_UQ);
+        w[2 * b + h] = _mm256_and_ps(_mm256_div_ps(one, r), nonZero);
+      }
+  }
+  for (int k = 0; k < dc.spanInputCount; ++k) {
+    const Plane& p = t.varyings[dc.spanInputs[k].varying][dc.spanInputs[k].component];
+    if (affineOne)
+      StoreSpanPlaneAvx2<true>(p, px, py, w, dc.spanInputs[k].out);
+    else
+      StoreSpanPlaneAvx2<false>(p, px, py, w, dc.spanInputs[k].out);
+  }
+  sh::WideLanes* inputs = dc.wideInputs;
+  if (st.shader->usesPosition || st.shader->usesFace) {
+    sh::WideLanes& position = inputs[sh::kPsInPosition];
+    const __m256 face = _mm256_set1_ps(t.front ? 1.0f : -1.0f);
+    for (int h = 0; h < 2 * kSpanBlocks; ++h) {
+      _mm256_store_ps(position.v[0] + 8 * h, column[h / 2]);
+      _mm256_store_ps(position.v[1] + 8 * h, row[h % 2]);
+      _mm256_store_ps(position.v[2] + 8 * h, _mm256_setzero_ps());
+      _mm256_store_ps(position.v[3] + 8 * h, _mm256_set1_ps(1.0f));
+      _mm256_store_ps(inputs[sh::kPsInFace].v[0] + 8 * h, face);
+    }
+  }
+}
+
+const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The depth and stencil tests of a whole block of t at (bx, by), as the
+// 16-lane path makes them (its plane arithmetic and its tests); returns
+// the lanes that pass, having written depth and stencil.
+uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by) {
+  QuadBatch block;
+  block.count = 4;
+  block.coverage = 0xffffu;
+  alignas(64) int laneX[16], laneY[16];
+  alignas(64) float z[16];
+  for (int q = 0; q < 4; ++q) {
+    block.at.x[q] = bx + 2 * (q & 1);
+    block.at.y[q] = by + 2 * (q >> 1);
+    block.tri[q] = &t;
+  }
+  const Plane zPlane = t.z;
+  for (int l = 0; l < 16; ++l) {
+    laneX[l] = bx + kLaneX[l];
+    laneY[l] = by + kLaneY[l];
+    z[l] = Eval(zPlane, float(laneX[l]) - t.x0, float(laneY[l]) - t.y0);
+  }
+  return DepthStencil(dc, block, laneX, laneY, z, 0xffffu, true);
+}
+
+// Writes the lanes that passed of each block of a span: runs of whole
+// blocks as a span, the others block by block.
+void WriteSpanMasked(const PixelState& st, SurfaceMemory& target, DWORD writeMask, const BlockSpan& span,
+                     const sh::WideLanes& color, const uint32_t* passed) {
+  for (int b = 0; b < span.count;) {
+    if (!passed[b]) {
+      ++b;
+      continue;
+    }
+    const int bx = span.bx + 4 * b;
+    if (passed[b] != 0xffffu) {
+      float block[4][16];
+      for (int c = 0; c < 4; ++c) std::memcpy(block[c], color.v[c] + 16 * b, sizeof block[c]);
+      QuadOrigins at;
+      for (int q = 0; q < 4; ++q) at.x[q] = bx + 2 * (q & 1), at.y[q] = span.by + 2 * (q >> 1);
+      WriteColorBlock(st, target, writeMask, at, block, passed[b]);
+      ++b;
+      continue;
+    }
+    int run = 1;
+    while (b + run < span.count && passed[b + run] == 0xffffu) ++run;
+    const float* const rows[4] = {color.v[0] + 16 * b, color.v[1] + 16 * b, color.v[2] + 16 * b, color.v[3] + 16 * b};
+    WriteColorSpan(st, target, writeMask, bx, span.by, run, rows);
+    b += run;
+  }
+}
+
 // Runs the pixel shader on the span's blocks at once and writes them.
-__attribute__((target_clones("avx2", "default"))) void ShadeSpan(DrawContext& dc) {
+void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
     for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
@@ -312,61 +498,41 @@ __attribute__((target_clones("avx2", "default"))) void ShadeSpan(DrawContext& dc
       break;
     }
   const PixelState& st = dc.state;
-  const Triangle& t = *span.tri;
-  constexpr int kWide = sh::kWideLanes;
-  // Lanes past the span's blocks continue the row: real values, not written.
-  alignas(64) float px[kWide], py[kWide], w[kWide];
-  const float x0 = t.x0, y0 = t.y0;
-  for (int b = 0; b < kSpanBlocks; ++b)
-    for (int l = 0; l < 16; ++l) {
-      px[16 * b + l] = float(span.bx + 4 * b + kLaneX[l]) - x0;
-      py[16 * b + l] = float(span.by + kLaneY[l]) - y0;
+  // Depth and stencil go first (nothing the shader does changes them): the
+  // lanes of each block that pass, and nothing is shaded when none does.
+  uint32_t passed[kSpanBlocks];
+  bool whole = true;
+  if (dc.needsDepth) {
+    bool any = false;
+    for (int b = 0; b < span.count; ++b) {
+      passed[b] = SpanBlockDepth(dc, *span.tri, span.bx + 4 * b, span.by);
+      any = any || passed[b];
+      whole = whole && passed[b] == 0xffffu;
     }
-  const Plane rhw = t.rhw;
-  const bool affineOne = rhw.dx == 0.0f && rhw.dy == 0.0f && rhw.base == 1.0f;
-  if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
-    float inv = rhw.base != 0.0f ? 1.0f / rhw.base : 0.0f;
-    for (int l = 0; l < kWide; ++l) w[l] = inv;
-  } else {
-    for (int l = 0; l < kWide; ++l) {
-      float r = Eval(rhw, px[l], py[l]);
-      w[l] = r != 0.0f ? 1.0f / r : 0.0f;
+    if (!any) {
+      span.count = 0;
+      return;
     }
   }
+#if defined(__x86_64__) || defined(__i386__)
+  if (kSpanAvx2)
+    InterpolateSpanAvx2(dc, *span.tri, span.bx, span.by);
+  else
+#endif
+    InterpolateSpan(dc, *span.tri, span.bx, span.by);
   sh::WideLanes* inputs = dc.wideInputs;
-  for (int s = 0; s < sh::kPsInputSlots; ++s) {
-    const int var = st.inputVarying[s];
-    if (var < 0) continue;
-    for (int c = 0; c < 4; ++c) {
-      if (!(dc.usedMask[var] & (1u << c))) continue;  // stays 0
-      const Plane p = t.varyings[var][c];  // a copy: the rows cannot alias it
-      alignas(64) float values[kWide];
-      if (affineOne) {
-        for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]);  // x * 1 is x
-      } else {
-        for (int l = 0; l < kWide; ++l) values[l] = Eval(p, px[l], py[l]) * w[l];
-      }
-      std::memcpy(inputs[s].v[c], values, sizeof values);
-    }
-  }
-  if (st.shader->usesPosition || st.shader->usesFace) {
-    for (int b = 0; b < kSpanBlocks; ++b)
-      for (int l = 0; l < 16; ++l) {
-        inputs[sh::kPsInPosition].v[0][16 * b + l] = float(span.bx + 4 * b + kLaneX[l]);
-        inputs[sh::kPsInPosition].v[1][16 * b + l] = float(span.by + kLaneY[l]);
-        inputs[sh::kPsInPosition].v[2][16 * b + l] = 0.0f;
-        inputs[sh::kPsInPosition].v[3][16 * b + l] = 1.0f;
-        inputs[sh::kPsInFace].v[0][16 * b + l] = t.front ? 1.0f : -1.0f;
-      }
-  }
   sh::WideLanes colors[sh::kPsOutputSlots];
   sh::RunShaderWide(*st.shader, dc.shaderContext, inputs, colors);
   const uint32_t outputs = st.shader->colorOutputs;
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
     if (!target || !(outputs & (1u << i))) continue;
-    const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
-    WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+    if (whole) {
+      const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
+      WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+    } else {
+      WriteSpanMasked(st, *target, st.writeMask[i], span, colors[i], passed);
+    }
   }
   span.count = 0;
 }
@@ -427,32 +593,6 @@ Triangle& FreeTriangle(DrawContext& dc) {
   }
 }
 
-int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }  // d > 0
-
-// The pixels of the row of blocks at by that can lie inside all three
-// edges: every covered pixel of the row is in [x0, x1] (a large triangle's
-// blocks beside it are not visited). False when none can.
-bool RowOfBlocks(const Triangle& t, int by, int* x0, int* x1) {
-  int64_t lo = t.minX, hi = t.maxX;
-  const int64_t top = int64_t(by) << kSubPixelBits, bottom = int64_t(by + 3) << kSubPixelBits;
-  for (int k = 0; k < 3; ++k) {
-    // The edge's largest value over the row's pixel centres at column X is
-    // a * X + m; inside needs it to be 0 or more.
-    const int64_t m = std::max(t.b[k] * top, t.b[k] * bottom) + t.c[k];
-    const int64_t a = t.a[k] * (1 << kSubPixelBits);  // per pixel
-    if (a > 0)
-      lo = std::max(lo, -FloorDiv(m, a));  // x >= ceil(-m / a)
-    else if (a < 0)
-      hi = std::min(hi, FloorDiv(m, -a));  // x <= floor(m / -a)
-    else if (m < 0)
-      return false;
-  }
-  if (lo > hi) return false;
-  *x0 = int(lo);
-  *x1 = int(hi);
-  return true;
-}
-
 // Whether a triangle lies wholly beside the tile (a pixel of margin covers
 // the rounding to sub-pixels; not finite coordinates are left to the setup).
 bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const float* v2) {
@@ -462,38 +602,70 @@ bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const fl
          (v0[1] < y0 && v1[1] < y0 && v2[1] < y0) || (v0[1] > y1 && v1[1] > y1 && v2[1] > y1);
 }
 
+// Whole blocks of t side by side from (bx, by): into the span, shaded as it
+// fills, or one block at a time where spans are not used.
+void AddWholeBlocks(DrawContext& dc, const Triangle& t, int bx, int by, int count) {
+  if (!dc.spans) {
+    for (int b = 0; b < count; ++b) ShadeBlock(dc, &t, bx + 4 * b, by, 0xffffu);
+    return;
+  }
+  BlockSpan& span = dc.span;
+  while (count > 0) {
+    if (span.count && (span.tri != &t || span.by != by || span.bx + 4 * span.count != bx)) ShadeSpan(dc);
+    if (!span.count) span = BlockSpan{&t, bx, by, 0};
+    const int taken = std::min(count, kSpanBlocks - span.count);
+    span.count += taken;
+    bx += 4 * taken;
+    count -= taken;
+    if (span.count == kSpanBlocks) ShadeSpan(dc);
+  }
+}
+
+// A block that the triangle may cover in part.
+void DrawEdgeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
+  if (coverage == 0xffffu) {
+    AddWholeBlocks(dc, t, bx, by, 1);
+    return;
+  }
+  if (EveryQuadCovered(coverage)) {
+    ShadeBlock(dc, &t, bx, by, coverage);
+    return;
+  }
+  for (int q = 0; q < 4; ++q)
+    if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+}
+
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
   if (BesideTile(dc.tile, v0, v1, v2)) return;
   Triangle& t = FreeTriangle(dc);
   const PixelState& st = dc.state;
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
   bool planes = false;
-  int by0 = t.minY & ~3;
-  for (int by = by0; by <= t.maxY; by += 4) {
+  auto setupPlanes = [&] {
+    if (!planes) SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
+    planes = true;
+  };
+  // The blocks of [bx, end) that the edges cut, each tested.
+  auto edgeBlocks = [&](int bx, int end, int by) {
+    for (; bx < end; bx += 4) {
+      const uint32_t coverage = BlockCoverage(t, bx, by);
+      if (!coverage) continue;
+      setupPlanes();
+      DrawEdgeBlock(dc, t, bx, by, coverage);
+    }
+  };
+  for (int by = t.minY & ~3; by <= t.maxY; by += 4) {
     int rowX0, rowX1;
     if (!RowOfBlocks(t, by, &rowX0, &rowX1)) continue;
-    for (int bx = rowX0 & ~3; bx <= rowX1; bx += 4) {
-      uint32_t coverage = BlockCoverage(t, bx, by);
-      if (!coverage) continue;
-      if (!planes) {
-        SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
-        planes = true;
-      }
-      if (coverage == 0xffffu && dc.spans) {
-        BlockSpan& span = dc.span;
-        if (span.count && (span.by != by || span.bx + 4 * span.count != bx || span.count == kSpanBlocks))
-          ShadeSpan(dc);
-        if (!span.count) span = BlockSpan{&t, bx, by, 0};
-        ++span.count;
-        continue;
-      }
-      if (dc.span.count) ShadeSpan(dc);
-      if (EveryQuadCovered(coverage)) {
-        ShadeBlock(dc, &t, bx, by, coverage);
-        continue;
-      }
-      for (int q = 0; q < 4; ++q)
-        if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+    // Blocks wholly inside need no test; those at the ends of the row do.
+    int whole0, whole1;
+    if (InteriorBlocks(t, by, &whole0, &whole1)) {
+      edgeBlocks(rowX0 & ~3, whole0, by);
+      setupPlanes();
+      AddWholeBlocks(dc, t, whole0, by, (whole1 - whole0) / 4 + 1);
+      edgeBlocks(whole1 + 4, rowX1 + 1, by);
+    } else {
+      edgeBlocks(rowX0 & ~3, rowX1 + 1, by);
     }
   }
   if (dc.span.count) ShadeSpan(dc);
@@ -555,11 +727,17 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
-  dc.spans = st.shader && !dc.needsDepth && !dc.writesDepth && !st.alphaTest && sh::CanRunShaderWide(*st.shader);
+  dc.spans = st.shader && dc.earlyDepth && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
     // Declared inputs that nothing feeds, and components no varying fills, read 0.
     for (const sh::InputDecl& in : st.shader->inputs)
       if (in.slot >= 0 && in.slot < sh::kPsInputSlots) std::memset(&dc.wideInputs[in.slot], 0, sizeof(sh::WideLanes));
+    for (int s = 0; s < sh::kPsInputSlots; ++s) {
+      const int var = st.inputVarying[s];
+      if (var < 0) continue;
+      for (int c = 0; c < 4; ++c)
+        if (dc.usedMask[var] & (1u << c)) dc.spanInputs[dc.spanInputCount++] = {var, c, dc.wideInputs[s].v[c]};
+    }
   }
 
   const int stride = command.Stride();

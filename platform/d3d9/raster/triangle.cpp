@@ -104,6 +104,17 @@ bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, b
     bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     if (!topLeft) t->c[e] -= 1;
   }
+  // The bounds' corners against each edge: all outside one, no pixel is
+  // covered; all inside the three, every pixel of the bounds is.
+  t->boundsInside = true;
+  for (int e = 0; e < 3; ++e) {
+    const int64_t left = t->a[e] * (px0 << kSubPixelBits), right = t->a[e] * (px1 << kSubPixelBits);
+    const int64_t top = t->b[e] * (py0 << kSubPixelBits), bottom = t->b[e] * (py1 << kSubPixelBits);
+    const int64_t least = std::min(left, right) + std::min(top, bottom) + t->c[e];
+    const int64_t most = std::max(left, right) + std::max(top, bottom) + t->c[e];
+    if (most < 0) return false;
+    t->boundsInside = t->boundsInside && least >= 0;
+  }
   t->shortEdges = true;
   for (int e = 0; e < 3; ++e)
     t->shortEdges = t->shortEdges && std::abs(t->a[e]) + std::abs(t->b[e]) < (int64_t(1) << 20);
@@ -144,6 +155,59 @@ void SetupPlanes(const PixelState& st, const float* firstVertex, const int* vary
       }
     }
   }
+}
+
+namespace {
+
+int64_t FloorDiv(int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }  // d > 0
+
+// The pixel columns of the row of blocks at by where the three edges are
+// not negative at one of the row's four pixel centres (any) or at all four
+// (!any), narrowed from [*lo, *hi]; false when there is none.
+bool EdgeColumns(const Triangle& t, int by, bool any, int64_t* lo, int64_t* hi) {
+  const int64_t top = int64_t(by) << kSubPixelBits, bottom = int64_t(by + 3) << kSubPixelBits;
+  for (int k = 0; k < 3; ++k) {
+    // At column X the edge's value over the four rows ranges over a * X + m
+    // with m from min to max of the rows' terms; inside needs it >= 0.
+    const int64_t rowTop = t.b[k] * top, rowBottom = t.b[k] * bottom;
+    const int64_t m = (any ? std::max(rowTop, rowBottom) : std::min(rowTop, rowBottom)) + t.c[k];
+    const int64_t a = t.a[k] * (1 << kSubPixelBits);  // per pixel
+    if (a > 0)
+      *lo = std::max(*lo, -FloorDiv(m, a));  // x >= ceil(-m / a)
+    else if (a < 0)
+      *hi = std::min(*hi, FloorDiv(m, -a));  // x <= floor(m / -a)
+    else if (m < 0)
+      return false;
+  }
+  return *lo <= *hi;
+}
+
+}  // namespace
+
+bool RowOfBlocks(const Triangle& t, int by, int* x0, int* x1) {
+  if (t.boundsInside) {
+    *x0 = t.minX;
+    *x1 = t.maxX;
+    return by + 3 >= t.minY && by <= t.maxY;
+  }
+  int64_t lo = t.minX, hi = t.maxX;
+  if (!EdgeColumns(t, by, true, &lo, &hi)) return false;
+  *x0 = int(lo);
+  *x1 = int(hi);
+  return true;
+}
+
+bool InteriorBlocks(const Triangle& t, int by, int* bx0, int* bx1) {
+  // Outside the bounds no pixel is covered (and the bounds lie within the limits).
+  if (by < t.minY || by + 3 > t.maxY || t.maxX - t.minX < 3) return false;
+  int64_t lo = t.minX, hi = t.maxX;
+  if (!t.boundsInside && !EdgeColumns(t, by, false, &lo, &hi)) return false;
+  // Whole blocks: bx >= lo and bx + 3 <= hi, bx a multiple of 4.
+  const int64_t first = FloorDiv(lo + 3, 4) * 4, last = FloorDiv(hi - 3, 4) * 4;
+  if (first > last) return false;
+  *bx0 = int(first);
+  *bx1 = int(last);
+  return true;
 }
 
 bool TriangleTiles(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,

@@ -35,6 +35,9 @@ struct Triangle {
   int minX, minY, maxX, maxY;  // pixels, inclusive, within the tile and the clip rectangle
   int limitX0, limitY0, limitX1, limitY1;  // the tile and the clip rectangle, pixels, inclusive
   bool front;
+  // Every pixel centre of the bounds lies inside the three edges (the
+  // triangle covers the whole of the tile's part it can reach).
+  bool boundsInside;
   // Edges short enough (|a| + |b| < 2^20) that the 16 pixels of a block are
   // tested in 32 bits: the value at the block's origin clamped to +-2^30
   // (which keeps the sign of every pixel's value) plus the pixel's steps of
@@ -48,7 +51,7 @@ struct Triangle {
 
 // The edges and bounds of a triangle within the tile and the clip
 // rectangle; false when it is culled, degenerate or has no pixel centre
-// in that rectangle.
+// in that rectangle (some when an edge leaves all of its bounds outside).
 bool SetupEdges(const float* v0, const float* v1, const float* v2, DWORD cull, bool noCull, const RECT& clip,
                 const TileRect& tile, Triangle* t);
 
@@ -121,6 +124,16 @@ inline uint32_t BlockCoverage(const Triangle& t, int bx, int by) {
   }
   return mask;
 }
+
+// The row of blocks at by (a multiple of 4), column by column: the pixels
+// from *x0 to *x1 that can lie inside all three edges (a large triangle's
+// blocks beside them are not visited); false when none can.
+bool RowOfBlocks(const Triangle& t, int by, int* x0, int* x1);
+
+// The blocks of the row at by whose 16 pixels all lie inside the three edges
+// and the limits: from *bx0 to *bx1 (multiples of 4, inclusive), exactly
+// those for which BlockCoverage gives 0xffff. False when there is none.
+bool InteriorBlocks(const Triangle& t, int by, int* bx0, int* bx1);
 
 // The tiles of side `size` in which the setup finds pixels of a triangle
 // (within the clip rectangle, not culled), as an inclusive range clamped to

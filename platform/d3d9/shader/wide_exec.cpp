@@ -15,27 +15,10 @@ namespace {
 
 #define inline inline __attribute__((always_inline))
 
-constexpr int kMaxRows = kWideMaxUniforms + kWideInputRows + kWideOutputRows + 1 + kWideArenaRows;
-
 alignas(64) const float kZeroRow[kWideLanes] = {};
 
-// A source of an operation: its row, the step between groups of eight
-// lanes (0 for a uniform) and its modifier as masks.
-struct Operand {
-  const float* p;
-  int step;
-  __m256 keep, flip;
-};
-
-inline Operand OperandOf(const WideOp& op, float* const* rows, int k) {
-  Operand o;
-  o.p = rows[op.src[k]];
-  o.step = (op.uniform >> k & 1) ? 0 : 8;
-  const int mod = op.mods >> (2 * k) & 3;
-  o.keep = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
-  o.flip = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
-  return o;
-}
+// The first lane of a row: its segment's base and the offset.
+inline float* Row(float* const* base, uint16_t row) { return base[row >> 12] + (row & 0xFFF) * 8; }
 
 // max(x, 0) gives 0 for NaN and for -0, as the interpreter's selects do.
 inline __m256 Saturate(__m256 x) {
@@ -44,32 +27,66 @@ inline __m256 Saturate(__m256 x) {
 
 inline __m256 Select(__m256 cond, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, cond); }
 
-// f over all groups of eight lanes of the operation's sources.
-template <int kSources, class F>
-inline void Map(const WideOp& op, float* const* rows, F f) {
-  Operand o[3];
-  for (int k = 0; k < kSources; ++k) o[k] = OperandOf(op, rows, k);
-  float* d = rows[op.dst];
-  const bool mods = op.mods != 0, sat = op.sat;
+// f over all groups of eight lanes of the operation's sources, for one
+// pattern of uniform sources (bit k: source k is uniform, one group of
+// eight lanes held in a register for the whole row). Uniforms carry no
+// modifier; the modifiers of rows and the saturation are applied only where
+// asked.
+template <int kSources, int kUniform, class F>
+__attribute__((noinline)) void MapRows(const WideOp& op, float* const* base, F f) {
+  const float* p[3] = {};
+  __m256 uniform[3] = {};
+  for (int k = 0; k < kSources; ++k) {
+    p[k] = Row(base, op.src[k]);
+    if (kUniform >> k & 1) uniform[k] = _mm256_loadu_ps(p[k]);
+  }
+  float* d = Row(base, op.dst);
+  if (!op.mods && !op.sat) {
+    for (int i = 0; i < kWideLanes; i += 8) {
+      __m256 v[3];
+      for (int k = 0; k < kSources; ++k) v[k] = (kUniform >> k & 1) ? uniform[k] : _mm256_loadu_ps(p[k] + i);
+      _mm256_store_ps(d + i, f(v));
+    }
+    return;
+  }
+  __m256 keep[3], flip[3];
+  for (int k = 0; k < kSources; ++k) {
+    const int mod = op.mods >> (2 * k) & 3;
+    keep[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
+    flip[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
+  }
+  const bool sat = op.sat;
   for (int i = 0; i < kWideLanes; i += 8) {
     __m256 v[3];
-    for (int k = 0; k < kSources; ++k) {
-      v[k] = _mm256_loadu_ps(o[k].p);
-      o[k].p += o[k].step;
-      if (mods) v[k] = _mm256_xor_ps(_mm256_and_ps(v[k], o[k].keep), o[k].flip);
-    }
+    for (int k = 0; k < kSources; ++k)
+      v[k] = (kUniform >> k & 1) ? uniform[k]
+                                 : _mm256_xor_ps(_mm256_and_ps(_mm256_loadu_ps(p[k] + i), keep[k]), flip[k]);
     __m256 r = f(v);
     if (sat) r = Saturate(r);
     _mm256_store_ps(d + i, r);
   }
 }
 
+template <int kSources, class F>
+inline void Map(const WideOp& op, float* const* base, F f) {
+  switch (op.uniform & ((1 << kSources) - 1)) {
+    case 0: MapRows<kSources, 0>(op, base, f); break;
+    case 1: MapRows<kSources, 1>(op, base, f); break;
+    case 2: MapRows<kSources, kSources >= 2 ? 2 : 0>(op, base, f); break;
+    case 3: MapRows<kSources, kSources >= 2 ? 3 : 0>(op, base, f); break;
+    case 4: MapRows<kSources, kSources >= 3 ? 4 : 0>(op, base, f); break;
+    case 5: MapRows<kSources, kSources >= 3 ? 5 : 0>(op, base, f); break;
+    case 6: MapRows<kSources, kSources >= 3 ? 6 : 0>(op, base, f); break;
+    default: MapRows<kSources, kSources >= 3 ? 7 : 0>(op, base, f); break;
+  }
+}
+
 // The same with a scalar function per lane (library calls, as the
 // interpreter makes them).
 template <int kSources, class F>
-inline void PerLane(const WideOp& op, float* const* rows, F f) {
+inline void PerLane(const WideOp& op, float* const* base, F f) {
   alignas(32) float a[8], b[8], r[8];
-  Map<kSources>(op, rows, [&](const __m256* v) {
+  Map<kSources>(op, base, [&](const __m256* v) {
     _mm256_store_ps(a, v[0]);
     if (kSources > 1) _mm256_store_ps(b, v[kSources > 1 ? 1 : 0]);
     for (int l = 0; l < 8; ++l) r[l] = f(a[l], b[l]);
@@ -109,8 +126,9 @@ inline void Derivatives(const float* v, float* dx, float* dy) {
   }
 }
 
-void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* rows) {
-  float* const texel[4] = {rows[ws.texel[0]], rows[ws.texel[1]], rows[ws.texel[2]], rows[ws.texel[3]]};
+void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* base) {
+  float* const texel[4] = {Row(base, ws.texel[0]), Row(base, ws.texel[1]), Row(base, ws.texel[2]),
+                           Row(base, ws.texel[3])};
   if (!ctx.sampler) {
     // No sampler: opaque black.
     for (int c = 0; c < 4; ++c) {
@@ -120,12 +138,13 @@ void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* rows) 
     }
     return;
   }
-  const float* const coords[4] = {rows[ws.coords[0]], rows[ws.coords[1]], rows[ws.coords[2]], rows[ws.coords[3]]};
+  const float* const coords[4] = {Row(base, ws.coords[0]), Row(base, ws.coords[1]), Row(base, ws.coords[2]),
+                                  Row(base, ws.coords[3])};
   const bool derivatives = ws.kind != SampleKind::Lod && ctx.sampler->UsesDerivatives(ws.sampler);
   const float* dx[4] = {};
   const float* dy[4] = {};
   if (derivatives) {
-    float* d = rows[ws.derivatives];
+    float* d = Row(base, ws.derivatives);
     for (int c = 0; c < 4; ++c) {
       float* x = d + c * kWideLanes;
       float* y = d + (4 + c) * kWideLanes;
@@ -150,29 +169,17 @@ void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* rows) 
 
 void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLanes* inputs, WideLanes* outputs) {
   alignas(64) float arena[kWideArenaRows][kWideLanes];
-  alignas(32) float uniforms[kWideMaxUniforms][8];
-  float* rows[kMaxRows];
-  const int count = p.uniformCount;
-  for (int u = 0; u < count; ++u) {
-    _mm256_store_ps(uniforms[u], _mm256_loadu_ps(p.immediates[u]));
-    rows[u] = uniforms[u];
-  }
+  alignas(32) float constants[kWideMaxUniforms][8];
   for (int k = 0; k < p.constantCount; ++k) {
     const WideConstant& c = p.constants[k];
     float x = ctx.constF[c.reg][c.comp];
     if (c.mod & kWideModAbs) x = __builtin_fabsf(x);
     if (c.mod & kWideModNeg) x = -x;
-    _mm256_store_ps(uniforms[c.uniform], _mm256_set1_ps(x));
+    _mm256_store_ps(constants[c.uniform], _mm256_set1_ps(x));
   }
-  float** in = rows + p.uniformCount;
-  for (int s = 0; s < kPsInputSlots; ++s)
-    for (int c = 0; c < 4; ++c) in[s * 4 + c] = const_cast<float*>(inputs[s].v[c]);
-  float** out = in + kWideInputRows;
-  for (int s = 0; s < kPsOutputSlots; ++s)
-    for (int c = 0; c < 4; ++c) out[s * 4 + c] = outputs[s].v[c];
-  out[kWideOutputRows] = const_cast<float*>(kZeroRow);  // read only
-  float** arenaRows = out + kWideOutputRows + 1;
-  for (int r = 0; r < p.arenaRows; ++r) arenaRows[r] = arena[r];
+  // Immediates, inputs and the zero row are only read.
+  float* const base[] = {const_cast<float*>(reinterpret_cast<const float*>(p.immediates)), constants[0],  const_cast<float*>(inputs[0].v[0]),
+                         outputs[0].v[0], const_cast<float*>(kZeroRow), arena[0]};
 
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
   WINLIN_QUAD_LANES(kRight, 1, 1, 3, 3);
@@ -182,84 +189,84 @@ void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLan
   for (int i = 0; i < p.opCount; ++i) {
     const WideOp& op = p.ops[i];
     switch (op.code) {
-      case WideCode::Copy: Map<1>(op, rows, [](const __m256* v) { return v[0]; }); break;
-      case WideCode::Add: Map<2>(op, rows, [](const __m256* v) { return _mm256_add_ps(v[0], v[1]); }); break;
-      case WideCode::Sub: Map<2>(op, rows, [](const __m256* v) { return _mm256_sub_ps(v[0], v[1]); }); break;
-      case WideCode::Mul: Map<2>(op, rows, [](const __m256* v) { return _mm256_mul_ps(v[0], v[1]); }); break;
+      case WideCode::Copy: Map<1>(op, base, [](const __m256* v) { return v[0]; }); break;
+      case WideCode::Add: Map<2>(op, base, [](const __m256* v) { return _mm256_add_ps(v[0], v[1]); }); break;
+      case WideCode::Sub: Map<2>(op, base, [](const __m256* v) { return _mm256_sub_ps(v[0], v[1]); }); break;
+      case WideCode::Mul: Map<2>(op, base, [](const __m256* v) { return _mm256_mul_ps(v[0], v[1]); }); break;
       case WideCode::Mad:
-        Map<3>(op, rows, [](const __m256* v) { return _mm256_add_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
+        Map<3>(op, base, [](const __m256* v) { return _mm256_add_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
         break;
       case WideCode::Msub:
-        Map<3>(op, rows, [](const __m256* v) { return _mm256_sub_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
+        Map<3>(op, base, [](const __m256* v) { return _mm256_sub_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
         break;
       case WideCode::Min:
-        Map<2>(op, rows, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), v[0], v[1]); });
+        Map<2>(op, base, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), v[0], v[1]); });
         break;
       case WideCode::Max:
-        Map<2>(op, rows, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), v[0], v[1]); });
+        Map<2>(op, base, [](const __m256* v) { return Select(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), v[0], v[1]); });
         break;
       case WideCode::Cmp:
-        Map<3>(op, rows, [zero](const __m256* v) { return Select(_mm256_cmp_ps(v[0], zero, _CMP_GE_OQ), v[1], v[2]); });
+        Map<3>(op, base, [zero](const __m256* v) { return Select(_mm256_cmp_ps(v[0], zero, _CMP_GE_OQ), v[1], v[2]); });
         break;
       case WideCode::Cnd: {
         const __m256 half = _mm256_set1_ps(0.5f);
-        Map<3>(op, rows, [half](const __m256* v) { return Select(_mm256_cmp_ps(v[0], half, _CMP_GT_OQ), v[1], v[2]); });
+        Map<3>(op, base, [half](const __m256* v) { return Select(_mm256_cmp_ps(v[0], half, _CMP_GT_OQ), v[1], v[2]); });
         break;
       }
       case WideCode::Slt:
-        Map<2>(op, rows, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), one); });
+        Map<2>(op, base, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_LT_OQ), one); });
         break;
       case WideCode::Sge:
-        Map<2>(op, rows, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), one); });
+        Map<2>(op, base, [one](const __m256* v) { return _mm256_and_ps(_mm256_cmp_ps(v[0], v[1], _CMP_GE_OQ), one); });
         break;
       case WideCode::Sgn:
-        Map<1>(op, rows, [zero, one](const __m256* v) {
+        Map<1>(op, base, [zero, one](const __m256* v) {
           const __m256 negative = _mm256_and_ps(_mm256_cmp_ps(v[0], zero, _CMP_LT_OQ), _mm256_set1_ps(-1.0f));
           return Select(_mm256_cmp_ps(v[0], zero, _CMP_GT_OQ), one, negative);
         });
         break;
       case WideCode::Abs:
-        Map<1>(op, rows, [](const __m256* v) {
+        Map<1>(op, base, [](const __m256* v) {
           return _mm256_and_ps(v[0], _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
         });
         break;
       case WideCode::Rcp:
-        Map<1>(op, rows, [zero, one](const __m256* v) {
+        Map<1>(op, base, [zero, one](const __m256* v) {
           return Select(_mm256_cmp_ps(v[0], zero, _CMP_EQ_OQ), _mm256_set1_ps(__builtin_inff()),
                         _mm256_div_ps(one, v[0]));
         });
         break;
       case WideCode::Rsq:
-        Map<1>(op, rows, [one](const __m256* v) {
+        Map<1>(op, base, [one](const __m256* v) {
           const __m256 magnitude = _mm256_and_ps(v[0], _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
           return _mm256_div_ps(one, _mm256_sqrt_ps(magnitude));
         });
         break;
-      case WideCode::Frc: Map<1>(op, rows, [](const __m256* v) { return _mm256_sub_ps(v[0], Floor(v[0])); }); break;
+      case WideCode::Frc: Map<1>(op, base, [](const __m256* v) { return _mm256_sub_ps(v[0], Floor(v[0])); }); break;
       case WideCode::Nrm:
-        Map<1>(op, rows, [zero, one](const __m256* v) {
+        Map<1>(op, base, [zero, one](const __m256* v) {
           return _mm256_and_ps(_mm256_cmp_ps(v[0], zero, _CMP_GT_OQ), _mm256_div_ps(one, _mm256_sqrt_ps(v[0])));
         });
         break;
-      case WideCode::Exp: PerLane<1>(op, rows, [](float a, float) { return __builtin_exp2f(a); }); break;
+      case WideCode::Exp: PerLane<1>(op, base, [](float a, float) { return __builtin_exp2f(a); }); break;
       case WideCode::Log:
-        PerLane<1>(op, rows, [](float a, float) {
+        PerLane<1>(op, base, [](float a, float) {
           a = __builtin_fabsf(a);
           return a == 0.0f ? -__builtin_inff() : __builtin_log2f(a);
         });
         break;
       case WideCode::Pow:
-        PerLane<2>(op, rows, [](float a, float b) { return __builtin_powf(__builtin_fabsf(a), b); });
+        PerLane<2>(op, base, [](float a, float b) { return __builtin_powf(__builtin_fabsf(a), b); });
         break;
-      case WideCode::Cos: PerLane<1>(op, rows, [](float a, float) { return __builtin_cosf(a); }); break;
-      case WideCode::Sin: PerLane<1>(op, rows, [](float a, float) { return __builtin_sinf(a); }); break;
+      case WideCode::Cos: PerLane<1>(op, base, [](float a, float) { return __builtin_cosf(a); }); break;
+      case WideCode::Sin: PerLane<1>(op, base, [](float a, float) { return __builtin_sinf(a); }); break;
       case WideCode::DerivX:
-        Map<1>(op, rows, [kRight, kLeft](const __m256* v) { return QuadDifference(v[0], kRight, kLeft); });
+        Map<1>(op, base, [kRight, kLeft](const __m256* v) { return QuadDifference(v[0], kRight, kLeft); });
         break;
       case WideCode::DerivY:
-        Map<1>(op, rows, [kBelow, kAbove](const __m256* v) { return QuadDifference(v[0], kBelow, kAbove); });
+        Map<1>(op, base, [kBelow, kAbove](const __m256* v) { return QuadDifference(v[0], kBelow, kAbove); });
         break;
-      case WideCode::Sample: Sample(p.samples[op.sample], ctx, rows); break;
+      case WideCode::Sample: Sample(p.samples[op.sample], ctx, base); break;
     }
   }
 }

@@ -47,9 +47,18 @@ enum class WideCode : uint8_t {
 // Source modifiers on rows: none, -a, |a|, -|a|.
 enum WideMod : uint8_t { kWideModNone = 0, kWideModNeg = 1, kWideModAbs = 2, kWideModAbsNeg = 3 };
 
-// Rows are numbered: [0, uniformCount) uniforms (8 lanes, read with a step
-// of 0), then kWideInputRows rows of the inputs (slot * 4 + component), then
-// kWideOutputRows of the outputs, then the zero row, then the arena.
+// Rows are named by a segment (the top four bits) and an offset in groups
+// of eight lanes (the others): uniforms are one group read for every group
+// of a row, the others hold kWideLanes lanes.
+enum class WideSegment : uint8_t {
+  Immediates,  // values known when the program was built
+  Constants,   // float constants, filled per run (WideConstant)
+  Inputs,      // slot * 4 + component
+  Outputs,     // slot * 4 + component
+  Zero,        // a row of +0
+  Arena,       // rows a run keeps on its stack
+};
+constexpr int kWideGroups = kWideLanes / 8;
 constexpr int kWideInputRows = kPsInputSlots * 4;
 constexpr int kWideOutputRows = kPsOutputSlots * 4;
 constexpr int kWideArenaRows = 64;  // rows of lanes a run keeps on its stack
@@ -61,8 +70,8 @@ struct WideSample {
   uint8_t coordCount = 2;
   uint8_t channels = 0xF;     // asked of the sampler
   uint16_t coords[4] = {};    // u, v, w and the bias or level (rows)
-  uint16_t texel[4] = {};     // where r, g, b, a go (the dump row when unused)
-  uint16_t derivatives = 0;   // first of 8 arena rows for ddx and ddy
+  uint16_t texel[4] = {};     // where r, g, b, a go (the first arena row when unused)
+  uint16_t derivatives = 0;   // first of 8 consecutive arena rows for ddx and ddy
 };
 
 struct WideOp {
@@ -77,7 +86,7 @@ struct WideOp {
 
 // A uniform filled per run from the float constants (with its modifier).
 struct WideConstant {
-  uint16_t uniform;
+  uint16_t uniform;  // its offset in the constants segment
   uint16_t reg;
   uint8_t comp;
   uint8_t mod;
@@ -88,13 +97,10 @@ struct WideProgram {
   int opCount = 0;
   const WideSample* samples = nullptr;
   int uniformCount = 0;
-  const float (*immediates)[8] = nullptr;  // uniformCount splats; constants are filled per run
+  const float (*immediates)[8] = nullptr;  // uniformCount splats (those of constants unused)
   const WideConstant* constants = nullptr;
   int constantCount = 0;
   int arenaRows = 0;
-  int firstOutputRow() const { return uniformCount + kWideInputRows; }
-  int zeroRow() const { return uniformCount + kWideInputRows + kWideOutputRows; }
-  int firstArenaRow() const { return zeroRow() + 1; }
 };
 
 // Runs a translated program on one span (AVX2; the caller checks the

@@ -511,6 +511,25 @@ bool Translator::Allocate(WideTranslation* out) {
   }
   if (arenaUsed > kWideArenaRows) return false;
 
+  // Rows as a segment and an offset in groups of eight lanes.
+  auto encode = [&](uint16_t r) -> uint16_t {
+    auto code = [](WideSegment segment, int groups) { return uint16_t(int(segment) << 12 | groups); };
+    if (r < uniforms) return code(isConstant_[r] ? WideSegment::Constants : WideSegment::Immediates, r);
+    if (r < firstOutput) return code(WideSegment::Inputs, (r - uniforms) * kWideGroups);
+    if (r < zeroRow) return code(WideSegment::Outputs, (r - firstOutput) * kWideGroups);
+    if (r == zeroRow) return code(WideSegment::Zero, 0);
+    return code(WideSegment::Arena, (r - firstArena) * kWideGroups);
+  };
+  for (WideOp& w : out->ops) {
+    w.dst = encode(w.dst);
+    for (uint16_t& src : w.src) src = encode(src);
+  }
+  for (WideSample& ws : out->samples) {
+    for (uint16_t& c : ws.coords) c = encode(c);
+    for (uint16_t& t : ws.texel) t = encode(t);
+    ws.derivatives = encode(ws.derivatives);
+  }
+
   out->immediates.assign(size_t(uniforms) * 8, 0.0f);
   for (int u = 0; u < uniforms; ++u)
     for (int l = 0; l < 8; ++l) out->immediates[size_t(u) * 8 + size_t(l)] = immediates_[size_t(u)];

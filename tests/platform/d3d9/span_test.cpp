@@ -19,6 +19,8 @@ struct SpanCase {
   bool blend;
   DWORD blendOp, srcBlend, destBlend;
   DWORD writeMask;
+  DWORD zfunc = 0;       // 0: no depth test; else tested and written, vertices at uneven depths
+  bool stencil = false;  // each pixel drawn until its stencil reaches 2
 };
 
 class SpanTest : public DeviceTest {
@@ -40,18 +42,28 @@ class SpanTest : public DeviceTest {
     device->SetRenderState(D3DRS_BLENDOP, c.blendOp);
     device->SetRenderState(D3DRS_SRCBLEND, c.srcBlend);
     device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+    device->SetRenderState(D3DRS_ZENABLE, c.zfunc ? D3DZB_TRUE : D3DZB_FALSE);
+    device->SetRenderState(D3DRS_ZFUNC, c.zfunc ? c.zfunc : DWORD(D3DCMP_LESSEQUAL));
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_STENCILENABLE, c.stencil);
+    device->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_GREATER);
+    device->SetRenderState(D3DRS_STENCILREF, 2);
+    device->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_INCR);
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0x80402010, 1.0f, 0);
     device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
     device->SetFVF(kTLFvf);
     device->BeginScene();
     std::mt19937 random(5);
-    std::uniform_real_distribution<float> coord(-20.0f, 110.0f), uv(-0.5f, 1.5f);
+    std::uniform_real_distribution<float> coord(-20.0f, 110.0f), uv(-0.5f, 1.5f), depth(0.1f, 0.9f);
+    std::mt19937 depths(17);  // apart, so that the cases without depth keep their scene
     for (int draw = 0; draw < 12; ++draw) {
       const float offset[4] = {0.01f * float(draw), -0.003f * float(draw), 0, 0};
       device->SetPixelShaderConstantF(0, offset, 1);
       TLVertex v[6];
       for (TLVertex& p : v) p = {coord(random), coord(random), 0.5f, 1.0f, 0xffffffff, uv(random), uv(random)};
+      if (c.zfunc)
+        for (TLVertex& p : v) p.z = depth(depths);
       if (draw % 3 == 2)  // a small one
         for (int i = 1; i < 3; ++i) v[i].x = v[0].x + 0.1f * (v[i].x - v[0].x), v[i].y = v[0].y + 3.0f * float(i);
       EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(TLVertex)), D3D_OK);
@@ -71,6 +83,14 @@ TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
        D3DBLEND_ONE, D3DCOLORWRITEENABLE_ALPHA | D3DCOLORWRITEENABLE_RED},
       {"alpha blending", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_MIRROR, true, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA, 0xf},
+      // The depth and stencil tests before the shader on spans, after it
+      // (for the alpha test) on blocks; the triangles cut each other.
+      {"depth less, replace", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_WRAP, false, D3DBLENDOP_ADD, D3DBLEND_ONE,
+       D3DBLEND_ZERO, 0xf, D3DCMP_LESS},
+      {"depth less or equal, max into green", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_CLAMP, true, D3DBLENDOP_MAX,
+       D3DBLEND_ONE, D3DBLEND_ONE, D3DCOLORWRITEENABLE_GREEN, D3DCMP_LESSEQUAL},
+      {"depth and stencil, alpha blending", D3DFMT_A8R8G8B8, 32, 32, D3DTADDRESS_MIRROR, true, D3DBLENDOP_ADD,
+       D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xf, D3DCMP_LESS, true},
   };
   IDirect3DPixelShader9* shader = PixelShader(
       "ps_2_0\n"
