@@ -30,6 +30,8 @@ constexpr int kMinSpanBlocks = 4;
 struct BlockSpan {
   const Triangle* tri = nullptr;
   int bx = 0, by = 0, count = 0;
+  uint32_t coverage[kSpanBlocks];  // of each block, lane layout of the pixel stage
+  bool whole = true;  // every block wholly covered
 };
 
 // Up to four 2x2 quads shaded together as one block of 16 lanes. Small
@@ -306,6 +308,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
 
 void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t coverage);
 void FlushBatch(DrawContext& dc);
+void AddQuad(DrawContext& dc, const Triangle* t, int x, int y, uint32_t coverage);
 
 // The shader inputs of a span of whole blocks of t from (bx, by): block b's
 // lane l is pixel (bx + 4 b + kLaneX[l], by + kLaneY[l]). Each component
@@ -432,13 +435,28 @@ __attribute__((target("avx2"))) void InterpolateSpanAvx2(DrawContext& dc, const 
 const bool kSpanAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
-// The depth and stencil tests of a whole block of t at (bx, by), as the
-// 16-lane path makes them (its plane arithmetic and its tests); returns
-// the lanes that pass, having written depth and stencil.
-uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by) {
+bool EveryQuadCovered(uint32_t coverage) {
+  return (coverage & 0xfu) && (coverage & 0xf0u) && (coverage & 0xf00u) && (coverage & 0xf000u);
+}
+
+// A block on its own: shaded as it stands when each of its quads has a
+// pixel, else its quads join the batch.
+void ShadeBlockAlone(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
+  if (EveryQuadCovered(coverage)) {
+    ShadeBlock(dc, &t, bx, by, coverage);
+    return;
+  }
+  for (int q = 0; q < 4; ++q)
+    if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+}
+
+// The depth and stencil tests of the lanes in coverage of a block of t at
+// (bx, by), as the 16-lane path makes them (its plane arithmetic and its
+// tests); returns the lanes that pass, having written depth and stencil.
+uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
   QuadBatch block;
   block.count = 4;
-  block.coverage = 0xffffu;
+  block.coverage = coverage;
   alignas(64) int laneX[16], laneY[16];
   alignas(64) float z[16];
   for (int q = 0; q < 4; ++q) {
@@ -452,7 +470,7 @@ uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by) {
     laneY[l] = by + kLaneY[l];
     z[l] = Eval(zPlane, float(laneX[l]) - t.x0, float(laneY[l]) - t.y0);
   }
-  return DepthStencil(dc, block, laneX, laneY, z, 0xffffu, true);
+  return DepthStencil(dc, block, laneX, laneY, z, coverage, true);
 }
 
 // Writes the lanes that passed of each block of a span: runs of whole
@@ -486,7 +504,7 @@ void WriteSpanMasked(const PixelState& st, SurfaceMemory& target, DWORD writeMas
 void ShadeSpan(DrawContext& dc) {
   BlockSpan& span = dc.span;
   if (span.count < kMinSpanBlocks) {
-    for (int b = 0; b < span.count; ++b) ShadeBlock(dc, span.tri, span.bx + 4 * b, span.by, 0xffffu);
+    for (int b = 0; b < span.count; ++b) ShadeBlockAlone(dc, *span.tri, span.bx + 4 * b, span.by, span.coverage[b]);
     span.count = 0;
     return;
   }
@@ -500,14 +518,14 @@ void ShadeSpan(DrawContext& dc) {
   const PixelState& st = dc.state;
   // Depth and stencil go first (nothing the shader does changes them): the
   // lanes of each block that pass, and nothing is shaded when none does.
-  uint32_t passed[kSpanBlocks];
-  bool whole = true;
+  const uint32_t* passed = span.coverage;
+  bool whole = span.whole;
   if (dc.needsDepth) {
     bool any = false;
     for (int b = 0; b < span.count; ++b) {
-      passed[b] = SpanBlockDepth(dc, *span.tri, span.bx + 4 * b, span.by);
-      any = any || passed[b];
-      whole = whole && passed[b] == 0xffffu;
+      span.coverage[b] = SpanBlockDepth(dc, *span.tri, span.bx + 4 * b, span.by, span.coverage[b]);
+      any = any || span.coverage[b];
+      whole = whole && span.coverage[b] == 0xffffu;
     }
     if (!any) {
       span.count = 0;
@@ -578,9 +596,6 @@ void ShadeBlock(DrawContext& dc, const Triangle* t, int bx, int by, uint32_t cov
   ShadeBatch(dc, block);
 }
 
-bool EveryQuadCovered(uint32_t coverage) {
-  return (coverage & 0xfu) && (coverage & 0xf0u) && (coverage & 0xf00u) && (coverage & 0xf000u);
-}
 
 // A place for the next triangle's setup that no quad of the batch refers to.
 Triangle& FreeTriangle(DrawContext& dc) {
@@ -602,18 +617,21 @@ bool BesideTile(const TileRect& tile, const float* v0, const float* v1, const fl
          (v0[1] < y0 && v1[1] < y0 && v2[1] < y0) || (v0[1] > y1 && v1[1] > y1 && v2[1] > y1);
 }
 
-// Whole blocks of t side by side from (bx, by): into the span, shaded as it
-// fills, or one block at a time where spans are not used.
-void AddWholeBlocks(DrawContext& dc, const Triangle& t, int bx, int by, int count) {
-  if (!dc.spans) {
-    for (int b = 0; b < count; ++b) ShadeBlock(dc, &t, bx + 4 * b, by, 0xffffu);
-    return;
-  }
+// Blocks of t side by side from (bx, by), each covered as coverage says:
+// into the span, shaded as it fills.
+void AddSpanBlocks(DrawContext& dc, const Triangle& t, int bx, int by, int count, uint32_t coverage) {
   BlockSpan& span = dc.span;
   while (count > 0) {
     if (span.count && (span.tri != &t || span.by != by || span.bx + 4 * span.count != bx)) ShadeSpan(dc);
-    if (!span.count) span = BlockSpan{&t, bx, by, 0};
+    if (!span.count) {
+      span.tri = &t;
+      span.bx = bx;
+      span.by = by;
+      span.whole = true;
+    }
     const int taken = std::min(count, kSpanBlocks - span.count);
+    for (int b = 0; b < taken; ++b) span.coverage[span.count + b] = coverage;
+    span.whole = span.whole && coverage == 0xffffu;
     span.count += taken;
     bx += 4 * taken;
     count -= taken;
@@ -621,18 +639,13 @@ void AddWholeBlocks(DrawContext& dc, const Triangle& t, int bx, int by, int coun
   }
 }
 
-// A block that the triangle may cover in part.
-void DrawEdgeBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
-  if (coverage == 0xffffu) {
-    AddWholeBlocks(dc, t, bx, by, 1);
-    return;
-  }
-  if (EveryQuadCovered(coverage)) {
-    ShadeBlock(dc, &t, bx, by, coverage);
-    return;
-  }
-  for (int q = 0; q < 4; ++q)
-    if (uint32_t quad = (coverage >> (4 * q)) & 0xfu) AddQuad(dc, &t, bx + 2 * (q & 1), by + 2 * (q >> 1), quad);
+// A block that the triangle covers (wholly or in part), into the span when
+// spans are used.
+void DrawBlock(DrawContext& dc, const Triangle& t, int bx, int by, uint32_t coverage) {
+  if (dc.spans)
+    AddSpanBlocks(dc, t, bx, by, 1, coverage);
+  else
+    ShadeBlockAlone(dc, t, bx, by, coverage);
 }
 
 void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float* v2) {
@@ -651,7 +664,7 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
       const uint32_t coverage = BlockCoverage(t, bx, by);
       if (!coverage) continue;
       setupPlanes();
-      DrawEdgeBlock(dc, t, bx, by, coverage);
+      DrawBlock(dc, t, bx, by, coverage);
     }
   };
   for (int by = t.minY & ~3; by <= t.maxY; by += 4) {
@@ -662,7 +675,12 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
     if (InteriorBlocks(t, by, &whole0, &whole1)) {
       edgeBlocks(rowX0 & ~3, whole0, by);
       setupPlanes();
-      AddWholeBlocks(dc, t, whole0, by, (whole1 - whole0) / 4 + 1);
+      const int count = (whole1 - whole0) / 4 + 1;
+      if (dc.spans) {
+        AddSpanBlocks(dc, t, whole0, by, count, 0xffffu);
+      } else {
+        for (int b = 0; b < count; ++b) ShadeBlock(dc, &t, whole0 + 4 * b, by, 0xffffu);
+      }
       edgeBlocks(whole1 + 4, rowX1 + 1, by);
     } else {
       edgeBlocks(rowX0 & ~3, rowX1 + 1, by);
