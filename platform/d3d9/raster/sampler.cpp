@@ -162,6 +162,7 @@ DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
       return Path::kFast;
     }
   }
+  if (PrepareMipView(*view, &mip_[samplerIndex])) return Path::kMip;
   return Path::kGeneral;
 }
 
@@ -177,13 +178,18 @@ bool DrawSampler::UsesDerivatives(int samplerIndex) {
 void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
                              const float* const ddy[4], const float* lodBiasOrLod, sh::SampleKind kind, int lanes,
                              uint32_t channels, float* const out[4]) {
-  if (UsesDerivatives(samplerIndex) || views_[samplerIndex].kind == SamplerView::kNone ||
-      views_[samplerIndex].levels.empty()) {
-    TextureSampler::SampleRows(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, lanes, channels, out);
+  if (!UsesDerivatives(samplerIndex) && views_[samplerIndex].kind != SamplerView::kNone &&
+      !views_[samplerIndex].levels.empty()) {
+    // The one-level path straight on the rows.
+    SampleFast(fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
     return;
   }
-  // The one-level path straight on the rows.
-  SampleFast(fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
+  if (samplerIndex >= 0 && samplerIndex < 16 && path_[samplerIndex] == Path::kMip && ddx && ddy &&
+      (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
+    SampleMipRows(mip_[samplerIndex], coords[0], coords[1], ddx[0], ddx[1], ddy[0], ddy[1], lanes, channels, out);
+    return;
+  }
+  TextureSampler::SampleRows(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, lanes, channels, out);
 }
 
 void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
@@ -211,47 +217,72 @@ void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, 
     SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);
     return;
   }
-  const int levels = view->levelCount;
-  const bool cube = view->kind == SamplerView::kCube;
+  if (path == Path::kMip && ddx && ddy && (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
+    // Every lane is read: those outside the mask as safely as the others.
+    float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
+    SampleMipRows(mip_[samplerIndex], coords.v[0], coords.v[1], ddx->v[0], ddx->v[1], ddy->v[0], ddy->v[1], kLanes,
+                  channels, rows);
+    return;
+  }
+  SampleGeneral(*view, coords, ddx, ddy, lodBiasOrLod, kind, laneMask, out);
+}
+
+void SampleAtLod(const SamplerView& view, int face, float u, float v, float lod, float result[4]) {
+  // A level of detail that is not a number reads the base level.
+  if (std::isnan(lod)) lod = 0.0f;
+  const int levels = view.levelCount;
+  const SurfaceMemory& base = *view.levels[size_t(face * levels + std::min(view.firstLevel, levels - 1))];
+  DWORD filter = lod <= 0.0f ? view.magFilter : view.minFilter;
+  int maxLevel = levels - 1 - view.firstLevel;
+  if (view.mipFilter == D3DTEXF_NONE || maxLevel <= 0 || lod <= 0.0f) {
+    SampleLevel(view, base, filter, u, v, result);
+  } else if (view.mipFilter == D3DTEXF_POINT) {
+    // Clamped before the rounding, so that an infinite level of detail
+    // still names the last level.
+    int level = int(std::floor(std::min(lod, float(maxLevel)) + 0.5f));
+    SampleLevel(view, *view.levels[size_t(face * levels + view.firstLevel + level)], filter, u, v, result);
+  } else {
+    float clamped = std::min(lod, float(maxLevel));
+    int l0 = int(std::floor(clamped));
+    int l1 = std::min(l0 + 1, maxLevel);
+    float t = clamped - float(l0);
+    float r0[4], r1[4];
+    SampleLevel(view, *view.levels[size_t(face * levels + view.firstLevel + l0)], filter, u, v, r0);
+    SampleLevel(view, *view.levels[size_t(face * levels + view.firstLevel + l1)], filter, u, v, r1);
+    for (int c = 0; c < 4; ++c) result[c] = r0[c] + (r1[c] - r0[c]) * t;
+  }
+}
+
+float LodFromDerivatives(const SamplerView& view, float dudx, float dvdx, float dudy, float dvdy) {
+  const SurfaceMemory& base = *view.levels[size_t(std::min(view.firstLevel, view.levelCount - 1))];
+  const float sx = view.kind == SamplerView::kCube ? 0.5f : 1.0f;  // a cube face spans two units of the direction
+  float dux = dudx * float(base.width) * sx, dvx = dvdx * float(base.height) * sx;
+  float duy = dudy * float(base.width) * sx, dvy = dvdy * float(base.height) * sx;
+  float rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+  return rho > 0.0f ? 0.5f * std::log2(rho) : -100.0f;
+}
+
+void SampleGeneral(const SamplerView& view, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                   const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask,
+                   sh::Vec4Lanes* out) {
+  const bool cube = view.kind == SamplerView::kCube;
   for (int l = 0; l < kLanes; ++l) {
     if (!(laneMask & (1u << l))) continue;
     float u = coords.v[0][l], v = coords.v[1][l];
     int face = 0;
     if (cube) face = CubeFace(coords.v[0][l], coords.v[1][l], coords.v[2][l], &u, &v);
-    const SurfaceMemory& base = *view->levels[size_t(face * levels + std::min(view->firstLevel, levels - 1))];
 
     // Level of detail from the derivatives, in texels of the base level.
     float lod = 0.0f;
     if (kind == sh::SampleKind::Lod) {
       lod = lodBiasOrLod ? lodBiasOrLod[l] : 0.0f;
     } else if (ddx && ddy) {
-      float sx = cube ? 0.5f : 1.0f;  // a cube face spans two units of the direction
-      float dux = ddx->v[0][l] * float(base.width) * sx, dvx = ddx->v[1][l] * float(base.height) * sx;
-      float duy = ddy->v[0][l] * float(base.width) * sx, dvy = ddy->v[1][l] * float(base.height) * sx;
-      float rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-      lod = rho > 0.0f ? 0.5f * std::log2(rho) : -100.0f;
+      lod = LodFromDerivatives(view, ddx->v[0][l], ddx->v[1][l], ddy->v[0][l], ddy->v[1][l]);
       if (kind == sh::SampleKind::Bias && lodBiasOrLod) lod += lodBiasOrLod[l];
     }
-    lod += view->lodBias;
-
-    DWORD filter = lod <= 0.0f ? view->magFilter : view->minFilter;
+    lod += view.lodBias;
     float result[4];
-    int maxLevel = levels - 1 - view->firstLevel;
-    if (view->mipFilter == D3DTEXF_NONE || maxLevel <= 0 || lod <= 0.0f) {
-      SampleLevel(*view, base, filter, u, v, result);
-    } else if (view->mipFilter == D3DTEXF_POINT) {
-      int level = std::min(maxLevel, int(std::floor(lod + 0.5f)));
-      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + level)], filter, u, v, result);
-    } else {
-      float clamped = std::min(lod, float(maxLevel));
-      int l0 = int(std::floor(clamped));
-      int l1 = std::min(l0 + 1, maxLevel);
-      float t = clamped - float(l0);
-      float r0[4], r1[4];
-      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + l0)], filter, u, v, r0);
-      SampleLevel(*view, *view->levels[size_t(face * levels + view->firstLevel + l1)], filter, u, v, r1);
-      for (int c = 0; c < 4; ++c) result[c] = r0[c] + (r1[c] - r0[c]) * t;
-    }
+    SampleAtLod(view, face, u, v, lod, result);
     for (int c = 0; c < 4; ++c) out->v[c][l] = result[c];
   }
 }

@@ -4,6 +4,7 @@
 
 #include "d3d9/raster/pipeline.h"
 #include "d3d9/raster/sampler_fast.h"
+#include "d3d9/raster/sampler_mip.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
@@ -23,15 +24,31 @@ class DrawSampler final : public sh::TextureSampler {
                   uint32_t channels, float* const out[4]) override;
 
  private:
-  // Whether a sampler takes the one-level path, decided at its first read
-  // in this draw (the views do not change while a draw runs).
-  enum class Path : uint8_t { kUnknown, kFast, kGeneral };
+  // Whether a sampler takes the one-level path, the mip-mapped rows or the
+  // general path, decided at its first read in this draw (the views do not
+  // change while a draw runs).
+  enum class Path : uint8_t { kUnknown, kFast, kMip, kGeneral };
   Path Classify(int samplerIndex);
 
   const SamplerView* views_;
   Path path_[16] = {};
   FastLevel fast_[16];
+  MipView mip_[16];
 };
+
+// The general path, lane by lane, for every kind of view: the level of
+// detail of each lane, then SampleAtLod.
+void SampleGeneral(const SamplerView& view, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
+                   const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask,
+                   sh::Vec4Lanes* out);
+
+// The level of detail of a read from the derivatives of its coordinates
+// (before any bias), in texels of the view's base level.
+float LodFromDerivatives(const SamplerView& view, float dudx, float dvdx, float dudy, float dvdy);
+
+// One read of face `face` (0 for 2-D views) at a level of detail: the
+// filter and the level or the two levels it selects, then the texels.
+void SampleAtLod(const SamplerView& view, int face, float u, float v, float lod, float result[4]);
 
 // One texel of a level, addressed with integer coordinates already wrapped
 // into range; used by the sampler and by StretchRect.

@@ -1,0 +1,41 @@
+// Mip-mapped 2-D sampling for whole rows of lanes: the level of detail from
+// the derivatives, point or linear mip filtering, point or bilinear texels,
+// wrap, mirror (power-of-two sizes) or clamp addressing, on 32-bit A8R8G8B8
+// texels (or a compressed level's decoded copy). Built for the processor's
+// vector units, with exactly the general path's arithmetic.
+#pragma once
+
+#include <cstdint>
+
+#include "d3d9/raster/pipeline.h"
+
+namespace winlin::d3d9 {
+
+struct MipLevel {
+  const uint32_t* texels;
+  int pitch;  // in texels
+  int width, height;
+};
+
+struct MipView {
+  static constexpr int kMaxLevels = 16;
+  const SamplerView* view;  // for the lanes it reads one by one
+  MipLevel levels[kMaxLevels];  // from the view's first level
+  int levelCount;
+  DWORD address[2];
+  bool linear;        // the min and mag filter, which are the same
+  bool opaque;        // X8R8G8B8: alpha reads 1
+  bool divided;       // decoded compressed levels: channels as n / 255, else n * (1 / 255)
+};
+
+// False when the view is not one this path reads (or the processor lacks
+// the vector instructions); *out is then unspecified.
+bool PrepareMipView(const SamplerView& view, MipView* out);
+
+// Reads `lanes` lanes (a multiple of 8) at coordinates u, v with the
+// derivatives dudx, dvdx, dudy, dvdy, as a texld with no bias; only the
+// channels in `channels` (bit 0 red .. bit 3 alpha) are written.
+void SampleMipRows(const MipView& mip, const float* u, const float* v, const float* dudx, const float* dvdx,
+                   const float* dudy, const float* dvdy, int lanes, uint32_t channels, float* const out[4]);
+
+}  // namespace winlin::d3d9
