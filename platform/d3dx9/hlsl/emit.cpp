@@ -305,6 +305,9 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
       for (int k = 0; k < ins.nsrc; ++k)
         if (ins.src[k].reg.file == File::Input && ins.src[k].reg.index == static_cast<int>(i))
           for (int c = 0; c < 4; ++c) mask |= static_cast<uint8_t>(1u << ins.src[k].swz[c]);
+    // A pixel input is declared with the components its type has (a float2
+    // texture coordinate as .xy), even where a texture read takes all four.
+    if (prof.pixel && (mask & s.mask)) mask &= s.mask;
     if (!mask) mask = 0xF;
     if (!prof.pixel) mask = 0xF;
     if (inputRegs[i].type == D3DSPR_MISCTYPE) mask = inputRegs[i].index == 0 ? 0x3 : 0x1;

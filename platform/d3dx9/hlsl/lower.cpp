@@ -743,8 +743,11 @@ static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, c
       if (list[i] == s) idx = static_cast<int>(i);
     if (idx < 0) {
       list.push_back(s);
+      list.back().mask = 0;
       idx = static_cast<int>(list.size() - 1);
     }
+    // The components the input's type has.
+    list[static_cast<size_t>(idx)].mask |= static_cast<uint8_t>((1u << cols) - 1);
     for (int c = 0; c < cols; ++c) {
       Comp k;
       k.isConst = false;

@@ -251,5 +251,28 @@ TEST(HlslRun, TextureSamplingGoesThroughTheSampler) {
   EXPECT_EQ(s.table->GetSamplerIndex(s.table->GetConstantByName(nullptr, "a")), 3u);
 }
 
+TEST(HlslRun, PixelInputsAreDeclaredWithTheComponentsOfTheirType) {
+  const char* source = R"(
+    sampler2D s;
+    float4 main(float2 uv : TEXCOORD0, float3 n : TEXCOORD1, float4 c : COLOR0) : COLOR {
+      return tex2D(s, uv) * c + float4(n, 1);
+    })";
+  struct Case {
+    const char* profile;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ps_2_0", {"dcl t0.xy", "dcl t1.xyz", "dcl v0\n"}},
+      {"ps_3_0", {"dcl_texcoord v0.xy", "dcl_texcoord1 v1.xyz", "dcl_color v2\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    Shader sh;
+    ASSERT_TRUE(sh.Compile(source, c.profile)) << sh.errors;
+    const std::string text = sh.Disassembly();
+    for (const std::string& line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace hlsltest
