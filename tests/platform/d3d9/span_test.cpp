@@ -83,6 +83,8 @@ TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
        D3DBLEND_ONE, D3DCOLORWRITEENABLE_ALPHA | D3DCOLORWRITEENABLE_RED},
       {"alpha blending", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_MIRROR, true, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA, 0xf},
+      {"adding, red and blue", D3DFMT_A8R8G8B8, 32, 32, D3DTADDRESS_CLAMP, true, D3DBLENDOP_ADD, D3DBLEND_ONE,
+       D3DBLEND_ONE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE},
       // The depth and stencil tests before the shader on spans, after it
       // (for the alpha test) on blocks; the triangles cut each other.
       {"depth less, replace", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_WRAP, false, D3DBLENDOP_ADD, D3DBLEND_ONE,
