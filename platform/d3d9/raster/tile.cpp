@@ -46,6 +46,27 @@ struct QuadBatch {
   uint32_t coverage = 0;  // pixels covered, 4 bits per quad
 };
 
+// The wide shader inputs of the spans, kept by each thread from draw to
+// draw: the rows a draw interpolates are rewritten by every span, the
+// others must read 0, and clearing 2 KiB per input for each draw in each
+// tile costs more than remembering which rows still hold 0.
+struct SpanRows {
+  sh::WideLanes inputs[sh::kPsInputSlots];
+  uint64_t zero = 0;  // Bit(slot, component): the row holds 0 (none at first)
+
+  static uint64_t Bit(int slot, int component) { return uint64_t(1) << (4 * slot + component); }
+  // The rows the draw's spans rewrite, and those it reads as 0.
+  void Prepare(uint64_t rewritten, uint64_t zeroed) {
+    zero &= ~rewritten;
+    for (uint64_t clear = zeroed & ~zero; clear; clear &= clear - 1) {
+      const int bit = __builtin_ctzll(clear);
+      std::memset(inputs[bit / 4].v[bit % 4], 0, sizeof inputs[0].v[0]);
+    }
+    zero |= zeroed;
+  }
+};
+static_assert(sh::kPsInputSlots * 4 <= 64);
+
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
   DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
@@ -76,7 +97,7 @@ struct DrawContext {
   // before them (no depth output, texkill or alpha test).
   bool spans = false;
   BlockSpan span;
-  sh::WideLanes wideInputs[sh::kPsInputSlots];  // linked slots and vPos/vFace rewritten per span
+  sh::WideLanes* wideInputs = nullptr;  // the thread's SpanRows
   // The components a span interpolates: varying, component, and the row of
   // wideInputs it fills.
   struct SpanInput {
@@ -747,15 +768,25 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
   dc.spans = st.shader && dc.earlyDepth && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
-    // Declared inputs that nothing feeds, and components no varying fills, read 0.
-    for (const sh::InputDecl& in : st.shader->inputs)
-      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) std::memset(&dc.wideInputs[in.slot], 0, sizeof(sh::WideLanes));
+    thread_local SpanRows rows;
+    dc.wideInputs = rows.inputs;
+    uint64_t rewritten = 0;  // bit 4 * slot + component
     for (int s = 0; s < sh::kPsInputSlots; ++s) {
       const int var = st.inputVarying[s];
       if (var < 0) continue;
       for (int c = 0; c < 4; ++c)
-        if (dc.usedMask[var] & (1u << c)) dc.spanInputs[dc.spanInputCount++] = {var, c, dc.wideInputs[s].v[c]};
+        if (dc.usedMask[var] & (1u << c)) {
+          dc.spanInputs[dc.spanInputCount++] = {var, c, rows.inputs[s].v[c]};
+          rewritten |= SpanRows::Bit(s, c);
+        }
     }
+    if (st.shader->usesPosition || st.shader->usesFace)
+      rewritten |= SpanRows::Bit(sh::kPsInPosition, 0) * 0xf | SpanRows::Bit(sh::kPsInFace, 0);
+    // Declared inputs that nothing feeds, and components no varying fills, read 0.
+    uint64_t declared = 0;
+    for (const sh::InputDecl& in : st.shader->inputs)
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) declared |= SpanRows::Bit(in.slot, 0) * 0xf;
+    rows.Prepare(rewritten, declared & ~rewritten);
   }
 
   const int stride = command.Stride();
