@@ -139,6 +139,25 @@ uint32_t StencilOp(DWORD op, uint32_t value, uint32_t ref, uint32_t max) {
   }
 }
 
+// D24S8 and D24X8: 32-bit pixels with the depth in their high 24 bits.
+bool HighDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
+
+// The depth test alone on those formats: the general path's test and
+// write, reading each pixel once.
+uint32_t Depth24(const PixelState& st, SurfaceMemory& depth, const int* laneX, const int* laneY, const float* z,
+                 uint32_t mask, bool write) {
+  uint32_t pass = 0;
+  for (int l = 0; l < 16; ++l) {
+    if (!(mask & (1u << l))) continue;
+    uint32_t* pixel = reinterpret_cast<uint32_t*>(depth.Row(uint32_t(laneY[l]))) + laneX[l];  // 4-byte aligned rows
+    const uint32_t incoming = QuantizeDepth(depth.format, z[l]);
+    if (!Compare(st.depthFunc, incoming, *pixel >> 8)) continue;
+    if (write && st.depthWrite) *pixel = incoming << 8 | (*pixel & 0xffu);
+    pass |= 1u << l;
+  }
+  return pass;
+}
+
 // Depth and stencil tests for the lanes in mask; returns the lanes that pass
 // and writes depth (when write) and stencil.
 uint32_t DepthStencil(const DrawContext& dc, const QuadBatch& batch, const int* laneX, const int* laneY,
@@ -146,6 +165,8 @@ uint32_t DepthStencil(const DrawContext& dc, const QuadBatch& batch, const int* 
   const PixelState& st = dc.state;
   SurfaceMemory* depth = dc.command.targets.depth.get();
   if (!depth || (!st.depthTest && !st.stencil)) return mask;
+  if (!st.stencil && HighDepth24(depth->format))
+    return Depth24(st, *depth, laneX, laneY, z, mask, write);
   uint32_t pass = 0;
   uint32_t smax = StencilMax(depth->format);
   for (int l = 0; l < 16; ++l) {
@@ -907,6 +928,14 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
       const bool whole = (command.flags & D3DCLEAR_ZBUFFER) &&
                          (z16or32 || (d24s8 && (command.flags & D3DCLEAR_STENCIL)));
       const uint32_t bpp = depth->info->bytes;
+      if (!whole && HighDepth24(depth->format) && !(command.flags & D3DCLEAR_STENCIL)) {
+        // The depth bits of each pixel, its low 8 kept.
+        for (int y = y0; y < ye; ++y) {
+          uint32_t* out = reinterpret_cast<uint32_t*>(depth->Row(uint32_t(y))) + x0;
+          for (int x = 0; x < xe - x0; ++x) out[x] = z << 8 | (out[x] & 0xffu);
+        }
+        continue;
+      }
       for (int y = y0; y < ye; ++y) {
         for (int x = x0; x < (whole ? x0 + 1 : xe); ++x) {
           if (command.flags & D3DCLEAR_ZBUFFER) WriteDepth(*depth, x, y, z);
