@@ -105,6 +105,17 @@ struct DrawContext {
     float* out;
   } spanInputs[sh::kPsInputSlots * 4];
   int spanInputCount = 0;
+  // Where spans are used, the 16-lane blocks of quads wait, inputs ready
+  // and depth tested, to be shaded kSpanBlocks at a time by the wide shader
+  // (lanes 16 g to 16 g + 15 for block g) and written in the order they
+  // came: rows lists the input rows they fill (4 * slot + component).
+  struct WideGroup {
+    QuadOrigins at;
+    uint32_t coverage;
+  } groups[kSpanBlocks];
+  int groupCount = 0;
+  int rows[sh::kPsInputSlots * 4];
+  int rowCount = 0;
 };
 
 uint32_t QuadMask(uint32_t coverage) {
@@ -168,6 +179,19 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
     if (Compare(st.alphaFunc, uint32_t(a * 255.0f + 0.5f), ref)) pass |= 1u << l;
   }
   return pass;
+}
+
+void FlushWide(DrawContext& dc);
+
+// A block of quads whose inputs are in dc.inputs, to be shaded with the next ones.
+void AddWideGroup(DrawContext& dc, const QuadOrigins& at, uint32_t coverage) {
+  const int g = dc.groupCount++;
+  for (int k = 0; k < dc.rowCount; ++k) {
+    const int row = dc.rows[k];
+    std::memcpy(dc.wideInputs[row / 4].v[row % 4] + 16 * g, dc.inputs[row / 4].v[row % 4], sizeof(float) * 16);
+  }
+  dc.groups[g] = {at, coverage};
+  if (dc.groupCount == kSpanBlocks) FlushWide(dc);
 }
 
 // Runs the pixel stage and the output merger on the quads of the batch.
@@ -287,6 +311,10 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
       for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
       for (int q = 0; q < 4; ++q)
         for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
+    }
+    if (dc.spans) {
+      AddWideGroup(dc, batch.at, coverage);
+      return;
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -536,6 +564,8 @@ void ShadeSpan(DrawContext& dc) {
       FlushBatch(dc);
       break;
     }
+  // Blocks waiting for the wide shader go first: their inputs share the rows.
+  FlushWide(dc);
   const PixelState& st = dc.state;
   // Depth and stencil go first (nothing the shader does changes them): the
   // lanes of each block that pass, and nothing is shaded when none does.
@@ -574,6 +604,31 @@ void ShadeSpan(DrawContext& dc) {
     }
   }
   span.count = 0;
+}
+
+// Shades the waiting blocks together and writes them in order.
+void FlushWide(DrawContext& dc) {
+  if (!dc.groupCount) return;
+  // The places of missing blocks repeat the first, written nowhere, so
+  // that every lane computes on real values.
+  for (int k = 0; k < dc.rowCount; ++k) {
+    float* row = dc.wideInputs[dc.rows[k] / 4].v[dc.rows[k] % 4];
+    for (int g = dc.groupCount; g < kSpanBlocks; ++g) std::memcpy(row + 16 * g, row, sizeof(float) * 16);
+  }
+  const PixelState& st = dc.state;
+  sh::WideLanes colors[sh::kPsOutputSlots];
+  sh::RunShaderWide(*st.shader, dc.shaderContext, dc.wideInputs, colors);
+  const uint32_t outputs = st.shader->colorOutputs;
+  for (int g = 0; g < dc.groupCount; ++g) {
+    for (int i = 0; i < kMaxRenderTargets; ++i) {
+      SurfaceMemory* target = dc.command.targets.color[i].get();
+      if (!target || !(outputs & (1u << i))) continue;
+      float block[4][16];
+      for (int c = 0; c < 4; ++c) std::memcpy(block[c], colors[i].v[c] + 16 * g, sizeof block[c]);
+      WriteColorBlock(st, *target, st.writeMask[i], dc.groups[g].at, block, dc.groups[g].coverage);
+    }
+  }
+  dc.groupCount = 0;
 }
 
 void FlushBatch(DrawContext& dc) {
@@ -787,6 +842,8 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     for (const sh::InputDecl& in : st.shader->inputs)
       if (in.slot >= 0 && in.slot < sh::kPsInputSlots) declared |= SpanRows::Bit(in.slot, 0) * 0xf;
     rows.Prepare(rewritten, declared & ~rewritten);
+    for (int bit = 0; bit < sh::kPsInputSlots * 4; ++bit)
+      if (rewritten & (uint64_t(1) << bit)) dc.rows[dc.rowCount++] = bit;
   }
 
   const int stride = command.Stride();
@@ -804,6 +861,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     for (size_t t = 0; t < command.indices.size() / 3; ++t) draw(t);
   }
   FlushBatch(dc);
+  FlushWide(dc);
 }
 
 void ClearTile(const ClearCommand& command, const TileRect& tile) {

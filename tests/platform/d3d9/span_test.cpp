@@ -1,5 +1,6 @@
-// Whole blocks of large triangles are shaded in wide spans; an alpha test
-// that always passes sends the same draws through the 16-lane blocks
+// Blocks of large triangles are shaded in wide spans, and the quads of
+// small ones eight blocks at a time by the same wide shader; an alpha test
+// that always passes sends the same draws through the 16-lane shader
 // instead. Both must give the same pixels, for every output path.
 #ifndef NOMINMAX
 #define NOMINMAX
