@@ -290,12 +290,21 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
       spread([](const Triangle& t) -> const Plane& { return t.z; });
       for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
     }
-    spread([](const Triangle& t) -> const Plane& { return t.rhw; });
-    for (int l = 0; l < 16; ++l) {
-      // Affine (all vertices at the same w): 1/w is the plane's base.
-      float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
-      float inverse = 1.0f / r;
-      w[l] = r != 0.0f ? inverse : 0.0f;
+    bool unitW = true;  // every triangle's vertices at w = 1: w is 1 everywhere, no division
+    for (int q = 0; q < 4; ++q) {
+      const Plane& rhw = batch.tri[q]->rhw;
+      unitW = unitW && rhw.dx == 0.0f && rhw.dy == 0.0f && rhw.base == 1.0f;
+    }
+    if (unitW) {
+      for (int l = 0; l < 16; ++l) w[l] = 1.0f;
+    } else {
+      spread([](const Triangle& t) -> const Plane& { return t.rhw; });
+      for (int l = 0; l < 16; ++l) {
+        // Affine (all vertices at the same w): 1/w is the plane's base.
+        float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
+        float inverse = 1.0f / r;
+        w[l] = r != 0.0f ? inverse : 0.0f;
+      }
     }
   }
 
