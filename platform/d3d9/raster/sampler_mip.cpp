@@ -199,9 +199,15 @@ WINLIN_MIP_TARGET void SampleRowsAvx2(const MipView& mip, const float* u, const 
       weight = _mm256_sub_ps(clamped, floorLevel);
     }
     level = _mm256_andnot_si256(_mm256_castps_si256(single), level);
-    const int first = _mm256_cvtsi256_si32(level);
-    if (!_mm256_testc_si256(_mm256_cmpeq_epi32(level, _mm256_set1_epi32(first)), _mm256_set1_epi32(-1))) {
-      // The lanes straddle a level boundary: one by one.
+    alignas(32) int levels[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(levels), level);
+    int lowest = levels[0], highest = levels[0];
+    for (int l = 1; l < 8; ++l) {
+      lowest = levels[l] < lowest ? levels[l] : lowest;
+      highest = levels[l] > highest ? levels[l] : highest;
+    }
+    if (highest - lowest > 1) {
+      // The lanes span more than two levels: one by one.
       _mm256_store_ps(lod, lodV);
       for (int l = 0; l < 8; ++l) {
         float texel[4];
@@ -211,17 +217,28 @@ WINLIN_MIP_TARGET void SampleRowsAvx2(const MipView& mip, const float* u, const 
       }
       continue;
     }
+    // Lanes on the level `lowest` or (where `upper`) the one after it, each
+    // blending in the level after its own. At the last level the blend is
+    // with the same texels and leaves them unchanged: it is left out.
+    const bool two = highest > lowest;
+    const __m256 upper = _mm256_castsi256_ps(_mm256_cmpeq_epi32(level, _mm256_set1_epi32(lowest + 1)));
+    const bool blended =
+        mipmapped && !pointMip && (two || lowest < maxLevel) && _mm256_movemask_ps(single) != 0xff;
     const __m256 su = Reduce(_mm256_loadu_ps(u + at), mip.address[0]);
     const __m256 sv = Reduce(_mm256_loadu_ps(v + at), mip.address[1]);
-    __m256 r0[4], r1[4];
-    SampleLevel(mip, mip.levels[first], su, sv, channels, r0);
-    // The next level only where some lane blends it in; at the last level
-    // the blend is with the same texels and gives them unchanged.
-    const bool blended = mipmapped && !pointMip && first < maxLevel && _mm256_movemask_ps(single) != 0xff;
-    if (blended) SampleLevel(mip, mip.levels[first + 1], su, sv, channels, r1);
+    __m256 onLowest[4], onNext[4], onSecond[4];
+    SampleLevel(mip, mip.levels[lowest], su, sv, channels, onLowest);
+    if (two || blended) SampleLevel(mip, mip.levels[lowest + 1], su, sv, channels, onNext);
+    const bool second = two && blended && lowest + 2 <= maxLevel;
+    if (second) SampleLevel(mip, mip.levels[lowest + 2], su, sv, channels, onSecond);
     for (int c = 0; c < 4; ++c) {
       if (!(channels >> c & 1)) continue;
-      const __m256 value = blended ? _mm256_blendv_ps(Lerp(r0[c], r1[c], weight), r0[c], single) : r0[c];
+      const __m256 r0 = two ? _mm256_blendv_ps(onLowest[c], onNext[c], upper) : onLowest[c];
+      __m256 value = r0;
+      if (blended) {
+        const __m256 r1 = two ? _mm256_blendv_ps(onNext[c], second ? onSecond[c] : onNext[c], upper) : onNext[c];
+        value = _mm256_blendv_ps(Lerp(r0, r1, weight), r0, single);
+      }
       _mm256_storeu_ps(out[c] + at, value);
     }
   }
