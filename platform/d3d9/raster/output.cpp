@@ -310,8 +310,33 @@ __attribute__((target("avx2"))) inline void QuantizedRowsPair(const float* block
                                     _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// How the new bytes meet the old: written over them, or their MAX or MIN.
-enum class ByteMerge { kReplace, kMax, kMin };
+// How the new bytes meet the old: written over them, their MAX or MIN, or
+// added to them (ADD with both factors ONE, in floating point as the
+// general path blends).
+enum class ByteMerge { kReplace, kMax, kMin, kAdd };
+
+// One channel of blocks b and b + 1 for rows 2 * half and 2 * half + 1,
+// clamped to [0, 1] (NaN to 0), each row as eight floats in pixel order.
+__attribute__((target("avx2"))) inline void ClampedRowsPair(const float* block, int half, __m256* upper,
+                                                             __m256* lower) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+  const __m256 a = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(block + 8 * half), zero), one);
+  const __m256 b = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(block + 16 + 8 * half), zero), one);
+  *upper = _mm256_castsi256_ps(_mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0))), _MM_SHUFFLE(3, 1, 2, 0)));
+  *lower = _mm256_castsi256_ps(_mm256_permute4x64_epi64(
+      _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2))), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// source + destination for one channel of eight pixels, quantized: the
+// destination channel read as n * (1 / 255), the sum clamped, then to 8 bits.
+__attribute__((target("avx2"))) inline __m256i AddedChannel(__m256 source, __m256i old, __m128i shift) {
+  const __m256i bytes = _mm256_and_si256(_mm256_srl_epi32(old, shift), _mm256_set1_epi32(255));
+  const __m256 dest = _mm256_mul_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(1.0f / 255.0f));
+  __m256 sum = _mm256_add_ps(source, dest);
+  sum = _mm256_min_ps(_mm256_max_ps(sum, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(sum, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
 
 // Rows of `pairs` pairs of blocks from (bx, by); returns the blocks written.
 template <ByteMerge kMerge>
@@ -335,6 +360,19 @@ __attribute__((target("avx2"))) int WriteBytesPairs(const ByteWriter& writer, Su
   uint8_t* rows = target.Row(uint32_t(by)) + size_t(bx) * 4;
   for (int p = 0; p < pairs; ++p, rows += 32) {
     for (int half = 0; half < 2; ++half) {
+      uint8_t* row = rows + 2 * half * pitch;
+      if (kMerge == ByteMerge::kAdd) {
+        __m256 source[2][4];
+        for (int i = 0; i < channels; ++i) ClampedRowsPair(channel[i] + 32 * p, half, &source[0][i], &source[1][i]);
+        for (int r = 0; r < 2; ++r, row += pitch) {
+          const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+          __m256i value = forced;
+          for (int i = 0; i < channels; ++i)
+            value = _mm256_or_si256(value, _mm256_sll_epi32(AddedChannel(source[r][i], old, shift[i]), shift[i]));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), _mm256_blendv_epi8(old, value, written));
+        }
+        continue;
+      }
       __m256i upper = forced, lower = forced;
       for (int i = 0; i < channels; ++i) {
         __m256i u, l;
@@ -342,7 +380,6 @@ __attribute__((target("avx2"))) int WriteBytesPairs(const ByteWriter& writer, Su
         upper = _mm256_or_si256(upper, _mm256_sll_epi32(u, shift[i]));
         lower = _mm256_or_si256(lower, _mm256_sll_epi32(l, shift[i]));
       }
-      uint8_t* row = rows + 2 * half * pitch;
       for (int r = 0; r < 2; ++r, row += pitch) {
         const __m256i value = r ? lower : upper;
         __m256i out;
@@ -366,17 +403,27 @@ __attribute__((target("avx2"))) int WriteBytesPairs(const ByteWriter& writer, Su
 }
 #endif
 
-// The byte path for whole blocks side by side in a row of the target.
-bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
-                    const float* const color[4]) {
-  if (!IntegerBlend(state) || bx < 0 || by < 0 || bx + 4 * blocks > int(target.width) || by + 4 > int(target.height))
-    return false;
+// ADD with both factors ONE, the same for alpha.
+inline bool AddsOnes(const PixelState& state) {
+  return state.blend && !state.separateAlpha && state.blendOp == D3DBLENDOP_ADD && state.srcBlend == D3DBLEND_ONE &&
+         state.destBlend == D3DBLEND_ONE;
+}
+
+// The byte path for whole blocks side by side in a row of the target;
+// returns how many of the blocks it wrote, from the first.
+int WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeMask, int bx, int by, int blocks,
+                   const float* const color[4]) {
+  if (bx < 0 || by < 0 || bx + 4 * blocks > int(target.width) || by + 4 > int(target.height)) return 0;
+  const bool integer = IntegerBlend(state);
+  if (!integer && !AddsOnes(state)) return 0;
   const ByteWriter writer(state, target.format, writeMask);
   // Pairs of blocks eight pixels at a time where the processor can.
   int paired = 0;
 #if WINLIN_OUTPUT_AVX2
   if (HasAvx2()) {
-    if (!state.blend)
+    if (!integer)
+      paired = WriteBytesPairs<ByteMerge::kAdd>(writer, target, bx, by, blocks / 2, color);
+    else if (!state.blend)
       paired = WriteBytesPairs<ByteMerge::kReplace>(writer, target, bx, by, blocks / 2, color);
     else if (state.blendOp == D3DBLENDOP_MAX)
       paired = WriteBytesPairs<ByteMerge::kMax>(writer, target, bx, by, blocks / 2, color);
@@ -384,6 +431,8 @@ bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeM
       paired = WriteBytesPairs<ByteMerge::kMin>(writer, target, bx, by, blocks / 2, color);
   }
 #endif
+  // A block left over from the pairs: ADD goes the general way.
+  if (!integer) return paired;
   const __m128i all = _mm_set1_epi32(-1);
   for (int r = 0; r < 4; ++r) {
     uint8_t* row = target.Row(uint32_t(by + r)) + size_t(bx + 4 * paired) * 4;
@@ -393,7 +442,7 @@ bool WriteBytesSpan(const PixelState& state, SurfaceMemory& target, DWORD writeM
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row), out);
     }
   }
-  return true;
+  return blocks;
 }
 #endif
 
@@ -403,12 +452,12 @@ void WriteColorSpan(const PixelState& state, SurfaceMemory& target, DWORD writeM
                     const float* const color[4]) {
   writeMask &= 0xf;
   if (!writeMask || blocks <= 0) return;
+  int written = 0;
 #if WINLIN_OUTPUT_SSE2
-  if ((target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) &&
-      WriteBytesSpan(state, target, writeMask, bx, by, blocks, color))
-    return;
+  if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8)
+    written = WriteBytesSpan(state, target, writeMask, bx, by, blocks, color);
 #endif
-  for (int b = 0; b < blocks; ++b) {
+  for (int b = written; b < blocks; ++b) {
     QuadOrigins at;
     for (int q = 0; q < 4; ++q) {
       at.x[q] = bx + 4 * b + 2 * (q & 1);

@@ -159,6 +159,7 @@ DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
       fast.wrapV = view->address[1] == D3DTADDRESS_WRAP;
       fast.linear = view->magFilter == D3DTEXF_LINEAR;
       fast.opaque = level.format == D3DFMT_X8R8G8B8;
+      fastSample_[samplerIndex] = FastSampler(fast);
       return Path::kFast;
     }
   }
@@ -170,24 +171,25 @@ bool DrawSampler::UsesDerivatives(int samplerIndex) {
   if (samplerIndex < 0 || samplerIndex >= 16) return true;
   const SamplerView& view = views_[samplerIndex];
   if (view.kind == SamplerView::kNone || view.levels.empty()) return false;
-  Path& path = path_[samplerIndex];
-  if (path == Path::kUnknown) path = Classify(samplerIndex);
-  return path != Path::kFast;
+  return PathOf(samplerIndex) != Path::kFast;
 }
 
 void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
                              const float* const ddy[4], const float* lodBiasOrLod, sh::SampleKind kind, int lanes,
                              uint32_t channels, float* const out[4]) {
-  if (!UsesDerivatives(samplerIndex) && views_[samplerIndex].kind != SamplerView::kNone &&
-      !views_[samplerIndex].levels.empty()) {
-    // The one-level path straight on the rows.
-    SampleFast(fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
-    return;
-  }
-  if (samplerIndex >= 0 && samplerIndex < 16 && path_[samplerIndex] == Path::kMip && ddx && ddy &&
-      (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
-    SampleMipRows(mip_[samplerIndex], coords[0], coords[1], ddx[0], ddx[1], ddy[0], ddy[1], lanes, channels, out);
-    return;
+  const SamplerView* view = samplerIndex >= 0 && samplerIndex < 16 ? &views_[samplerIndex] : nullptr;
+  if (view && view->kind != SamplerView::kNone && !view->levels.empty()) {
+    const Path path = PathOf(samplerIndex);
+    channels &= 0xF;
+    if (path == Path::kFast) {
+      // The one-level path straight on the rows.
+      if (channels) fastSample_[samplerIndex](fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
+      return;
+    }
+    if (path == Path::kMip && ddx && ddy && (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
+      SampleMipRows(mip_[samplerIndex], coords[0], coords[1], ddx[0], ddx[1], ddy[0], ddy[1], lanes, channels, out);
+      return;
+    }
   }
   TextureSampler::SampleRows(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, lanes, channels, out);
 }
@@ -210,8 +212,7 @@ void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, 
     }
     return;
   }
-  Path& path = path_[samplerIndex];
-  if (path == Path::kUnknown) path = Classify(samplerIndex);
+  const Path path = PathOf(samplerIndex);
   if (path == Path::kFast) {
     float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
     SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);

@@ -28,11 +28,17 @@ class DrawSampler final : public sh::TextureSampler {
   // general path, decided at its first read in this draw (the views do not
   // change while a draw runs).
   enum class Path : uint8_t { kUnknown, kFast, kMip, kGeneral };
+  Path PathOf(int samplerIndex) {
+    Path& path = path_[samplerIndex];
+    if (path == Path::kUnknown) path = Classify(samplerIndex);
+    return path;
+  }
   Path Classify(int samplerIndex);
 
   const SamplerView* views_;
   Path path_[16] = {};
   FastLevel fast_[16];
+  FastSampleFn fastSample_[16];
   MipView mip_[16];
 };
 

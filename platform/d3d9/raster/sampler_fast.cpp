@@ -246,50 +246,40 @@ bool HasAvx2() {
 }
 #endif
 
+// The portable form, sixteen lanes at a time.
+template <bool kWrapU, bool kWrapV, bool kLinear>
+void SampleScalar(const FastLevel& t, const float* u, const float* v, int lanes, uint32_t channels,
+                  float* const out[4]) {
+  for (int first = 0; first + kLanes <= lanes; first += kLanes) {
+    float* const rows[4] = {out[0] + first, out[1] + first, out[2] + first, out[3] + first};
+    Sample<kWrapU, kWrapV, kLinear>(t, u + first, v + first, channels, rows);
+  }
+}
+
 }  // namespace
+
+FastSampleFn FastSampler(const FastLevel& t) {
+#if WINLIN_SAMPLER_AVX2
+  if (HasAvx2()) {
+    if (t.linear && !t.wrapU && t.width >= 2) return t.wrapV ? SampleClampedPairs<true> : SampleClampedPairs<false>;
+    static const FastSampleFn kAvx2[8] = {
+        SampleAvx2<false, false, false>, SampleAvx2<false, false, true>, SampleAvx2<false, true, false>,
+        SampleAvx2<false, true, true>,   SampleAvx2<true, false, false>, SampleAvx2<true, false, true>,
+        SampleAvx2<true, true, false>,   SampleAvx2<true, true, true>};
+    return kAvx2[(t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0)];
+  }
+#endif
+  static const FastSampleFn kScalar[8] = {
+      SampleScalar<false, false, false>, SampleScalar<false, false, true>, SampleScalar<false, true, false>,
+      SampleScalar<false, true, true>,   SampleScalar<true, false, false>, SampleScalar<true, false, true>,
+      SampleScalar<true, true, false>,   SampleScalar<true, true, true>};
+  return kScalar[(t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0)];
+}
 
 void SampleFast(const FastLevel& t, const float* u, const float* v, int lanes, uint32_t channels,
                 float* const out[4]) {
   channels &= 0xF;
-  if (!channels) return;
-  const int mode = (t.wrapU ? 4 : 0) | (t.wrapV ? 2 : 0) | (t.linear ? 1 : 0);
-#if WINLIN_SAMPLER_AVX2
-  if (HasAvx2()) {
-    if (t.linear && !t.wrapU && t.width >= 2) {
-      if (t.wrapV)
-        SampleClampedPairs<true>(t, u, v, lanes, channels, out);
-      else
-        SampleClampedPairs<false>(t, u, v, lanes, channels, out);
-      return;
-    }
-    switch (mode) {
-      case 0: SampleAvx2<false, false, false>(t, u, v, lanes, channels, out); break;
-      case 1: SampleAvx2<false, false, true>(t, u, v, lanes, channels, out); break;
-      case 2: SampleAvx2<false, true, false>(t, u, v, lanes, channels, out); break;
-      case 3: SampleAvx2<false, true, true>(t, u, v, lanes, channels, out); break;
-      case 4: SampleAvx2<true, false, false>(t, u, v, lanes, channels, out); break;
-      case 5: SampleAvx2<true, false, true>(t, u, v, lanes, channels, out); break;
-      case 6: SampleAvx2<true, true, false>(t, u, v, lanes, channels, out); break;
-      default: SampleAvx2<true, true, true>(t, u, v, lanes, channels, out); break;
-    }
-    return;
-  }
-#endif
-  for (int first = 0; first + kLanes <= lanes; first += kLanes) {
-    const float* cu = u + first;
-    const float* cv = v + first;
-    float* const rows[4] = {out[0] + first, out[1] + first, out[2] + first, out[3] + first};
-    switch (mode) {
-      case 0: Sample<false, false, false>(t, cu, cv, channels, rows); break;
-      case 1: Sample<false, false, true>(t, cu, cv, channels, rows); break;
-      case 2: Sample<false, true, false>(t, cu, cv, channels, rows); break;
-      case 3: Sample<false, true, true>(t, cu, cv, channels, rows); break;
-      case 4: Sample<true, false, false>(t, cu, cv, channels, rows); break;
-      case 5: Sample<true, false, true>(t, cu, cv, channels, rows); break;
-      case 6: Sample<true, true, false>(t, cu, cv, channels, rows); break;
-      default: Sample<true, true, true>(t, cu, cv, channels, rows); break;
-    }
-  }
+  if (channels) FastSampler(t)(t, u, v, lanes, channels, out);
 }
 
 }  // namespace winlin::d3d9

@@ -22,4 +22,10 @@ struct FastLevel {
 void SampleFast(const FastLevel& level, const float* u, const float* v, int lanes, uint32_t channels,
                 float* const out[4]);
 
+// The routine SampleFast runs for this level, for callers that read the
+// same level many times; it takes `channels` already within 0xF and not 0.
+using FastSampleFn = void (*)(const FastLevel& level, const float* u, const float* v, int lanes,
+                              uint32_t channels, float* const out[4]);
+FastSampleFn FastSampler(const FastLevel& level);
+
 }  // namespace winlin::d3d9

@@ -17,6 +17,24 @@ bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTE
 
 bool IsPow2(uint32_t n) { return (n & (n - 1)) == 0; }
 
+// The formats this path reads, laid out as the general path's loaders read them.
+bool TexelsOf(const SurfaceMemory& level, MipTexels* out) {
+  if (level.info->block) {  // the decoded copy, A8R8G8B8
+    *out = {4, {16, 8, 0, 24}, {8, 8, 8, 8}, false};
+    return true;
+  }
+  switch (level.format) {
+    case D3DFMT_A8R8G8B8: *out = {4, {16, 8, 0, 24}, {8, 8, 8, 8}, true}; return true;
+    case D3DFMT_X8R8G8B8: *out = {4, {16, 8, 0, 0}, {8, 8, 8, 0}, true}; return true;
+    case D3DFMT_R5G6B5: *out = {2, {11, 5, 0, 0}, {5, 6, 5, 0}, false}; return true;
+    case D3DFMT_X1R5G5B5: *out = {2, {10, 5, 0, 0}, {5, 5, 5, 0}, false}; return true;
+    case D3DFMT_A1R5G5B5: *out = {2, {10, 5, 0, 15}, {5, 5, 5, 1}, false}; return true;
+    case D3DFMT_A4R4G4B4: *out = {2, {8, 4, 0, 12}, {4, 4, 4, 4}, false}; return true;
+    case D3DFMT_X4R4G4B4: *out = {2, {8, 4, 0, 0}, {4, 4, 4, 0}, false}; return true;
+    default: return false;
+  }
+}
+
 #if WINLIN_MIP_AVX2
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -62,10 +80,29 @@ WINLIN_MIP_TARGET inline __m256i Address(__m256i i, int size, DWORD mode) {
   }
 }
 
-WINLIN_MIP_TARGET inline __m256 Channel(__m256i texels, int c, bool divided) {
-  const int shift = c == 3 ? 24 : 16 - 8 * c;
-  const __m256 n = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(255)));
-  return divided ? _mm256_div_ps(n, _mm256_set1_ps(255.0f)) : _mm256_mul_ps(n, _mm256_set1_ps(1.0f / 255.0f));
+// The texels at byte offsets `at` of a level; 16-bit texels are read as the
+// aligned 32-bit word that holds them (inside the level: its size is a
+// multiple of 4) and shifted down.
+WINLIN_MIP_TARGET inline __m256i Gather(const MipView& mip, const MipLevel& level, __m256i at) {
+  const int* base = reinterpret_cast<const int*>(level.bytes);
+  if (mip.texels.bytes == 4) return _mm256_i32gather_epi32(base, at, 1);
+  const __m256i words = _mm256_i32gather_epi32(base, _mm256_andnot_si256(_mm256_set1_epi32(3), at), 1);
+  return _mm256_srlv_epi32(words, _mm256_slli_epi32(_mm256_and_si256(at, _mm256_set1_epi32(2)), 3));
+}
+
+// Byte offsets of texels x in the rows at byte offsets `row`.
+WINLIN_MIP_TARGET inline __m256i Offset(__m256i row, __m256i x, int texelShift) {
+  return _mm256_add_epi32(row, _mm256_sll_epi32(x, _mm_cvtsi32_si128(texelShift)));
+}
+
+WINLIN_MIP_TARGET inline __m256 Channel(__m256i texels, int c, const MipTexels& format) {
+  const int bits = format.bits[c];
+  if (!bits) return _mm256_set1_ps(1.0f);
+  const int max = (1 << bits) - 1;
+  const __m256 n = _mm256_cvtepi32_ps(
+      _mm256_and_si256(_mm256_srli_epi32(texels, format.shift[c]), _mm256_set1_epi32(max)));
+  return format.timesInverse ? _mm256_mul_ps(n, _mm256_set1_ps(1.0f / 255.0f))
+                             : _mm256_div_ps(n, _mm256_set1_ps(float(max)));
 }
 
 WINLIN_MIP_TARGET inline __m256 Lerp(__m256 a, __m256 b, __m256 t) {
@@ -75,38 +112,40 @@ WINLIN_MIP_TARGET inline __m256 Lerp(__m256 a, __m256 b, __m256 t) {
 // Eight reads of one level at reduced coordinates su, sv.
 WINLIN_MIP_TARGET void SampleLevel(const MipView& mip, const MipLevel& level, __m256 su, __m256 sv,
                                    uint32_t channels, __m256 out[4]) {
-  const int* texels = reinterpret_cast<const int*>(level.texels);
   const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const int texelShift = mip.texels.bytes == 4 ? 2 : 1;
+  const MipTexels& format = mip.texels;
   __m256 fu = _mm256_mul_ps(su, _mm256_set1_ps(float(level.width)));
   __m256 fv = _mm256_mul_ps(sv, _mm256_set1_ps(float(level.height)));
   if (!mip.linear) {
     const __m256i x = Address(_mm256_cvttps_epi32(_mm256_floor_ps(fu)), level.width, mip.address[0]);
     const __m256i y = Address(_mm256_cvttps_epi32(_mm256_floor_ps(fv)), level.height, mip.address[1]);
-    const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, pitch), x), 4);
+    const __m256i t = Gather(mip, level, Offset(_mm256_mullo_epi32(y, pitch), x, texelShift));
     for (int c = 0; c < 4; ++c)
-      if (channels >> c & 1) out[c] = Channel(t, c, mip.divided);
-  } else {
-    fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
-    fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
-    const __m256 x0f = _mm256_floor_ps(fu), y0f = _mm256_floor_ps(fv);
-    const __m256 a = _mm256_sub_ps(fu, x0f), b = _mm256_sub_ps(fv, y0f);
-    const __m256i ix = _mm256_cvttps_epi32(x0f), iy = _mm256_cvttps_epi32(y0f), one = _mm256_set1_epi32(1);
-    const __m256i x0 = Address(ix, level.width, mip.address[0]);
-    const __m256i x1 = Address(_mm256_add_epi32(ix, one), level.width, mip.address[0]);
-    const __m256i row0 = _mm256_mullo_epi32(Address(iy, level.height, mip.address[1]), pitch);
-    const __m256i row1 = _mm256_mullo_epi32(Address(_mm256_add_epi32(iy, one), level.height, mip.address[1]), pitch);
-    const __m256i t00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x0), 4);
-    const __m256i t10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, x1), 4);
-    const __m256i t01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x0), 4);
-    const __m256i t11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, x1), 4);
-    for (int c = 0; c < 4; ++c) {
-      if (!(channels >> c & 1)) continue;
-      const __m256 top = Lerp(Channel(t00, c, mip.divided), Channel(t10, c, mip.divided), a);
-      const __m256 bottom = Lerp(Channel(t01, c, mip.divided), Channel(t11, c, mip.divided), a);
-      out[c] = Lerp(top, bottom, b);
-    }
+      if (channels >> c & 1) out[c] = Channel(t, c, format);
+    return;
   }
-  if (mip.opaque && (channels & 8)) out[3] = _mm256_set1_ps(1.0f);
+  fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
+  fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
+  const __m256 x0f = _mm256_floor_ps(fu), y0f = _mm256_floor_ps(fv);
+  const __m256 a = _mm256_sub_ps(fu, x0f), b = _mm256_sub_ps(fv, y0f);
+  const __m256i ix = _mm256_cvttps_epi32(x0f), iy = _mm256_cvttps_epi32(y0f), one = _mm256_set1_epi32(1);
+  const __m256i x0 = Address(ix, level.width, mip.address[0]);
+  const __m256i x1 = Address(_mm256_add_epi32(ix, one), level.width, mip.address[0]);
+  const __m256i row0 = _mm256_mullo_epi32(Address(iy, level.height, mip.address[1]), pitch);
+  const __m256i row1 = _mm256_mullo_epi32(Address(_mm256_add_epi32(iy, one), level.height, mip.address[1]), pitch);
+  const __m256i t00 = Gather(mip, level, Offset(row0, x0, texelShift)), t10 = Gather(mip, level, Offset(row0, x1, texelShift));
+  const __m256i t01 = Gather(mip, level, Offset(row1, x0, texelShift)), t11 = Gather(mip, level, Offset(row1, x1, texelShift));
+  for (int c = 0; c < 4; ++c) {
+    if (!(channels >> c & 1)) continue;
+    if (!format.bits[c]) {
+      out[c] = _mm256_set1_ps(1.0f);  // every texel reads 1, and so does their blend
+      continue;
+    }
+    const __m256 top = Lerp(Channel(t00, c, format), Channel(t10, c, format), a);
+    const __m256 bottom = Lerp(Channel(t01, c, format), Channel(t11, c, format), a);
+    out[c] = Lerp(top, bottom, b);
+  }
 }
 
 WINLIN_MIP_TARGET void SampleRowsAvx2(const MipView& mip, const float* u, const float* v, const float* dudx,
@@ -196,22 +235,24 @@ bool PrepareMipView(const SamplerView& view, MipView* out) {
     repeats = repeats || mode != D3DTADDRESS_CLAMP;
   }
   const SurfaceMemory& base = *view.levels[size_t(view.firstLevel)];
-  const bool argb = base.format == D3DFMT_A8R8G8B8 || base.format == D3DFMT_X8R8G8B8;
-  if (!argb && !base.info->block) return false;
+  if (!TexelsOf(base, &out->texels)) return false;
   for (int i = 0; i < count; ++i) {
     const SurfaceMemory& level = *view.levels[size_t(view.firstLevel + i)];
     if (level.format != base.format || (repeats && (!IsPow2(level.width) || !IsPow2(level.height)))) return false;
-    if (!argb && level.decoded.size() < size_t(level.width) * level.height) return false;
-    out->levels[i] = {argb ? reinterpret_cast<const uint32_t*>(level.bytes.data()) : level.decoded.data(),
-                      argb ? int(level.pitch / 4) : int(level.width), int(level.width), int(level.height)};
+    if (base.info->block) {
+      if (level.decoded.size() < size_t(level.width) * level.height) return false;
+      out->levels[i] = {reinterpret_cast<const uint8_t*>(level.decoded.data()), int(level.width * 4),
+                        int(level.width), int(level.height)};
+    } else {
+      if (level.bytes.size() % 4 != 0) return false;  // 16-bit texels are read four bytes at a time
+      out->levels[i] = {level.bytes.data(), int(level.pitch), int(level.width), int(level.height)};
+    }
   }
   out->view = &view;
   out->levelCount = count;
   out->address[0] = view.address[0];
   out->address[1] = view.address[1];
   out->linear = IsLinear(view.magFilter);
-  out->opaque = base.format == D3DFMT_X8R8G8B8;
-  out->divided = !argb;
   return true;
 #else
   (void)view;

@@ -1,8 +1,9 @@
 // Mip-mapped 2-D sampling for whole rows of lanes: the level of detail from
 // the derivatives, point or linear mip filtering, point or bilinear texels,
-// wrap, mirror (power-of-two sizes) or clamp addressing, on 32-bit A8R8G8B8
-// texels (or a compressed level's decoded copy). Built for the processor's
-// vector units, with exactly the general path's arithmetic.
+// wrap, mirror (power-of-two sizes) or clamp addressing, on A8R8G8B8 and
+// X8R8G8B8 texels, a compressed level's decoded copy, or the 16-bit packed
+// formats. Built for the processor's vector units, with exactly the general
+// path's arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,17 @@
 namespace winlin::d3d9 {
 
 struct MipLevel {
-  const uint32_t* texels;
-  int pitch;  // in texels
+  const uint8_t* bytes;
+  int pitch;  // in bytes
   int width, height;
+};
+
+// Where a texel keeps its channels (r, g, b, a), as the general path reads them.
+struct MipTexels {
+  int bytes;           // 4, or 2 for the packed 16-bit formats
+  uint8_t shift[4];
+  uint8_t bits[4];     // 0: the channel is absent and reads 1
+  bool timesInverse;   // A8R8G8B8 and X8R8G8B8: n * (1 / 255); else n / (2^bits - 1)
 };
 
 struct MipView {
@@ -23,9 +32,8 @@ struct MipView {
   MipLevel levels[kMaxLevels];  // from the view's first level
   int levelCount;
   DWORD address[2];
-  bool linear;        // the min and mag filter, which are the same
-  bool opaque;        // X8R8G8B8: alpha reads 1
-  bool divided;       // decoded compressed levels: channels as n / 255, else n * (1 / 255)
+  bool linear;  // the min and mag filter, which are the same
+  MipTexels texels;
 };
 
 // False when the view is not one this path reads (or the processor lacks

@@ -46,6 +46,27 @@ struct QuadBatch {
   uint32_t coverage = 0;  // pixels covered, 4 bits per quad
 };
 
+// The wide shader inputs of the spans, kept by each thread from draw to
+// draw: the rows a draw interpolates are rewritten by every span, the
+// others must read 0, and clearing 2 KiB per input for each draw in each
+// tile costs more than remembering which rows still hold 0.
+struct SpanRows {
+  sh::WideLanes inputs[sh::kPsInputSlots];
+  uint64_t zero = 0;  // Bit(slot, component): the row holds 0 (none at first)
+
+  static uint64_t Bit(int slot, int component) { return uint64_t(1) << (4 * slot + component); }
+  // The rows the draw's spans rewrite, and those it reads as 0.
+  void Prepare(uint64_t rewritten, uint64_t zeroed) {
+    zero &= ~rewritten;
+    for (uint64_t clear = zeroed & ~zero; clear; clear &= clear - 1) {
+      const int bit = __builtin_ctzll(clear);
+      std::memset(inputs[bit / 4].v[bit % 4], 0, sizeof inputs[0].v[0]);
+    }
+    zero |= zeroed;
+  }
+};
+static_assert(sh::kPsInputSlots * 4 <= 64);
+
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
   DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
@@ -76,7 +97,7 @@ struct DrawContext {
   // before them (no depth output, texkill or alpha test).
   bool spans = false;
   BlockSpan span;
-  sh::WideLanes wideInputs[sh::kPsInputSlots];  // linked slots and vPos/vFace rewritten per span
+  sh::WideLanes* wideInputs = nullptr;  // the thread's SpanRows
   // The components a span interpolates: varying, component, and the row of
   // wideInputs it fills.
   struct SpanInput {
@@ -84,6 +105,17 @@ struct DrawContext {
     float* out;
   } spanInputs[sh::kPsInputSlots * 4];
   int spanInputCount = 0;
+  // Where spans are used, the 16-lane blocks of quads wait, inputs ready
+  // and depth tested, to be shaded kSpanBlocks at a time by the wide shader
+  // (lanes 16 g to 16 g + 15 for block g) and written in the order they
+  // came: rows lists the input rows they fill (4 * slot + component).
+  struct WideGroup {
+    QuadOrigins at;
+    uint32_t coverage;
+  } groups[kSpanBlocks];
+  int groupCount = 0;
+  int rows[sh::kPsInputSlots * 4];
+  int rowCount = 0;
 };
 
 uint32_t QuadMask(uint32_t coverage) {
@@ -107,6 +139,25 @@ uint32_t StencilOp(DWORD op, uint32_t value, uint32_t ref, uint32_t max) {
   }
 }
 
+// D24S8 and D24X8: 32-bit pixels with the depth in their high 24 bits.
+bool HighDepth24(D3DFORMAT format) { return format == D3DFMT_D24S8 || format == D3DFMT_D24X8; }
+
+// The depth test alone on those formats: the general path's test and
+// write, reading each pixel once.
+uint32_t Depth24(const PixelState& st, SurfaceMemory& depth, const int* laneX, const int* laneY, const float* z,
+                 uint32_t mask, bool write) {
+  uint32_t pass = 0;
+  for (int l = 0; l < 16; ++l) {
+    if (!(mask & (1u << l))) continue;
+    uint32_t* pixel = reinterpret_cast<uint32_t*>(depth.Row(uint32_t(laneY[l]))) + laneX[l];  // 4-byte aligned rows
+    const uint32_t incoming = QuantizeDepth(depth.format, z[l]);
+    if (!Compare(st.depthFunc, incoming, *pixel >> 8)) continue;
+    if (write && st.depthWrite) *pixel = incoming << 8 | (*pixel & 0xffu);
+    pass |= 1u << l;
+  }
+  return pass;
+}
+
 // Depth and stencil tests for the lanes in mask; returns the lanes that pass
 // and writes depth (when write) and stencil.
 uint32_t DepthStencil(const DrawContext& dc, const QuadBatch& batch, const int* laneX, const int* laneY,
@@ -114,6 +165,8 @@ uint32_t DepthStencil(const DrawContext& dc, const QuadBatch& batch, const int* 
   const PixelState& st = dc.state;
   SurfaceMemory* depth = dc.command.targets.depth.get();
   if (!depth || (!st.depthTest && !st.stencil)) return mask;
+  if (!st.stencil && HighDepth24(depth->format))
+    return Depth24(st, *depth, laneX, laneY, z, mask, write);
   uint32_t pass = 0;
   uint32_t smax = StencilMax(depth->format);
   for (int l = 0; l < 16; ++l) {
@@ -147,6 +200,19 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
     if (Compare(st.alphaFunc, uint32_t(a * 255.0f + 0.5f), ref)) pass |= 1u << l;
   }
   return pass;
+}
+
+void FlushWide(DrawContext& dc);
+
+// A block of quads whose inputs are in dc.inputs, to be shaded with the next ones.
+void AddWideGroup(DrawContext& dc, const QuadOrigins& at, uint32_t coverage) {
+  const int g = dc.groupCount++;
+  for (int k = 0; k < dc.rowCount; ++k) {
+    const int row = dc.rows[k];
+    std::memcpy(dc.wideInputs[row / 4].v[row % 4] + 16 * g, dc.inputs[row / 4].v[row % 4], sizeof(float) * 16);
+  }
+  dc.groups[g] = {at, coverage};
+  if (dc.groupCount == kSpanBlocks) FlushWide(dc);
 }
 
 // Runs the pixel stage and the output merger on the quads of the batch.
@@ -224,12 +290,21 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
       spread([](const Triangle& t) -> const Plane& { return t.z; });
       for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
     }
-    spread([](const Triangle& t) -> const Plane& { return t.rhw; });
-    for (int l = 0; l < 16; ++l) {
-      // Affine (all vertices at the same w): 1/w is the plane's base.
-      float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
-      float inverse = 1.0f / r;
-      w[l] = r != 0.0f ? inverse : 0.0f;
+    bool unitW = true;  // every triangle's vertices at w = 1: w is 1 everywhere, no division
+    for (int q = 0; q < 4; ++q) {
+      const Plane& rhw = batch.tri[q]->rhw;
+      unitW = unitW && rhw.dx == 0.0f && rhw.dy == 0.0f && rhw.base == 1.0f;
+    }
+    if (unitW) {
+      for (int l = 0; l < 16; ++l) w[l] = 1.0f;
+    } else {
+      spread([](const Triangle& t) -> const Plane& { return t.rhw; });
+      for (int l = 0; l < 16; ++l) {
+        // Affine (all vertices at the same w): 1/w is the plane's base.
+        float r = gx[l] == 0.0f && gy[l] == 0.0f ? base[l] : base[l] + gx[l] * px[l] + gy[l] * py[l];
+        float inverse = 1.0f / r;
+        w[l] = r != 0.0f ? inverse : 0.0f;
+      }
     }
   }
 
@@ -266,6 +341,10 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
       for (int l = 0; l < 16; ++l) position.v[3][l] = 1.0f;
       for (int q = 0; q < 4; ++q)
         for (int i = 0; i < 4; ++i) inputs[sh::kPsInFace].v[0][4 * q + i] = batch.tri[q]->front ? 1.0f : -1.0f;
+    }
+    if (dc.spans) {
+      AddWideGroup(dc, batch.at, coverage);
+      return;
     }
     // Outputs the shader does not write are never read (colorOutputs).
     sh::RunShader(*st.shader, dc.shaderContext, inputs, colors, lanes, &killed);
@@ -515,6 +594,8 @@ void ShadeSpan(DrawContext& dc) {
       FlushBatch(dc);
       break;
     }
+  // Blocks waiting for the wide shader go first: their inputs share the rows.
+  FlushWide(dc);
   const PixelState& st = dc.state;
   // Depth and stencil go first (nothing the shader does changes them): the
   // lanes of each block that pass, and nothing is shaded when none does.
@@ -553,6 +634,31 @@ void ShadeSpan(DrawContext& dc) {
     }
   }
   span.count = 0;
+}
+
+// Shades the waiting blocks together and writes them in order.
+void FlushWide(DrawContext& dc) {
+  if (!dc.groupCount) return;
+  // The places of missing blocks repeat the first, written nowhere, so
+  // that every lane computes on real values.
+  for (int k = 0; k < dc.rowCount; ++k) {
+    float* row = dc.wideInputs[dc.rows[k] / 4].v[dc.rows[k] % 4];
+    for (int g = dc.groupCount; g < kSpanBlocks; ++g) std::memcpy(row + 16 * g, row, sizeof(float) * 16);
+  }
+  const PixelState& st = dc.state;
+  sh::WideLanes colors[sh::kPsOutputSlots];
+  sh::RunShaderWide(*st.shader, dc.shaderContext, dc.wideInputs, colors);
+  const uint32_t outputs = st.shader->colorOutputs;
+  for (int g = 0; g < dc.groupCount; ++g) {
+    for (int i = 0; i < kMaxRenderTargets; ++i) {
+      SurfaceMemory* target = dc.command.targets.color[i].get();
+      if (!target || !(outputs & (1u << i))) continue;
+      float block[4][16];
+      for (int c = 0; c < 4; ++c) std::memcpy(block[c], colors[i].v[c] + 16 * g, sizeof block[c]);
+      WriteColorBlock(st, *target, st.writeMask[i], dc.groups[g].at, block, dc.groups[g].coverage);
+    }
+  }
+  dc.groupCount = 0;
 }
 
 void FlushBatch(DrawContext& dc) {
@@ -747,15 +853,27 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
   dc.spans = st.shader && dc.earlyDepth && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
-    // Declared inputs that nothing feeds, and components no varying fills, read 0.
-    for (const sh::InputDecl& in : st.shader->inputs)
-      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) std::memset(&dc.wideInputs[in.slot], 0, sizeof(sh::WideLanes));
+    thread_local SpanRows rows;
+    dc.wideInputs = rows.inputs;
+    uint64_t rewritten = 0;  // bit 4 * slot + component
     for (int s = 0; s < sh::kPsInputSlots; ++s) {
       const int var = st.inputVarying[s];
       if (var < 0) continue;
       for (int c = 0; c < 4; ++c)
-        if (dc.usedMask[var] & (1u << c)) dc.spanInputs[dc.spanInputCount++] = {var, c, dc.wideInputs[s].v[c]};
+        if (dc.usedMask[var] & (1u << c)) {
+          dc.spanInputs[dc.spanInputCount++] = {var, c, rows.inputs[s].v[c]};
+          rewritten |= SpanRows::Bit(s, c);
+        }
     }
+    if (st.shader->usesPosition || st.shader->usesFace)
+      rewritten |= SpanRows::Bit(sh::kPsInPosition, 0) * 0xf | SpanRows::Bit(sh::kPsInFace, 0);
+    // Declared inputs that nothing feeds, and components no varying fills, read 0.
+    uint64_t declared = 0;
+    for (const sh::InputDecl& in : st.shader->inputs)
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) declared |= SpanRows::Bit(in.slot, 0) * 0xf;
+    rows.Prepare(rewritten, declared & ~rewritten);
+    for (int bit = 0; bit < sh::kPsInputSlots * 4; ++bit)
+      if (rewritten & (uint64_t(1) << bit)) dc.rows[dc.rowCount++] = bit;
   }
 
   const int stride = command.Stride();
@@ -773,6 +891,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     for (size_t t = 0; t < command.indices.size() / 3; ++t) draw(t);
   }
   FlushBatch(dc);
+  FlushWide(dc);
 }
 
 void ClearTile(const ClearCommand& command, const TileRect& tile) {
@@ -818,6 +937,14 @@ void ClearTile(const ClearCommand& command, const TileRect& tile) {
       const bool whole = (command.flags & D3DCLEAR_ZBUFFER) &&
                          (z16or32 || (d24s8 && (command.flags & D3DCLEAR_STENCIL)));
       const uint32_t bpp = depth->info->bytes;
+      if (!whole && HighDepth24(depth->format) && !(command.flags & D3DCLEAR_STENCIL)) {
+        // The depth bits of each pixel, its low 8 kept.
+        for (int y = y0; y < ye; ++y) {
+          uint32_t* out = reinterpret_cast<uint32_t*>(depth->Row(uint32_t(y))) + x0;
+          for (int x = 0; x < xe - x0; ++x) out[x] = z << 8 | (out[x] & 0xffu);
+        }
+        continue;
+      }
       for (int y = y0; y < ye; ++y) {
         for (int x = x0; x < (whole ? x0 + 1 : xe); ++x) {
           if (command.flags & D3DCLEAR_ZBUFFER) WriteDepth(*depth, x, y, z);

@@ -1,5 +1,6 @@
-// Whole blocks of large triangles are shaded in wide spans; an alpha test
-// that always passes sends the same draws through the 16-lane blocks
+// Blocks of large triangles are shaded in wide spans, and the quads of
+// small ones eight blocks at a time by the same wide shader; an alpha test
+// that always passes sends the same draws through the 16-lane shader
 // instead. Both must give the same pixels, for every output path.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -83,6 +84,8 @@ TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
        D3DBLEND_ONE, D3DCOLORWRITEENABLE_ALPHA | D3DCOLORWRITEENABLE_RED},
       {"alpha blending", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_MIRROR, true, D3DBLENDOP_ADD, D3DBLEND_SRCALPHA,
        D3DBLEND_INVSRCALPHA, 0xf},
+      {"adding, red and blue", D3DFMT_A8R8G8B8, 32, 32, D3DTADDRESS_CLAMP, true, D3DBLENDOP_ADD, D3DBLEND_ONE,
+       D3DBLEND_ONE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_BLUE},
       // The depth and stencil tests before the shader on spans, after it
       // (for the alpha test) on blocks; the triangles cut each other.
       {"depth less, replace", D3DFMT_A8R8G8B8, 37, 29, D3DTADDRESS_WRAP, false, D3DBLENDOP_ADD, D3DBLEND_ONE,
@@ -131,6 +134,72 @@ TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
   }
   device->SetPixelShader(nullptr);
   shader->Release();
+}
+
+TEST_F(SpanTest, AnInputNoVertexFeedsReadsZeroAfterADrawThatFedIt) {
+  // The first draw feeds t1 across the target; the second's vertices have
+  // no second set of coordinates, so its t1 must read 0 in every span.
+  struct TwoCoords {
+    float x, y, z, rhw, u0, v0, u1, v1;
+  };
+  IDirect3DPixelShader9* both = PixelShader(
+      "ps_2_0\n"
+      "dcl t0.xy\n"
+      "dcl t1.xy\n"
+      "add r0, t0, t1\n"
+      "mov oC0, r0\n");
+  IDirect3DPixelShader9* second = PixelShader(
+      "ps_2_0\n"
+      "def c0, 0, 0, 0.5, 1\n"
+      "dcl t0.xy\n"
+      "dcl t1.xy\n"
+      "mov r0.xy, t1\n"
+      "mov r0.zw, c0\n"
+      "mov oC0, r0\n");
+  ASSERT_NE(both, nullptr);
+  ASSERT_NE(second, nullptr);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  const TwoCoords fed[4] = {{0, 0, 0.5f, 1, 0.2f, 0.2f, 0.6f, 0.7f},
+                            {96, 0, 0.5f, 1, 0.3f, 0.2f, 0.7f, 0.7f},
+                            {96, 80, 0.5f, 1, 0.3f, 0.3f, 0.7f, 0.8f},
+                            {0, 80, 0.5f, 1, 0.2f, 0.3f, 0.6f, 0.8f}};
+  device->SetPixelShader(both);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
+  // The vertex stage passes the coordinates of the enabled texture stages.
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fed, sizeof(TwoCoords)), D3D_OK);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  TLVertex unfed[4] = {{0, 0, 0.5f, 1, 0xffffffff, 0.5f, 0.5f},
+                       {96, 0, 0.5f, 1, 0xffffffff, 0.5f, 0.5f},
+                       {96, 80, 0.5f, 1, 0xffffffff, 0.5f, 0.5f},
+                       {0, 80, 0.5f, 1, 0xffffffff, 0.5f, 0.5f}};
+  device->SetPixelShader(second);
+  device->SetFVF(kTLFvf);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, unfed, sizeof(TLVertex)), D3D_OK);
+  device->EndScene();
+  const std::vector<uint32_t> px = ReadTarget();
+  int wrong = 0;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 96; ++x)
+      if ((Pixel(px, x, y) & 0xffff00u) != 0 && ++wrong < 10)
+        ADD_FAILURE() << x << "," << y << ": " << std::hex << Pixel(px, x, y);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Pixel(px, 50, 40) & 0xffu, 0x80u);
+  // The first draw did feed t1 (red from u0 + u1, green from v0 + v1).
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  device->SetPixelShader(both);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX2);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fed, sizeof(TwoCoords)), D3D_OK);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  device->EndScene();
+  EXPECT_GT(Pixel(ReadTarget(), 50, 40) >> 16 & 0xffu, 0xe0u);
+  device->SetPixelShader(nullptr);
+  both->Release();
+  second->Release();
 }
 
 }  // namespace

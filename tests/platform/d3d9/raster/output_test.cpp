@@ -31,7 +31,8 @@ struct Case {
 
 const Case kCases[] = {{"no blending", false, D3DBLENDOP_ADD},
                        {"max", true, D3DBLENDOP_MAX},
-                       {"min", true, D3DBLENDOP_MIN}};
+                       {"min", true, D3DBLENDOP_MIN},
+                       {"add", true, D3DBLENDOP_ADD}};
 const DWORD kWriteMasks[] = {0x1u, 0x2u, 0x4u, 0x8u, 0x5u, 0xfu};
 
 // A target in `format` and its twin in A8B8G8R8, filled with the same random pixels.

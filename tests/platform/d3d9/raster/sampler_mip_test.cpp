@@ -109,6 +109,12 @@ TEST(SampleMipRows, EveryLaneIsTheGeneralPath) {
        D3DTEXF_LINEAR, 0.25f},
       {"no mip filter", D3DFMT_A8R8G8B8, 32, 16, 6, 0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTEXF_LINEAR,
        D3DTEXF_LINEAR, D3DTEXF_NONE, 0.0f},
+      {"16-bit, one level, point texels", D3DFMT_A4R4G4B4, 64, 32, 1, 0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP,
+       D3DTEXF_POINT, D3DTEXF_POINT, D3DTEXF_NONE, 0.0f},
+      {"16-bit, trilinear", D3DFMT_R5G6B5, 32, 64, 6, 0, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTEXF_LINEAR,
+       D3DTEXF_LINEAR, D3DTEXF_LINEAR, 0.0f},
+      {"16-bit, one level, bilinear, odd width", D3DFMT_A1R5G5B5, 22, 10, 1, 0, D3DTADDRESS_CLAMP,
+       D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR, 0.0f},
   };
   std::mt19937 random(17);
   for (const MipCase& c : cases) {
@@ -164,10 +170,14 @@ TEST(SampleMipRows, ViewsItDoesNotReadGoToTheGeneralPath) {
     change.apply(view);
     EXPECT_FALSE(PrepareMipView(view, &mip)) << change.name;
   }
-  // Wrapping a level whose size is not a power of two.
+  // Wrapping a level whose size is not a power of two; 16-bit texels in a
+  // level whose size is not a multiple of four bytes.
   MipCase odd = base;
   odd.width = 48;
   EXPECT_FALSE(PrepareMipView(MakeView(odd, random), &mip));
+  const MipCase small = {"", D3DFMT_A4R4G4B4, 15, 5, 1, 0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTEXF_POINT,
+                         D3DTEXF_POINT, D3DTEXF_NONE, 0.0f};
+  EXPECT_FALSE(PrepareMipView(MakeView(small, random), &mip));
 }
 
 // texldl with a level of detail that is not a number reads the first level,
