@@ -186,12 +186,29 @@ void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], con
       if (channels) fastSample_[samplerIndex](fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
       return;
     }
-    if (path == Path::kMip && ddx && ddy && (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
-      SampleMipRows(mip_[samplerIndex], coords[0], coords[1], ddx[0], ddx[1], ddy[0], ddy[1], lanes, channels, out);
+    if (path == Path::kMip && SampleMip(samplerIndex, coords[0], coords[1], ddx ? ddx[0] : nullptr,
+                                        ddx ? ddx[1] : nullptr, ddy ? ddy[0] : nullptr, ddy ? ddy[1] : nullptr,
+                                        lodBiasOrLod, kind, lanes, channels, out))
       return;
-    }
   }
   TextureSampler::SampleRows(samplerIndex, coords, ddx, ddy, lodBiasOrLod, kind, lanes, channels, out);
+}
+
+bool DrawSampler::SampleMip(int samplerIndex, const float* u, const float* v, const float* dudx, const float* dvdx,
+                            const float* dudy, const float* dvdy, const float* lodBiasOrLod, sh::SampleKind kind,
+                            int lanes, uint32_t channels, float* const out[4]) {
+  const bool derivatives = dudx && dvdx && dudy && dvdy;
+  MipLod from;
+  if (kind == sh::SampleKind::Lod && lodBiasOrLod)
+    from = MipLod::kGiven;
+  else if (kind == sh::SampleKind::Bias && lodBiasOrLod && derivatives)
+    from = MipLod::kBiased;
+  else if ((kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected) && derivatives)
+    from = MipLod::kDerivatives;
+  else
+    return false;
+  SampleMipRows(mip_[samplerIndex], u, v, dudx, dvdx, dudy, dvdy, from, lodBiasOrLod, lanes, channels, out);
+  return true;
 }
 
 void DrawSampler::Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
@@ -218,12 +235,12 @@ void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, 
     SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);
     return;
   }
-  if (path == Path::kMip && ddx && ddy && (kind == sh::SampleKind::Normal || kind == sh::SampleKind::Projected)) {
+  if (path == Path::kMip) {
     // Every lane is read: those outside the mask as safely as the others.
     float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
-    SampleMipRows(mip_[samplerIndex], coords.v[0], coords.v[1], ddx->v[0], ddx->v[1], ddy->v[0], ddy->v[1], kLanes,
-                  channels, rows);
-    return;
+    if (SampleMip(samplerIndex, coords.v[0], coords.v[1], ddx ? ddx->v[0] : nullptr, ddx ? ddx->v[1] : nullptr,
+                  ddy ? ddy->v[0] : nullptr, ddy ? ddy->v[1] : nullptr, lodBiasOrLod, kind, kLanes, channels, rows))
+      return;
   }
   SampleGeneral(*view, coords, ddx, ddy, lodBiasOrLod, kind, laneMask, out);
 }

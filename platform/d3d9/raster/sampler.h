@@ -34,6 +34,11 @@ class DrawSampler final : public sh::TextureSampler {
     return path;
   }
   Path Classify(int samplerIndex);
+  // The mip-mapped rows for the reads they take (any kind with what it
+  // needs: derivatives, a bias or a level of detail); false for the others.
+  bool SampleMip(int samplerIndex, const float* u, const float* v, const float* dudx, const float* dvdx,
+                 const float* dudy, const float* dvdy, const float* lodBiasOrLod, sh::SampleKind kind, int lanes,
+                 uint32_t channels, float* const out[4]);
 
   const SamplerView* views_;
   Path path_[16] = {};

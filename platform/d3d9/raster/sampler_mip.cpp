@@ -149,8 +149,8 @@ WINLIN_MIP_TARGET void SampleLevel(const MipView& mip, const MipLevel& level, __
 }
 
 WINLIN_MIP_TARGET void SampleRowsAvx2(const MipView& mip, const float* u, const float* v, const float* dudx,
-                                      const float* dvdx, const float* dudy, const float* dvdy, int lanes,
-                                      uint32_t channels, float* const out[4]) {
+                                      const float* dvdx, const float* dudy, const float* dvdy, MipLod lodFrom,
+                                      const float* lodValues, int lanes, uint32_t channels, float* const out[4]) {
   const SamplerView& view = *mip.view;
   const __m256 width = _mm256_set1_ps(float(mip.levels[0].width));
   const __m256 height = _mm256_set1_ps(float(mip.levels[0].height));
@@ -159,23 +159,32 @@ WINLIN_MIP_TARGET void SampleRowsAvx2(const MipView& mip, const float* u, const 
   const bool pointMip = view.mipFilter == D3DTEXF_POINT;
   const __m256 maxLevelF = _mm256_set1_ps(float(maxLevel));
   for (int at = 0; at < lanes; at += 8) {
-    // rho: the larger squared length of the footprint's sides, in texels.
-    const __m256 dux = _mm256_mul_ps(_mm256_loadu_ps(dudx + at), width);
-    const __m256 dvx = _mm256_mul_ps(_mm256_loadu_ps(dvdx + at), height);
-    const __m256 duy = _mm256_mul_ps(_mm256_loadu_ps(dudy + at), width);
-    const __m256 dvy = _mm256_mul_ps(_mm256_loadu_ps(dvdy + at), height);
-    const __m256 alongX = _mm256_add_ps(_mm256_mul_ps(dux, dux), _mm256_mul_ps(dvx, dvx));
-    const __m256 alongY = _mm256_add_ps(_mm256_mul_ps(duy, duy), _mm256_mul_ps(dvy, dvy));
-    alignas(32) float rho[8], lod[8];
-    _mm256_store_ps(rho, _mm256_blendv_ps(alongX, alongY, _mm256_cmp_ps(alongX, alongY, _CMP_LT_OQ)));
-    // The lanes of a quad share their derivatives: one logarithm each.
-    for (int l = 0; l < 8; ++l) {
-      if (l > 0 && std::memcmp(&rho[l], &rho[l - 1], sizeof(float)) == 0)
-        lod[l] = lod[l - 1];
-      else
-        lod[l] = rho[l] > 0.0f ? 0.5f * std::log2(rho[l]) : -100.0f;
+    alignas(32) float lod[8];
+    if (lodFrom == MipLod::kGiven) {
+      std::memcpy(lod, lodValues + at, sizeof lod);
+    } else {
+      // rho: the larger squared length of the footprint's sides, in texels.
+      const __m256 dux = _mm256_mul_ps(_mm256_loadu_ps(dudx + at), width);
+      const __m256 dvx = _mm256_mul_ps(_mm256_loadu_ps(dvdx + at), height);
+      const __m256 duy = _mm256_mul_ps(_mm256_loadu_ps(dudy + at), width);
+      const __m256 dvy = _mm256_mul_ps(_mm256_loadu_ps(dvdy + at), height);
+      const __m256 alongX = _mm256_add_ps(_mm256_mul_ps(dux, dux), _mm256_mul_ps(dvx, dvx));
+      const __m256 alongY = _mm256_add_ps(_mm256_mul_ps(duy, duy), _mm256_mul_ps(dvy, dvy));
+      alignas(32) float rho[8];
+      _mm256_store_ps(rho, _mm256_blendv_ps(alongX, alongY, _mm256_cmp_ps(alongX, alongY, _CMP_LT_OQ)));
+      // The lanes of a quad share their derivatives: one logarithm each.
+      for (int l = 0; l < 8; ++l) {
+        if (l > 0 && std::memcmp(&rho[l], &rho[l - 1], sizeof(float)) == 0)
+          lod[l] = lod[l - 1];
+        else
+          lod[l] = rho[l] > 0.0f ? 0.5f * std::log2(rho[l]) : -100.0f;
+      }
+      if (lodFrom == MipLod::kBiased)
+        for (int l = 0; l < 8; ++l) lod[l] += lodValues[at + l];
     }
-    const __m256 lodV = _mm256_add_ps(_mm256_load_ps(lod), _mm256_set1_ps(view.lodBias));
+    __m256 lodV = _mm256_add_ps(_mm256_load_ps(lod), _mm256_set1_ps(view.lodBias));
+    // Not a number reads the first level, as 0 would.
+    lodV = _mm256_and_ps(lodV, _mm256_cmp_ps(lodV, lodV, _CMP_ORD_Q));
     // Lanes magnified (or with no mip-maps) read the first level alone.
     const __m256 single =
         mipmapped ? _mm256_cmp_ps(lodV, _mm256_setzero_ps(), _CMP_LE_OQ) : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
@@ -262,13 +271,15 @@ bool PrepareMipView(const SamplerView& view, MipView* out) {
 }
 
 void SampleMipRows(const MipView& mip, const float* u, const float* v, const float* dudx, const float* dvdx,
-                   const float* dudy, const float* dvdy, int lanes, uint32_t channels, float* const out[4]) {
+                   const float* dudy, const float* dvdy, MipLod lodFrom, const float* lodValues, int lanes,
+                   uint32_t channels, float* const out[4]) {
   channels &= 0xF;
   if (!channels) return;
 #if WINLIN_MIP_AVX2
-  SampleRowsAvx2(mip, u, v, dudx, dvdx, dudy, dvdy, lanes, channels, out);
+  SampleRowsAvx2(mip, u, v, dudx, dvdx, dudy, dvdy, lodFrom, lodValues, lanes, channels, out);
 #else
-  (void)mip, (void)u, (void)v, (void)dudx, (void)dvdx, (void)dudy, (void)dvdy, (void)lanes, (void)out;
+  (void)mip, (void)u, (void)v, (void)dudx, (void)dvdx, (void)dudy, (void)dvdy, (void)lodFrom, (void)lodValues;
+  (void)lanes, (void)out;
 #endif
 }
 

@@ -40,10 +40,16 @@ struct MipView {
 // the vector instructions); *out is then unspecified.
 bool PrepareMipView(const SamplerView& view, MipView* out);
 
+// Where a read's level of detail comes from: the derivatives (texld), the
+// derivatives and a bias per lane (texldb), or given per lane (texldl).
+enum class MipLod { kDerivatives, kBiased, kGiven };
+
 // Reads `lanes` lanes (a multiple of 8) at coordinates u, v with the
-// derivatives dudx, dvdx, dudy, dvdy, as a texld with no bias; only the
+// derivatives dudx, dvdx, dudy, dvdy (unused for kGiven) and the per-lane
+// bias or level of detail `lodValues` (unused for kDerivatives); only the
 // channels in `channels` (bit 0 red .. bit 3 alpha) are written.
 void SampleMipRows(const MipView& mip, const float* u, const float* v, const float* dudx, const float* dvdx,
-                   const float* dudy, const float* dvdy, int lanes, uint32_t channels, float* const out[4]);
+                   const float* dudy, const float* dvdy, MipLod lodFrom, const float* lodValues, int lanes,
+                   uint32_t channels, float* const out[4]);
 
 }  // namespace winlin::d3d9

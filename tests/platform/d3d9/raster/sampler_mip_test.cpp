@@ -1,6 +1,7 @@
 // The mip-mapped row path against the general per-lane path: the same
 // pixels bit for bit over address modes, filters, levels of detail from far
-// magnified to past the last level, and reads exactly on level boundaries.
+// magnified to past the last level, reads exactly on level boundaries, and
+// levels of detail from derivatives, with a bias, or given.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -59,6 +60,7 @@ SamplerView MakeView(const MipCase& c, std::mt19937& random) {
 // (zero, infinite and not-a-number derivatives, far and odd coordinates).
 struct Reads {
   alignas(32) float u[kLanes], v[kLanes], dudx[kLanes], dvdx[kLanes], dudy[kLanes], dvdy[kLanes];
+  alignas(32) float bias[kLanes], lod[kLanes];  // for texldb and texldl
 };
 
 Reads MakeReads(const MipCase& c, std::mt19937& random) {
@@ -92,6 +94,14 @@ Reads MakeReads(const MipCase& c, std::mt19937& random) {
   r.u[odd + 5] = -2000.75f;
   r.u[odd + 6] = 1.0f, r.v[odd + 6] = 0.0f;
   r.u[odd + 7] = 3000.5f, r.v[odd + 7] = -4097.25f;
+  std::uniform_real_distribution<float> bias(-2.0f, 2.0f);
+  for (int l = 0; l < kLanes; ++l) {
+    r.bias[l] = bias(random);
+    r.lod[l] = l % 3 == 0 ? float(int(lod(random))) : lod(random);  // some exactly on a level
+  }
+  const float special[] = {nan, inf, -inf, 0.0f, -0.0f, 0.5f};
+  for (int i = 0; i < 6; ++i) r.bias[odd - 8 + i] = r.lod[odd - 8 + i] = special[i];
+  for (int l = odd + 8; l < kLanes; ++l) r.bias[l] = r.lod[l] = nan;  // eight lanes together
   return r;
 }
 
@@ -125,24 +135,36 @@ TEST(SampleMipRows, EveryLaneIsTheGeneralPath) {
     const Reads r = MakeReads(c, random);
     alignas(32) float out[4][kLanes];
     float* const rows[4] = {out[0], out[1], out[2], out[3]};
-    SampleMipRows(mip, r.u, r.v, r.dudx, r.dvdx, r.dudy, r.dvdy, kLanes, 0xF, rows);
-    for (int first = 0; first < kLanes; first += sh::kLanes) {
-      sh::Vec4Lanes coords{}, ddx{}, ddy{}, expected;
-      std::memcpy(coords.v[0], r.u + first, sizeof coords.v[0]);
-      std::memcpy(coords.v[1], r.v + first, sizeof coords.v[1]);
-      std::memcpy(ddx.v[0], r.dudx + first, sizeof ddx.v[0]);
-      std::memcpy(ddx.v[1], r.dvdx + first, sizeof ddx.v[1]);
-      std::memcpy(ddy.v[0], r.dudy + first, sizeof ddy.v[0]);
-      std::memcpy(ddy.v[1], r.dvdy + first, sizeof ddy.v[1]);
-      SampleGeneral(view, coords, &ddx, &ddy, nullptr, sh::SampleKind::Normal, 0xffffu, &expected);
-      for (int l = 0; l < sh::kLanes; ++l)
-        for (int ch = 0; ch < 4; ++ch)
-          ASSERT_EQ(out[ch][first + l], expected.v[ch][l])
-              << "lane " << first + l << " channel " << ch << " at " << r.u[first + l] << ", " << r.v[first + l];
+    const struct {
+      MipLod from;
+      sh::SampleKind kind;
+      const float* values;
+    } kinds[] = {{MipLod::kDerivatives, sh::SampleKind::Normal, nullptr},
+                 {MipLod::kBiased, sh::SampleKind::Bias, r.bias},
+                 {MipLod::kGiven, sh::SampleKind::Lod, r.lod}};
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(kind.kind));
+      SampleMipRows(mip, r.u, r.v, r.dudx, r.dvdx, r.dudy, r.dvdy, kind.from, kind.values, kLanes, 0xF, rows);
+      const bool derivatives = kind.kind != sh::SampleKind::Lod;
+      for (int first = 0; first < kLanes; first += sh::kLanes) {
+        sh::Vec4Lanes coords{}, ddx{}, ddy{}, expected;
+        std::memcpy(coords.v[0], r.u + first, sizeof coords.v[0]);
+        std::memcpy(coords.v[1], r.v + first, sizeof coords.v[1]);
+        std::memcpy(ddx.v[0], r.dudx + first, sizeof ddx.v[0]);
+        std::memcpy(ddx.v[1], r.dvdx + first, sizeof ddx.v[1]);
+        std::memcpy(ddy.v[0], r.dudy + first, sizeof ddy.v[0]);
+        std::memcpy(ddy.v[1], r.dvdy + first, sizeof ddy.v[1]);
+        SampleGeneral(view, coords, derivatives ? &ddx : nullptr, derivatives ? &ddy : nullptr,
+                      kind.values ? kind.values + first : nullptr, kind.kind, 0xffffu, &expected);
+        for (int l = 0; l < sh::kLanes; ++l)
+          for (int ch = 0; ch < 4; ++ch)
+            ASSERT_EQ(out[ch][first + l], expected.v[ch][l])
+                << "lane " << first + l << " channel " << ch << " at " << r.u[first + l] << ", " << r.v[first + l];
+      }
     }
     // Only the channels asked for are written.
     for (float& x : out[2]) x = -7.0f;
-    SampleMipRows(mip, r.u, r.v, r.dudx, r.dvdx, r.dudy, r.dvdy, kLanes, 0x9, rows);
+    SampleMipRows(mip, r.u, r.v, r.dudx, r.dvdx, r.dudy, r.dvdy, MipLod::kDerivatives, nullptr, kLanes, 0x9, rows);
     for (float x : out[2]) ASSERT_EQ(x, -7.0f);
   }
 }
