@@ -209,9 +209,16 @@ void Device::BuildFixedVertexState(bool pretransformed) {
                              d.x * view._13 + d.y * view._23 + d.z * view._33};
     f.lights.push_back(light);
   }
+  // The texture stages' colour operations end the coordinates the stages
+  // use; a pixel shader ignores them and reads the coordinates of every
+  // stage up to its highest texture-coordinate input.
+  int shaderStages = 0;
+  if (const PixelShader* ps = s.pixelShader.get())
+    for (const sh::InputDecl& in : ps->program()->inputs)
+      if (in.usage == D3DDECLUSAGE_TEXCOORD) shaderStages = std::max(shaderStages, std::min(int(in.usageIndex) + 1, kStages));
   f.stageCount = 0;
   for (int st = 0; st < kStages; ++st) {
-    if (s.stageStates[st][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    if (s.pixelShader ? st >= shaderStages : s.stageStates[st][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
     FixedVertexState::Stage& stage = f.stages[st];
     DWORD index = s.stageStates[st][D3DTSS_TEXCOORDINDEX];
     stage.set = int(index & 7);

@@ -207,8 +207,10 @@ void RunShader(const ShaderProgram& program, const ShaderContext& context, const
 
 // Pixel programs whose ExecProgram is `straight` may also run on wide spans
 // of kWideLanes lanes, all of them active: the same arithmetic, lane for
-// lane, as RunShader, with the dispatch of each instruction shared by more
-// lanes. Lanes are ordered as for RunShader (2x2 quads of 4 lanes).
+// lane, as RunShader, as row operations translated once from the program
+// (or, for programs the translation does not cover, through the interpreter
+// with the dispatch of each instruction shared by more lanes). Lanes are
+// ordered as for RunShader (2x2 quads of 4 lanes).
 constexpr int kWideLanes = 128;
 struct WideLanes {
   alignas(64) float v[4][kWideLanes];

@@ -346,3 +346,38 @@ TEST_F(DeviceTest, TargetsWhoseSizeIsNotAMultipleOfTheBlock) {
   back->Release();
   target->Release();
 }
+
+TEST_F(DeviceTest, PixelShaderReadsTheCoordinatesOfDisabledStages) {
+  // Fixed-function vertices feed a pixel shader: the texture stages' colour
+  // operations (stage 1 on is disabled by default) do not decide which
+  // coordinates reach it.
+  struct V {
+    float x, y, z, rhw;
+    float uv[4][2];
+  };
+  IDirect3DPixelShader9* shader = PixelShader(
+      "ps_2_0\n"
+      "dcl t1.xy\n"
+      "dcl t3.xy\n"
+      "mov r0.xy, t1\n"
+      "mov r0.zw, t3.yyyx\n"
+      "mov oC0, r0\n");
+  ASSERT_NE(shader, nullptr);
+  const V quad[4] = {{-0.5f, -0.5f, 0.5f, 1, {{0, 0}, {0.25f, 0.5f}, {0, 0}, {0.75f, 1.0f}}},
+                     {1.5f, -0.5f, 0.5f, 1, {{0, 0}, {0.25f, 0.5f}, {0, 0}, {0.75f, 1.0f}}},
+                     {1.5f, 0.5f, 0.5f, 1, {{0, 0}, {0.25f, 0.5f}, {0, 0}, {0.75f, 1.0f}}},
+                     {-0.5f, 0.5f, 0.5f, 1, {{0, 0}, {0.25f, 0.5f}, {0, 0}, {0.75f, 1.0f}}}};
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->SetPixelShader(shader);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX4);
+  device->BeginScene();
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(V)), D3D_OK);
+  device->EndScene();
+  // Red 0.25, green 0.5, blue 1.0 (t3.y), alpha 0.75 (t3.x).
+  const uint32_t pixel = Pixel(ReadTarget(), 0, 0);
+  EXPECT_NEAR(int(pixel >> 16 & 0xff), 64, 1);
+  EXPECT_NEAR(int(pixel >> 8 & 0xff), 128, 1);
+  EXPECT_EQ(pixel & 0xff, 0xffu);
+  device->SetPixelShader(nullptr);
+  shader->Release();
+}
