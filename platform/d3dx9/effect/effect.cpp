@@ -37,7 +37,7 @@ STDMETHODIMP Effect::QueryInterface(REFIID riid, void** out) {
 
 STDMETHODIMP Effect::GetDesc(D3DXEFFECT_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
-  desc->Creator = "winlin HLSL compiler";
+  desc->Creator = desc_ && !desc_->creator.empty() ? desc_->creator.c_str() : nullptr;
   desc->Parameters = static_cast<UINT>(top_.size());
   desc->Techniques = static_cast<UINT>(techniques_.size());
   desc->Functions = static_cast<UINT>(functionNames_.size());
@@ -258,15 +258,13 @@ STDMETHODIMP Effect::DeleteParameterBlock(D3DXHANDLE h) {
 STDMETHODIMP Effect::CloneEffect(IDirect3DDevice9* device, ID3DXEffect** effect) {
   if (!device || !effect) return D3DERR_INVALIDCALL;
   *effect = nullptr;
-  // The same source, built again for the new device, with the values of
-  // this effect's parameters.
-  auto source = std::make_shared<hlsl::ParsedSource>();
-  hlsl::ParseSource(request_, source.get());
-  if (!source->ok) return D3DXERR_INVALIDDATA;
+  // The same description, built again for the new device, with the values
+  // of this effect's parameters.
   auto* clone = new (std::nothrow) Effect(device, pool_);
   if (!clone) return E_OUTOFMEMORY;
   clone->skipConstants_ = skipConstants_;
-  if (!clone->Build(source, request_)) {
+  std::string error;
+  if (!clone->Build(desc_, &error)) {
     clone->Release();
     return D3DXERR_INVALIDDATA;
   }

@@ -1,4 +1,4 @@
-// ID3DXEffect: built from a parsed effect source on one device.
+// ID3DXEffect: built from an effect description on one device.
 #pragma once
 
 #include <deque>
@@ -17,13 +17,12 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   Effect(IDirect3DDevice9* device, EffectPool* pool);
   ~Effect() override;
 
-  // Compiles every shader and resolves every state; false with the errors
-  // in the source's diagnostics.
-  bool Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request);
-  // Parameters (names separated by ';') the shaders read but the effect does
-  // not send to the device: the program keeps their registers itself. Set
-  // before Build.
-  void SetSkipConstants(const char* names);
+  // Creates every shader on the device and resolves every state; false with
+  // the reason in `error`.
+  bool Build(std::shared_ptr<const EffectDesc> desc, std::string* error);
+  // Parameters the shaders read but the effect does not send to the device:
+  // the program keeps their registers itself. Set before Build.
+  void SetSkipConstants(std::set<std::string> names) { skipConstants_ = std::move(names); }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
@@ -111,14 +110,12 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
 
  private:
   // Build (effect_build.cpp).
-  Param* MakeParam(const std::string& name, const std::string& semantic, const hlsl::Type* type, bool rowMajor,
-                   std::shared_ptr<Storage> storage, size_t offset, Param* parent);
-  std::vector<Param*> MakeAnnotations(const std::vector<hlsl::Annotation*>& list);
-  bool ResolveState(StateAssign* s, const std::string& name, int index, hlsl::Expr* value, const hlsl::SourceLoc& loc,
-                    bool inSampler);
-  std::shared_ptr<ShaderObject> CompileShader(const hlsl::Expr* compile);
-  std::shared_ptr<ShaderObject> ShaderFromBytecode(std::vector<DWORD> tokens, bool pixel, const hlsl::SourceLoc& loc);
-  Param* ParamOfVariable(const hlsl::Variable* v);
+  Param* MakeParam(const TypeDesc& type, std::shared_ptr<Storage> storage, size_t offset, Param* parent);
+  std::vector<Param*> MakeAnnotations(const std::vector<ParamDesc>& list);
+  bool MakeState(StateAssign* s, const StateDesc& d, std::string* error);
+  std::shared_ptr<ShaderObject> Shader(int index, std::string* error);
+  bool Inputs(PreshaderRun* run, std::string* error);
+  Param* TopParam(const std::string& name);
 
   // Handles (effect_params.cpp).
   Param* FindParam(D3DXHANDLE h);
@@ -126,8 +123,8 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   PassObject* FindPass(D3DXHANDLE h);
   Param* LookupPath(const std::vector<Param*>& list, const std::string& path);
   void Changed(Param* p);
-  HRESULT SetScalars(D3DXHANDLE h, const void* values, UINT count, hlsl::Base from);
-  HRESULT GetScalars(D3DXHANDLE h, void* values, UINT count, hlsl::Base to);
+  HRESULT SetScalars(D3DXHANDLE h, const void* values, UINT count, D3DXPARAMETER_TYPE from);
+  HRESULT GetScalars(D3DXHANDLE h, void* values, UINT count, D3DXPARAMETER_TYPE to);
   HRESULT SetMatrices(D3DXHANDLE h, const D3DXMATRIX* m, UINT count, bool transpose);
   HRESULT GetMatrices(D3DXHANDLE h, D3DXMATRIX* m, UINT count, bool transpose);
 
@@ -168,6 +165,7 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
     WINLIN_FX_FORWARD(SetLight, (DWORD n, const D3DLIGHT9* l), (n, l))
     WINLIN_FX_FORWARD(LightEnable, (DWORD n, BOOL e), (n, e))
     WINLIN_FX_FORWARD(SetFVF, (DWORD f), (f))
+    WINLIN_FX_FORWARD(SetNPatchMode, (float n), (n))
 #undef WINLIN_FX_FORWARD
    private:
     IDirect3DDevice9* d_;
@@ -178,16 +176,14 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   IDirect3DDevice9* device_;
   ID3DXEffectStateManager* manager_ = nullptr;
   EffectPool* pool_;
-  std::shared_ptr<hlsl::ParsedSource> source_;
-  hlsl::SourceRequest request_;
+  std::shared_ptr<const EffectDesc> desc_;
   std::deque<Param> params_;  // every parameter, member, element and annotation
   std::set<const void*> paramHandles_;
   std::vector<Param*> top_;
-  std::map<const hlsl::Variable*, Param*> byVariable_;
   std::deque<TechniqueObject> techniques_;
   std::deque<PassObject> passes_;
   std::deque<StateAssign> states_;
-  std::vector<std::shared_ptr<ShaderObject>> shaders_;
+  std::vector<std::shared_ptr<ShaderObject>> shaders_;  // by the description's numbers
   std::vector<std::string> functionNames_;
   std::set<std::string> skipConstants_;
 

@@ -1,4 +1,6 @@
-// D3DXCreateEffect and its file forms.
+// D3DXCreateEffect and its file and resource forms: a source is compiled
+// into an effect description, a compiled effect (fx_2_0) read into one; the
+// effect is built from the description.
 #include <d3dx9.h>
 
 #include <cstring>
@@ -6,6 +8,8 @@
 
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/pool.h"
+#include "d3dx9/fx/binary.h"
+#include "d3dx9/fx/compile.h"
 #include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
 
@@ -13,44 +17,53 @@ using namespace winlin;
 
 namespace {
 
+HRESULT TextBuffer(const std::string& text, ID3DXBuffer** out) {
+  HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(text.size() + 1), out);
+  if (SUCCEEDED(hr)) std::memcpy((*out)->GetBufferPointer(), text.c_str(), text.size() + 1);
+  return hr;
+}
+
 HRESULT CreateEffect(IDirect3DDevice9* device, const std::string& text, const std::string& fileName,
                      const D3DXMACRO* defines, ID3DXInclude* include, const char* skipConstants, DWORD flags,
                      ID3DXEffectPool* pool, ID3DXEffect** effect, ID3DXBuffer** errors) {
   if (errors) *errors = nullptr;
   if (!device || !effect) return D3DERR_INVALIDCALL;
   *effect = nullptr;
-  hlsl::SourceRequest request;
-  request.text = text;
-  request.fileName = fileName;
-  request.defines = hlsl::MacroList(defines);
-  request.include = include;
-  request.flags = flags;
-  if (text.size() >= 4) {
-    DWORD tag;
-    std::memcpy(&tag, text.data(), 4);
-    if (tag == 0xFEFF0901 || tag == 0xFEFF0902) {
-      hlsl::Diagnostics d;
-      d.ErrorNoLoc(3000, fileName + ": compiled effect binaries are not supported; give the effect's source");
-      if (errors) hlsl::TextBuffer(d.Text(), errors);
+  auto desc = std::make_shared<fx::EffectDesc>();
+  std::string messages;
+  if (fx::IsEffectBinary(text.data(), text.size())) {
+    if (!fx::ReadEffectBinary(text.data(), text.size(), desc.get(), &messages)) {
+      messages = fileName + ": the compiled effect is damaged: " + messages + "\n";
+      if (errors) TextBuffer(messages, errors);
+      WINLIN_TRACE("effect", "D3DXCreateEffect(%s): %s", fileName.c_str(), messages.c_str());
+      return D3DXERR_INVALIDDATA;
+    }
+  } else {
+    fx::EffectSource source;
+    source.text = text;
+    source.fileName = fileName;
+    source.defines = defines;
+    source.include = include;
+    source.flags = flags;
+    source.skipConstants = fx::SplitNames(skipConstants);
+    if (!fx::CompileEffect(source, desc.get(), &messages)) {
+      if (errors) TextBuffer(messages, errors);
+      WINLIN_TRACE("effect", "D3DXCreateEffect(%s) failed:\n%s", fileName.c_str(), messages.c_str());
       return D3DXERR_INVALIDDATA;
     }
   }
-  auto source = std::make_shared<hlsl::ParsedSource>();
-  hlsl::ParseSource(request, source.get());
-  if (!source->ok) {
-    if (errors) hlsl::TextBuffer(source->diags.Text(), errors);
-    return D3DXERR_INVALIDDATA;
-  }
   auto* object = new (std::nothrow) fx::Effect(device, static_cast<fx::EffectPool*>(pool));
   if (!object) return E_OUTOFMEMORY;
-  object->SetSkipConstants(skipConstants);
-  if (!object->Build(source, request)) {
-    if (errors) hlsl::TextBuffer(source->diags.Text(), errors);
-    WINLIN_TRACE("effect", "D3DXCreateEffect(%s) failed:\n%s", fileName.c_str(), source->diags.Text().c_str());
+  object->SetSkipConstants(fx::SplitNames(skipConstants));
+  std::string error;
+  if (!object->Build(desc, &error)) {
+    std::string line = fileName + ": error X4600: " + error + "\n";
+    if (errors) TextBuffer(messages + line, errors);
+    WINLIN_TRACE("effect", "D3DXCreateEffect(%s) failed:\n%s", fileName.c_str(), line.c_str());
     object->Release();
     return D3DXERR_INVALIDDATA;
   }
-  if (errors && !source->diags.Lines().empty()) hlsl::TextBuffer(source->diags.Text(), errors);  // warnings
+  if (errors && !messages.empty()) TextBuffer(messages, errors);  // warnings
   *effect = object;
   return D3D_OK;
 }

@@ -7,38 +7,10 @@
 #include <set>
 
 #include "d3dx9/effect/effect.h"
-#include "d3dx9/hlsl/lower.h"
 
 namespace winlin::fx {
 
-using hlsl::Base;
-
 namespace {
-
-// Parameters read by a state value expression, for EvaluateConstant.
-class ParamValues : public hlsl::ConstantSource {
- public:
-  explicit ParamValues(const std::map<const hlsl::Variable*, Param*>& params) : params_(params) {}
-  bool GlobalValue(const hlsl::Variable* v, std::vector<float>* out) override {
-    auto it = params_.find(v);
-    if (it == params_.end()) return false;
-    const Param* p = it->second;
-    Base b = p->ScalarBase();
-    out->clear();
-    for (size_t i = 0; i < p->count; ++i) {
-      uint32_t w = p->storage->words[p->offset + i];
-      float f;
-      if (b == Base::Bool) f = w ? 1.0f : 0.0f;
-      else if (b == Base::Int || b == Base::Uint) f = static_cast<float>(static_cast<int32_t>(w));
-      else std::memcpy(&f, &w, 4);
-      out->push_back(f);
-    }
-    return true;
-  }
-
- private:
-  const std::map<const hlsl::Variable*, Param*>& params_;
-};
 
 bool IsFloatRenderState(DWORD rs) {
   switch (rs) {
@@ -72,8 +44,10 @@ bool Effect::Evaluate(StateAssign* s, std::vector<float>* out) {
     *out = s->constant;
     return true;
   }
-  ParamValues values(byVariable_);
-  return hlsl::EvaluateConstant(source_->module, s->value, &values, out, nullptr);
+  if (!s->expression.program) return false;
+  s->expression.Run(out);
+  out->resize(s->width);
+  return true;
 }
 
 void Effect::ApplySampler(Param* sampler, DWORD stage) {
@@ -94,8 +68,7 @@ namespace {
 
 // What a sampler binding depends on: the sampler itself and the textures its
 // states name (a texture set after the pass began must reach the device at
-// the next commit). Zero when a state is an expression of other parameters,
-// which is then evaluated again at every commit.
+// the next commit) and the parameters its expressions read.
 uint64_t SamplerVersion(Param* sampler) {
   uint64_t version = sampler->storage->version;
   auto add = [&version](Param* one) -> bool {
@@ -103,7 +76,7 @@ uint64_t SamplerVersion(Param* sampler) {
       if (s->info->kind == StateKind::Texture) {
         if (s->object) version += s->object->storage->version;
       } else if (!s->isConst) {
-        return false;
+        version += s->expression.Version();
       }
     }
     return true;
@@ -118,6 +91,20 @@ uint64_t SamplerVersion(Param* sampler) {
 
 void Effect::Upload(ShaderObject* shader, bool all) {
   if (!shader) return;
+  // The constants its preshader computes from the parameters.
+  if (shader->preshader) {
+    uint64_t version = shader->preshader->Version();
+    if (all || version != shader->preshaderUploaded) {
+      shader->preshaderUploaded = version;
+      std::vector<float> out;
+      shader->preshader->Run(&out);
+      for (UINT r : shader->written) {
+        if (size_t(r) * 4 + 4 > out.size()) continue;
+        if (shader->pixel) Sink().SetPixelShaderConstantF(r, &out[size_t(r) * 4], 1);
+        else Sink().SetVertexShaderConstantF(r, &out[size_t(r) * 4], 1);
+      }
+    }
+  }
   for (Binding& b : shader->bindings) {
     Param* p = b.param;
     uint64_t version = b.sampler ? SamplerVersion(p) : p->storage->version;
@@ -133,17 +120,15 @@ void Effect::Upload(ShaderObject* shader, bool all) {
     }
     // Scalars into float4 registers as the shader's table lays them out.
     std::vector<float> regs(static_cast<size_t>(b.count) * 4, 0.0f);
-    Base base = p->ScalarBase();
+    D3DXPARAMETER_TYPE type = p->ScalarType();
+    TypeDesc layout = p->type;
+    if (layout.cls == D3DXPC_MATRIX_ROWS || layout.cls == D3DXPC_MATRIX_COLUMNS)
+      layout.cls = b.rowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS;
     for (size_t k = 0; k < p->count; ++k) {
-      int reg, comp;
-      hlsl::UniformComponent(p->type, b.rowMajor, static_cast<int>(k), &reg, &comp);
-      if (reg >= b.count) continue;
-      uint32_t w = p->storage->words[p->offset + k];
-      float f;
-      if (base == Base::Bool) f = w ? 1.0f : 0.0f;
-      else if (base == Base::Int || base == Base::Uint) f = static_cast<float>(static_cast<int32_t>(w));
-      else std::memcpy(&f, &w, 4);
-      regs[static_cast<size_t>(reg * 4 + comp)] = f;
+      size_t reg, comp;
+      layout.Component(k, &reg, &comp);
+      if (reg >= static_cast<size_t>(b.count)) continue;
+      regs[reg * 4 + comp] = WordToFloat(p->storage->words[p->offset + k], type);
     }
     if (shader->pixel) Sink().SetPixelShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
     else Sink().SetVertexShaderConstantF(static_cast<UINT>(b.reg), regs.data(), static_cast<UINT>(b.count));
@@ -258,6 +243,7 @@ void Effect::ApplyState(StateAssign* s, bool onlyChanging) {
       break;
     }
     case StateKind::Fvf: Sink().SetFVF(static_cast<DWORD>(v[0])); break;
+    case StateKind::NPatchMode: Sink().SetNPatchMode(v[0]); break;
     case StateKind::VertexConstant:
     case StateKind::PixelConstant: {
       std::vector<float> regs = v;
@@ -365,6 +351,7 @@ void Effect::SaveStates(TechniqueObject* t, DWORD flags) {
     if (!shader) return;
     for (const Binding& b : shader->bindings)
       if (!b.sampler) saveConstants(shader->pixel, static_cast<DWORD>(b.reg), static_cast<DWORD>(b.count));
+    for (UINT r : shader->written) saveConstants(shader->pixel, r, 1);
   };
   for (PassObject* pass : t->passes) {
     saveShaderConstants(pass->vs);

@@ -1,139 +1,146 @@
-// Building an effect: parameters from the globals, shaders compiled and
-// created on the device, state assignments resolved to their states and
-// values.
+// Building an effect from its description: parameters with their storage,
+// shaders created on the device with the parameters they read, state
+// assignments with their values.
+#include <cstdio>
 #include <cstring>
 
+#include "d3d9/shader/writer.h"
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/pool.h"
-#include "d3dx9/hlsl/lower.h"
-#include "d3d9/shader/assembler.h"
-#include "d3d9/shader/shader.h"
-#include "d3d9/shader/writer.h"
 
 namespace winlin::fx {
 
-using hlsl::Base;
-using hlsl::Expr;
-using hlsl::ExprKind;
-using hlsl::Type;
+float WordToFloat(uint32_t w, D3DXPARAMETER_TYPE type) {
+  if (type == D3DXPT_BOOL) return w ? 1.0f : 0.0f;
+  if (type == D3DXPT_INT) return static_cast<float>(static_cast<int32_t>(w));
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+uint32_t FloatToWord(float f, D3DXPARAMETER_TYPE type) {
+  if (type == D3DXPT_BOOL) return f != 0 ? 1u : 0u;
+  if (type == D3DXPT_INT) return static_cast<uint32_t>(static_cast<int32_t>(f));
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
 
 namespace {
 
-D3DXPARAMETER_TYPE ParamType(Base b) {
-  switch (b) {
-    case Base::Void: return D3DXPT_VOID;
-    case Base::Bool: return D3DXPT_BOOL;
-    case Base::Int: case Base::Uint: return D3DXPT_INT;
-    case Base::String: return D3DXPT_STRING;
-    case Base::Texture: return D3DXPT_TEXTURE;
-    case Base::Texture1D: return D3DXPT_TEXTURE1D;
-    case Base::Texture2D: return D3DXPT_TEXTURE2D;
-    case Base::Texture3D: return D3DXPT_TEXTURE3D;
-    case Base::TextureCube: return D3DXPT_TEXTURECUBE;
-    case Base::Sampler: return D3DXPT_SAMPLER;
-    case Base::Sampler1D: return D3DXPT_SAMPLER1D;
-    case Base::Sampler2D: return D3DXPT_SAMPLER2D;
-    case Base::Sampler3D: return D3DXPT_SAMPLER3D;
-    case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
-    case Base::VertexShader: return D3DXPT_VERTEXSHADER;
-    case Base::PixelShader: return D3DXPT_PIXELSHADER;
-    case Base::Struct: return D3DXPT_VOID;
-    default: return D3DXPT_FLOAT;
+std::string Hex(HRESULT hr) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08x", static_cast<unsigned>(hr));
+  return b;
+}
+
+// A preshader input's registers from a parameter, as a shader reads them.
+void ParamRegisters(const Param* p, const PreshaderInput& in, float* regs) {
+  D3DXPARAMETER_TYPE t = p->ScalarType();
+  TypeDesc layout = p->type;
+  if (in.cls == D3DXPC_MATRIX_ROWS || in.cls == D3DXPC_MATRIX_COLUMNS) layout.cls = in.cls;
+  for (size_t k = 0; k < p->count; ++k) {
+    size_t reg, comp;
+    layout.Component(k, &reg, &comp);
+    if (reg >= in.registers) continue;
+    regs[(in.reg + reg) * 4 + comp] = WordToFloat(p->storage->words[p->offset + k], t);
   }
 }
 
-// Stores evaluated values (floats) into words of the parameter's base type.
-void StoreValues(Storage* s, size_t offset, const std::vector<float>& values, Base base) {
-  for (size_t i = 0; i < values.size() && offset + i < s->words.size(); ++i) {
-    uint32_t w;
-    if (base == Base::Bool) w = values[i] != 0 ? 1u : 0u;
-    else if (base == Base::Int || base == Base::Uint) w = static_cast<uint32_t>(static_cast<int32_t>(values[i]));
-    else std::memcpy(&w, &values[i], 4);
-    s->words[offset + i] = w;
-  }
+// What must agree between effects sharing a parameter through a pool.
+std::string TypeKey(const TypeDesc& t) {
+  std::string k = std::to_string(t.cls) + "," + std::to_string(t.type) + "," + std::to_string(t.rows) + "x" +
+                  std::to_string(t.cols) + "[" + std::to_string(t.elements) + "]";
+  for (const TypeDesc& m : t.members) k += "{" + m.name + ":" + TypeKey(m) + "}";
+  return k;
 }
 
 }  // namespace
 
-Param* Effect::MakeParam(const std::string& name, const std::string& semantic, const Type* type, bool rowMajor,
-                         std::shared_ptr<Storage> storage, size_t offset, Param* parent) {
+void PreshaderRun::Run(std::vector<float>* outputs) const {
+  std::vector<float> regs(size_t(program->inputRegisters) * 4, 0.0f);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (inputs[i]) ParamRegisters(inputs[i], program->inputs[i], regs.data());
+  program->Run(regs.data(), outputs);
+}
+
+uint64_t PreshaderRun::Version() const {
+  uint64_t v = 1;
+  for (const Param* p : inputs)
+    if (p) v = v * 31 + p->storage->version;
+  return v;
+}
+
+Param* Effect::MakeParam(const TypeDesc& type, std::shared_ptr<Storage> storage, size_t offset, Param* parent) {
   params_.emplace_back();
   Param* p = &params_.back();
   paramHandles_.insert(p);
-  p->name = name;
-  p->semantic = semantic;
+  p->name = type.name;
+  p->semantic = type.semantic;
   p->type = type;
-  p->rowMajor = rowMajor;
   p->parent = parent;
   p->storage = storage;
   p->offset = offset;
-  p->count = static_cast<size_t>(hlsl::ScalarCount(type));
+  p->count = type.Words();
   D3DXPARAMETER_DESC& d = p->desc;
   d.Name = p->name.c_str();
   d.Semantic = p->semantic.empty() ? nullptr : p->semantic.c_str();
-  const Type* e = type;
-  d.Elements = 0;
-  if (type->kind == Type::Array) {
-    d.Elements = static_cast<UINT>(type->arraySize);
-    e = type->element;
-  }
-  d.Type = ParamType(e->base);
-  d.Rows = static_cast<UINT>(e->IsNumeric() ? e->rows : 0);
-  d.Columns = static_cast<UINT>(e->IsNumeric() ? e->cols : 0);
-  switch (e->kind) {
-    case Type::Scalar: d.Class = D3DXPC_SCALAR; break;
-    case Type::Vector: d.Class = D3DXPC_VECTOR; break;
-    case Type::Matrix: d.Class = rowMajor ? D3DXPC_MATRIX_ROWS : D3DXPC_MATRIX_COLUMNS; break;
-    case Type::Struct: d.Class = D3DXPC_STRUCT; break;
-    default: d.Class = D3DXPC_OBJECT; break;
-  }
+  d.Elements = type.elements;
+  d.Type = type.type;
+  d.Class = type.cls;
+  d.Rows = type.IsNumeric() ? type.rows : 0;
+  d.Columns = type.IsNumeric() ? type.cols : 0;
   d.Bytes = static_cast<UINT>(p->count * 4);
-  if (d.Class == D3DXPC_OBJECT) d.Bytes = static_cast<UINT>(sizeof(void*) * (d.Elements ? d.Elements : 1));
-  if (type->kind == Type::Array) {
-    size_t per = static_cast<size_t>(hlsl::ScalarCount(type->element));
-    for (int i = 0; i < type->arraySize; ++i)
-      p->elements.push_back(MakeParam(name, semantic, type->element, rowMajor, storage, offset + per * static_cast<size_t>(i), p));
-  } else if (type->kind == Type::Struct) {
+  if (d.Class == D3DXPC_OBJECT) d.Bytes = static_cast<UINT>(sizeof(void*) * type.Count());
+  if (type.elements) {
+    TypeDesc element = type.Element();
+    size_t per = element.Words();
+    for (uint32_t i = 0; i < type.elements; ++i)
+      p->elements.push_back(MakeParam(element, storage, offset + per * i, p));
+  } else if (type.cls == D3DXPC_STRUCT) {
     size_t at = offset;
-    for (const hlsl::StructField& f : type->structDef->fields) {
-      bool rm = f.rowMajor >= 0 ? f.rowMajor == 1 : rowMajor;
-      p->members.push_back(MakeParam(f.name, f.semantic, f.type, rm, storage, at, p));
-      at += static_cast<size_t>(hlsl::ScalarCount(f.type));
+    for (const TypeDesc& m : type.members) {
+      p->members.push_back(MakeParam(m, storage, at, p));
+      at += m.Words();
     }
     d.StructMembers = static_cast<UINT>(p->members.size());
   }
   return p;
 }
 
-std::vector<Param*> Effect::MakeAnnotations(const std::vector<hlsl::Annotation*>& list) {
+std::vector<Param*> Effect::MakeAnnotations(const std::vector<ParamDesc>& list) {
   std::vector<Param*> out;
-  for (const hlsl::Annotation* a : list) {
+  for (const ParamDesc& a : list) {
     auto storage = std::make_shared<Storage>();
-    storage->words.assign(static_cast<size_t>(hlsl::ScalarCount(a->type)), 0);
-    Param* p = MakeParam(a->name, "", a->type, false, storage, 0, nullptr);
+    storage->words = a.words;
+    storage->words.resize(a.type.Words(), 0);
+    if (!a.strings.empty()) storage->text = a.strings[0];
+    Param* p = MakeParam(a.type, storage, 0, nullptr);
     p->desc.Flags |= D3DX_PARAMETER_ANNOTATION;
-    if (a->value && a->value->kind == ExprKind::StringLit) {
-      storage->text = a->value->op;
-    } else if (a->value && a->type->IsNumeric()) {
-      std::vector<float> v;
-      if (hlsl::EvaluateConstant(source_->module, a->value, nullptr, &v, nullptr)) StoreValues(storage.get(), 0, v, p->ScalarBase());
-    }
     out.push_back(p);
   }
   return out;
 }
 
-Param* Effect::ParamOfVariable(const hlsl::Variable* v) {
-  auto it = byVariable_.find(v);
-  return it == byVariable_.end() ? nullptr : it->second;
+Param* Effect::TopParam(const std::string& name) {
+  for (Param* t : top_)
+    if (t->name == name) return t;
+  return nullptr;
 }
 
-std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> tokens, bool pixel, const hlsl::SourceLoc& loc) {
+std::shared_ptr<ShaderObject> Effect::Shader(int index, std::string* error) {
+  if (index < 0) return nullptr;
+  if (static_cast<size_t>(index) >= desc_->shaders.size()) {
+    *error = "a state names shader " + std::to_string(index) + ", which the effect does not have";
+    return nullptr;
+  }
+  if (shaders_[index]) return shaders_[index];
+  const ShaderDesc& d = desc_->shaders[index];
   auto shader = std::make_shared<ShaderObject>();
-  shader->tokens = std::move(tokens);
-  shader->pixel = pixel;
+  shader->tokens = d.tokens;
+  shader->pixel = d.pixel;
   HRESULT hr;
-  if (pixel) {
+  if (d.pixel) {
     IDirect3DPixelShader9* ps = nullptr;
     hr = device_->CreatePixelShader(shader->tokens.data(), &ps);
     shader->object = ps;
@@ -143,12 +150,8 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
     shader->object = vs;
   }
   if (FAILED(hr)) {
-    source_->diags.Error(loc, 4600, std::string("the device refused the compiled ") + (pixel ? "pixel" : "vertex") +
-                                        " shader (result 0x" + [&] {
-                                          char b[16];
-                                          std::snprintf(b, sizeof b, "%08x", static_cast<unsigned>(hr));
-                                          return std::string(b);
-                                        }() + ")");
+    *error = std::string("the device refused the compiled ") + (d.pixel ? "pixel" : "vertex") + " shader (result " +
+             Hex(hr) + ")";
     return nullptr;
   }
   // The parameters the shader reads, from its constant table.
@@ -157,9 +160,7 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
   sh::ConstantTableDesc table;
   if (payload && sh::DecodeConstantTable(payload, count, &table)) {
     for (const sh::CtabConstant& c : table.constants) {
-      Param* p = nullptr;
-      for (Param* t : top_)
-        if (t->name == c.name) p = t;
+      Param* p = TopParam(c.name);
       if (!p) continue;  // a uniform parameter of the entry point ($name)
       if (skipConstants_.count(p->name) && c.registerSet != D3DXRS_SAMPLER) continue;
       Binding b;
@@ -171,262 +172,203 @@ std::shared_ptr<ShaderObject> Effect::ShaderFromBytecode(std::vector<DWORD> toke
       shader->bindings.push_back(b);
     }
   }
-  shaders_.push_back(shader);
+  // Its preshader, and the constant registers that computes.
+  bool found = false;
+  auto program = std::make_shared<Preshader>();
+  std::string why;
+  if (!FindShaderPreshader(shader->tokens.data(), shader->tokens.size(), &found, program.get(), &why)) {
+    *error = "the preshader of a shader: " + why;
+    return nullptr;
+  }
+  if (found) {
+    shader->preshader = std::make_unique<PreshaderRun>();
+    shader->preshader->program = program;
+    if (!Inputs(shader->preshader.get(), error)) return nullptr;
+    std::set<UINT> regs;
+    for (const PreshaderInstruction& in : program->code)
+      if (in.output.table == kTableOutput)
+        for (uint32_t c = 0; c < (in.op == kOpDot ? 1 : in.components); ++c) regs.insert((in.output.offset + c) / 4);
+    shader->written.assign(regs.begin(), regs.end());
+  }
+  shaders_[index] = shader;
   return shader;
 }
 
-std::shared_ptr<ShaderObject> Effect::CompileShader(const Expr* compile) {
-  if (compile->profile == "asm") {
-    std::vector<DWORD> tokens;
-    std::vector<sh::AsmDiagnostic> diags;
-    if (FAILED(sh::Assemble(compile->op, sh::AssembleOptions{}, &tokens, &diags))) {
-      for (const sh::AsmDiagnostic& d : diags) {
-        hlsl::SourceLoc at = compile->loc;
-        at.line += d.line - 1;
-        at.col = d.line == 1 ? at.col : d.column;
-        source_->diags.Error(at, std::atoi(d.code.c_str() + 1), d.message);
-      }
-      if (diags.empty()) source_->diags.Error(compile->loc, 2000, "the asm block does not assemble");
-      return nullptr;
-    }
-    bool pixel = (tokens[0] & 0xFFFF0000u) == 0xFFFF0000u;
-    return ShaderFromBytecode(std::move(tokens), pixel, compile->loc);
-  }
-  hlsl::Function* entry = hlsl::FindEntryPoint(source_->module, compile->op);
-  if (!entry) {
-    source_->diags.Error(compile->loc, 3004, "undeclared identifier '" + compile->op + "'");
-    return nullptr;
-  }
-  std::vector<DWORD> tokens;
-  if (!hlsl::CompileFunction(*source_, entry, compile->args, compile->profile, request_.flags, compile->loc, &tokens))
-    return nullptr;
-  bool known = false;
-  for (const std::string& n : functionNames_) known = known || n == entry->name;
-  if (!known) functionNames_.push_back(entry->name);
-  return ShaderFromBytecode(std::move(tokens), compile->profile[0] == 'p', compile->loc);
-}
-
-// Replaces the value names of a state (Linear, CCW, ...) by their numbers.
-static bool ResolveNames(Expr* e, ValueNames family, const std::string& state, hlsl::Module& m, hlsl::Diagnostics& d) {
-  if (!e) return true;
-  if (e->kind == ExprKind::StringLit && e->implicit) {
-    DWORD v;
-    if (!FindValueName(family, e->op, &v)) {
-      d.Error(e->loc, 3004, "'" + e->op + "' is not a value of state '" + state + "'");
+bool Effect::Inputs(PreshaderRun* run, std::string* error) {
+  for (const PreshaderInput& in : run->program->inputs) {
+    Param* p = TopParam(in.name);
+    if (p && p->type.IsObject()) p = nullptr;
+    if (!p && in.name.empty()) {
+      *error = "a preshader reads a parameter without a name";
       return false;
     }
-    e->kind = ExprKind::Literal;
-    e->type = m.Scalar(Base::Int);
-    e->number = static_cast<double>(v);
-    return true;
-  }
-  bool ok = true;
-  for (Expr* a : e->args) ok = ResolveNames(a, family, state, m, d) && ok;
-  return ok;
-}
-
-bool Effect::ResolveState(StateAssign* s, const std::string& name, int index, Expr* value, const hlsl::SourceLoc& loc,
-                          bool inSampler) {
-  hlsl::Diagnostics& diags = source_->diags;
-  s->info = FindState(name, inSampler);
-  if (!s->info) {
-    diags.Error(loc, 3004, "'" + name + "' is not a known " + (inSampler ? "sampler state" : "state"));
-    return false;
-  }
-  if (index >= 0 && !s->info->indexed) {
-    diags.Error(loc, 3004, "state '" + name + "' takes no index");
-    return false;
-  }
-  s->index = index < 0 ? 0 : index;
-  s->value = value;
-  if (!value) return false;
-  StateKind kind = s->info->kind;
-  if (kind == StateKind::VertexShader || kind == StateKind::PixelShader) {
-    bool pixel = kind == StateKind::PixelShader;
-    if (value->kind == ExprKind::Compile) {
-      bool isPixel = value->profile == "asm" ? value->type->base == Base::PixelShader : value->profile[0] == 'p';
-      if (isPixel != pixel) {
-        diags.Error(value->loc, 3020, "a " + value->profile + " shader cannot be the " + name);
-        return false;
-      }
-      s->shader = CompileShader(value);
-      return s->shader != nullptr;
-    }
-    if (value->kind == ExprKind::Literal && (value->op == "NULL" || value->number == 0)) {
-      s->null = true;
-      return true;
-    }
-    if (value->kind == ExprKind::VarRef) {
-      Param* p = ParamOfVariable(value->var);
-      if (p && p->shader && p->shader->pixel == pixel) {
-        s->object = p;
-        s->shader = p->shader;
-        return true;
-      }
-    }
-    if (value->kind == ExprKind::Index && value->args[0]->kind == ExprKind::VarRef) {
-      Param* array = ParamOfVariable(value->args[0]->var);
-      bool shaders = array && !array->elements.empty();
-      for (Param* e : shaders ? array->elements : std::vector<Param*>())
-        shaders = shaders && e->shader && e->shader->pixel == pixel;
-      if (shaders) {
-        for (Param* e : array->elements) s->choices.push_back(e->shader);
-        s->object = array;
-        s->value = value->args[1];
-        std::vector<float> index;
-        if (!Evaluate(s, &index) || index.size() != 1) {
-          diags.Error(value->args[1]->loc, 3020, "the index of '" + array->name + "' must be a scalar of constants and parameters");
-          return false;
-        }
-        s->isConst = hlsl::EvaluateConstant(source_->module, s->value, nullptr, &s->constant, nullptr);
-        s->shader = ChooseShader(s, index[0]);
-        return true;
-      }
-    }
-    diags.Error(value->loc, 3020, "'" + name + "' needs 'compile <profile> <function>(...)', a shader variable, an "
-                                  "element of an array of shaders or NULL");
-    return false;
-  }
-  if (kind == StateKind::Texture || kind == StateKind::SamplerBind) {
-    if (value->kind == ExprKind::Literal && (value->op == "NULL" || value->number == 0)) {
-      s->null = true;
-      return true;
-    }
-    Param* p = value->kind == ExprKind::VarRef ? ParamOfVariable(value->var) : nullptr;
-    bool ok = p && (kind == StateKind::Texture ? p->type->IsTexture() : p->type->IsSampler());
-    if (!ok) {
-      diags.Error(value->loc, 3020, "'" + name + "' needs a " + (kind == StateKind::Texture ? "texture" : "sampler") +
-                                        " parameter");
-      return false;
-    }
-    s->object = p;
-    return true;
-  }
-  if (!ResolveNames(value, s->info->values, name, source_->module, diags)) return false;
-  if (value->type && !value->type->IsNumeric() && value->kind != ExprKind::InitList) {
-    diags.Error(value->loc, 3020, "state '" + name + "' needs a numeric value, not '" + hlsl::TypeName(value->type) + "'");
-    return false;
-  }
-  s->isConst = hlsl::EvaluateConstant(source_->module, value, nullptr, &s->constant, nullptr);
-  if (!s->isConst) {
-    // It must at least evaluate with the parameters' current values.
-    std::vector<float> probe;
-    if (!Evaluate(s, &probe)) {
-      diags.Error(value->loc, 3020, "the value of state '" + name + "' cannot be evaluated from constants and parameters");
-      return false;
-    }
+    run->inputs.push_back(p);
   }
   return true;
 }
 
-void Effect::SetSkipConstants(const char* names) {
-  skipConstants_.clear();
-  std::string list = names ? names : "";
-  size_t at = 0;
-  while (at <= list.size()) {
-    size_t end = list.find(';', at);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(at, end - at);
-    size_t first = name.find_first_not_of(" \t\r\n"), last = name.find_last_not_of(" \t\r\n");
-    if (first != std::string::npos) skipConstants_.insert(name.substr(first, last - first + 1));
-    at = end + 1;
+bool Effect::MakeState(StateAssign* s, const StateDesc& d, std::string* error) {
+  s->info = StateOfOp(d.op);
+  if (!s->info) {
+    *error = "state " + std::to_string(d.op) + " is not a state";
+    return false;
   }
+  s->index = static_cast<int>(d.index);
+  StateKind kind = s->info->kind;
+  bool shaderState = kind == StateKind::VertexShader || kind == StateKind::PixelShader;
+  switch (d.kind) {
+    case ValueKind::Constant:
+      if (shaderState || kind == StateKind::Texture || kind == StateKind::SamplerBind) {
+        *error = std::string("state '") + s->info->name + "' has a number for its value";
+        return false;
+      }
+      s->isConst = true;
+      {
+        D3DXPARAMETER_TYPE t = d.type.type == D3DXPT_BOOL || d.type.type == D3DXPT_INT ? d.type.type : D3DXPT_FLOAT;
+        for (uint32_t w : d.words) s->constant.push_back(WordToFloat(w, t));
+      }
+      return true;
+    case ValueKind::Shader:
+      s->isConst = true;
+      s->null = d.shader < 0;
+      if (d.shader >= 0) {
+        s->shader = Shader(d.shader, error);
+        if (!s->shader) return false;
+        if (!shaderState || s->shader->pixel != (kind == StateKind::PixelShader)) {
+          *error = std::string("state '") + s->info->name + "' is given a shader it cannot take";
+          return false;
+        }
+      }
+      return true;
+    case ValueKind::Param: {
+      s->isConst = true;
+      Param* p = TopParam(d.param);
+      bool ok = p != nullptr;
+      if (ok && shaderState) ok = p->shader && p->shader->pixel == (kind == StateKind::PixelShader);
+      else if (ok && kind == StateKind::Texture) ok = p->type.IsTexture();
+      else if (ok && kind == StateKind::SamplerBind) ok = p->type.IsSampler();
+      else ok = false;
+      if (!ok) {
+        *error = std::string("state '") + s->info->name + "' names '" + d.param + "', which it cannot take";
+        return false;
+      }
+      s->object = p;
+      s->shader = p->shader;
+      return true;
+    }
+    case ValueKind::Expression:
+    case ValueKind::ArraySelect: {
+      if (!d.expression) {
+        *error = std::string("state '") + s->info->name + "' has no expression";
+        return false;
+      }
+      s->expression.program = d.expression;
+      if (!Inputs(&s->expression, error)) return false;
+      s->width = d.expression->outputRegisters * 4;
+      if (d.type.IsNumeric()) s->width = std::min<size_t>(s->width, d.type.Words());
+      if (d.kind == ValueKind::Expression) {
+        if (shaderState || kind == StateKind::Texture || kind == StateKind::SamplerBind) {
+          *error = std::string("state '") + s->info->name + "' has a number for its value";
+          return false;
+        }
+        return true;
+      }
+      Param* array = TopParam(d.param);
+      bool shaders = shaderState && array && !array->elements.empty();
+      for (Param* e : shaders ? array->elements : std::vector<Param*>())
+        shaders = shaders && e->shader && e->shader->pixel == (kind == StateKind::PixelShader);
+      if (!shaders) {
+        *error = std::string("state '") + s->info->name + "' picks from '" + d.param + "', which is not an array of its shaders";
+        return false;
+      }
+      for (Param* e : array->elements) s->choices.push_back(e->shader);
+      s->object = array;
+      s->width = 1;
+      std::vector<float> index;
+      s->expression.Run(&index);
+      s->shader = ChooseShader(s, index.empty() ? 0.0f : index[0]);
+      return true;
+    }
+  }
+  return false;
 }
 
-bool Effect::Build(std::shared_ptr<hlsl::ParsedSource> source, const hlsl::SourceRequest& request) {
-  source_ = std::move(source);
-  request_ = request;
-  request_.include = nullptr;  // not kept beyond creation
-  hlsl::Module& m = source_->module;
-  // Parameters: every global that is not static.
-  for (hlsl::Variable* v : m.globals) {
-    if (v->storage & hlsl::kStatic) continue;
-    bool rowMajor = v->rowMajor >= 0 ? v->rowMajor == 1 : m.defaultRowMajor;
-    size_t words = static_cast<size_t>(hlsl::ScalarCount(v->type));
+bool Effect::Build(std::shared_ptr<const EffectDesc> desc, std::string* error) {
+  desc_ = std::move(desc);
+  shaders_.assign(desc_->shaders.size(), nullptr);
+  for (const ParamDesc& pd : desc_->params) {
     std::shared_ptr<Storage> storage;
     bool fresh = true;
-    if ((v->storage & hlsl::kShared) && pool_) {
-      storage = pool_->Shared(v->name, hlsl::TypeName(v->type), words, &fresh);
+    size_t words = pd.type.Words();
+    if ((pd.flags & D3DX_PARAMETER_SHARED) && pool_) {
+      storage = pool_->Shared(pd.type.name, TypeKey(pd.type), words, &fresh);
       if (!storage) {
-        source_->diags.Error(v->loc, 3020, "shared parameter '" + v->name + "' has another type in the pool");
-        continue;
+        *error = "shared parameter '" + pd.type.name + "' has another type in the pool";
+        return false;
       }
     } else {
       storage = std::make_shared<Storage>();
       storage->words.assign(words, 0);
     }
-    Param* p = MakeParam(v->name, v->semantic, v->type, rowMajor, storage, 0, nullptr);
-    p->var = v;
-    if (v->storage & hlsl::kShared) p->desc.Flags |= D3DX_PARAMETER_SHARED;
-    p->annotations = MakeAnnotations(v->annotations);
+    if (fresh) {
+      for (size_t i = 0; i < words && i < pd.words.size(); ++i) storage->words[i] = pd.words[i];
+      if (!pd.strings.empty()) storage->text = pd.strings[0];
+    }
+    Param* p = MakeParam(pd.type, storage, 0, nullptr);
+    if (pd.flags & D3DX_PARAMETER_SHARED) p->desc.Flags |= D3DX_PARAMETER_SHARED;
+    p->annotations = MakeAnnotations(pd.annotations);
     p->desc.Annotations = static_cast<UINT>(p->annotations.size());
     top_.push_back(p);
-    byVariable_[v] = p;
-    if (fresh && v->init) {
-      if (v->init->kind == ExprKind::StringLit) {
-        storage->text = v->init->op;
-      } else if (v->type->IsNumeric() || v->type->kind == Type::Array || v->type->kind == Type::Struct) {
-        std::vector<float> values;
-        if (hlsl::EvaluateConstant(m, v->init, nullptr, &values, nullptr)) StoreValues(storage.get(), 0, values, p->ScalarBase());
-        else if (v->init->kind != ExprKind::InitList || !v->samplerStates.empty())
-          source_->diags.Error(v->init->loc, 3011, "the initial value of '" + v->name + "' must be a constant");
-      }
-    }
-  }
-  // Skipped constants keep the registers their declarations bind them to, so
-  // that the program knows where to put them.
-  for (const std::string& name : skipConstants_) {
-    Param* p = nullptr;
-    for (Param* t : top_)
-      if (t->name == name) p = t;
-    if (!p) {
-      source_->diags.WarningNoLoc(3582, "'" + name + "' of the constants to skip is not a parameter of the effect");
-      continue;
-    }
-    if (p->var->registerIndex < 0 || p->var->registerKind != 'c')
-      source_->diags.Error(p->var->loc, 3581,
-                           "'" + name + "' is a constant to skip, so it must be bound to a register with register(c#)");
   }
   // Shader variables, then sampler states (they may name textures).
-  for (Param* p : top_) {
-    const hlsl::Variable* v = p->var;
-    if (!v->init) continue;
-    if (v->init->kind == ExprKind::Compile) p->shader = CompileShader(v->init);
-    // An array of shaders: one compile statement per element.
-    if (v->init->kind == ExprKind::InitList && !p->elements.empty())
-      for (size_t i = 0; i < p->elements.size() && i < v->init->args.size(); ++i)
-        if (v->init->args[i]->kind == ExprKind::Compile) p->elements[i]->shader = CompileShader(v->init->args[i]);
-  }
-  for (Param* p : top_) {
-    for (const hlsl::StateAssignment* a : p->var->samplerStates) {
-      states_.emplace_back();
-      StateAssign* s = &states_.back();
-      if (ResolveState(s, a->name, a->index, a->value, a->loc, true)) p->samplerStates.push_back(s);
+  for (size_t i = 0; i < desc_->params.size(); ++i) {
+    const ParamDesc& pd = desc_->params[i];
+    Param* p = top_[i];
+    for (size_t e = 0; e < pd.shaders.size(); ++e) {
+      if (pd.shaders[e] < 0) continue;
+      std::shared_ptr<ShaderObject> s = Shader(pd.shaders[e], error);
+      if (!s) return false;
+      (p->elements.empty() ? p : p->elements[std::min(e, p->elements.size() - 1)])->shader = s;
     }
   }
-  for (hlsl::Technique* t : m.techniques) {
-    techniques_.emplace_back();
-    TechniqueObject* to = &techniques_.back();
-    to->name = t->name;
-    to->annotations = MakeAnnotations(t->annotations);
-    for (hlsl::Pass* pass : t->passes) {
-      passes_.emplace_back();
-      PassObject* po = &passes_.back();
-      po->name = pass->name;
-      po->annotations = MakeAnnotations(pass->annotations);
-      for (const hlsl::StateAssignment* a : pass->states) {
+  for (size_t i = 0; i < desc_->params.size(); ++i) {
+    const ParamDesc& pd = desc_->params[i];
+    Param* p = top_[i];
+    for (size_t e = 0; e < pd.samplers.size(); ++e) {
+      Param* target = p->elements.empty() ? p : p->elements[std::min(e, p->elements.size() - 1)];
+      for (const StateDesc& sd : pd.samplers[e]) {
         states_.emplace_back();
         StateAssign* s = &states_.back();
-        if (!ResolveState(s, a->name, a->index, a->value, a->loc, false)) continue;
+        if (!MakeState(s, sd, error)) return false;
+        target->samplerStates.push_back(s);
+      }
+      if (target != p && e == 0) p->samplerStates = target->samplerStates;
+    }
+  }
+  for (const TechniqueDesc& t : desc_->techniques) {
+    techniques_.emplace_back();
+    TechniqueObject* to = &techniques_.back();
+    to->name = t.name;
+    to->annotations = MakeAnnotations(t.annotations);
+    for (const PassDesc& pass : t.passes) {
+      passes_.emplace_back();
+      PassObject* po = &passes_.back();
+      po->name = pass.name;
+      po->annotations = MakeAnnotations(pass.annotations);
+      for (const StateDesc& sd : pass.states) {
+        states_.emplace_back();
+        StateAssign* s = &states_.back();
+        if (!MakeState(s, sd, error)) return false;
         po->states.push_back(s);
-        if (s->info->kind == StateKind::VertexShader) po->vs = s->shader.get();
-        if (s->info->kind == StateKind::PixelShader) po->ps = s->shader.get();
+        if (s->info->kind == StateKind::VertexShader) po->vs = s->null ? nullptr : s->shader.get();
+        if (s->info->kind == StateKind::PixelShader) po->ps = s->null ? nullptr : s->shader.get();
       }
       to->passes.push_back(po);
     }
   }
+  functionNames_ = desc_->functions;
   if (!techniques_.empty()) current_ = &techniques_.front();
-  return !source_->diags.HasErrors();
+  return true;
 }
 
 }  // namespace winlin::fx

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/effect/states.h"
-#include "d3dx9/hlsl/compiler.h"
+#include "d3dx9/fx/description.h"
+#include "d3dx9/fx/preshader.h"
+#include "d3dx9/fx/state_table.h"
 
 namespace winlin::fx {
 
@@ -37,25 +38,27 @@ struct StateAssign;
 
 struct Param {
   std::string name, semantic;
-  const hlsl::Type* type = nullptr;
-  const hlsl::Variable* var = nullptr;  // top-level parameters
+  TypeDesc type;  // of this parameter, element or member
   D3DXPARAMETER_DESC desc{};
   std::shared_ptr<Storage> storage;
   size_t offset = 0;  // in words, for members and elements
   size_t count = 0;   // words
-  bool rowMajor = false;
   Param* parent = nullptr;
   std::vector<Param*> members, elements, annotations;
   // Samplers: their sampler_state; shader variables: their shader.
   std::vector<StateAssign*> samplerStates;
   std::shared_ptr<ShaderObject> shader;
   const Param* Root() const { return parent ? parent->Root() : this; }
-  hlsl::Base ScalarBase() const {
-    const hlsl::Type* t = type;
-    while (t->kind == hlsl::Type::Array) t = t->element;
-    return t->base;
+  // How the words of the value are read: FLOAT, INT or BOOL.
+  D3DXPARAMETER_TYPE ScalarType() const {
+    return type.type == D3DXPT_BOOL || type.type == D3DXPT_INT ? type.type : D3DXPT_FLOAT;
   }
+  bool IsString() const { return type.cls == D3DXPC_OBJECT && type.type == D3DXPT_STRING; }
 };
+
+// A word of a value as a float, by the value's scalar type.
+float WordToFloat(uint32_t w, D3DXPARAMETER_TYPE type);
+uint32_t FloatToWord(float f, D3DXPARAMETER_TYPE type);
 
 // Where a shader reads a parameter.
 struct Binding {
@@ -67,11 +70,25 @@ struct Binding {
   uint64_t uploaded = 0;  // storage version last sent
 };
 
+// A preshader with the parameters its inputs read.
+struct PreshaderRun {
+  std::shared_ptr<const Preshader> program;
+  std::vector<Param*> inputs;  // one per program input; null when not a parameter
+  // Evaluates it with the parameters' current values.
+  void Run(std::vector<float>* outputs) const;
+  uint64_t Version() const;  // changes when an input does
+};
+
 struct ShaderObject {
   std::vector<DWORD> tokens;
   bool pixel = false;
   IUnknown* object = nullptr;  // IDirect3DVertexShader9 or IDirect3DPixelShader9
   std::vector<Binding> bindings;
+  // The shader's preshader: constants computed from parameters before each
+  // draw; `written` the registers it sets.
+  std::unique_ptr<PreshaderRun> preshader;
+  std::vector<UINT> written;
+  uint64_t preshaderUploaded = 0;
   ShaderObject() = default;
   ShaderObject(const ShaderObject&) = delete;
   ~ShaderObject() {
@@ -82,9 +99,10 @@ struct ShaderObject {
 struct StateAssign {
   const StateInfo* info = nullptr;
   int index = 0;
-  hlsl::Expr* value = nullptr;
   bool isConst = false;
   std::vector<float> constant;  // value when isConst
+  PreshaderRun expression;      // the value (or the index into `choices`) otherwise
+  size_t width = 0;             // components of the expression's value
   Param* object = nullptr;      // texture, sampler or shader variable referenced
   std::shared_ptr<ShaderObject> shader;
   bool null = false;            // NULL shader or texture

@@ -7,27 +7,9 @@
 
 namespace winlin::fx {
 
-using hlsl::Base;
-
 namespace {
 
 D3DXHANDLE H(const void* p) { return reinterpret_cast<D3DXHANDLE>(p); }
-
-float WordToFloat(uint32_t w, Base base) {
-  if (base == Base::Bool) return w ? 1.0f : 0.0f;
-  if (base == Base::Int || base == Base::Uint) return static_cast<float>(static_cast<int32_t>(w));
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-
-uint32_t FloatToWord(float f, Base base) {
-  if (base == Base::Bool) return f != 0 ? 1u : 0u;
-  if (base == Base::Int || base == Base::Uint) return static_cast<uint32_t>(static_cast<int32_t>(f));
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
 
 }  // namespace
 
@@ -197,32 +179,32 @@ void Effect::Changed(Param* p) {
   if (begun_ && activePass_ && immediate_) CommitChanges();
 }
 
-HRESULT Effect::SetScalars(D3DXHANDLE h, const void* values, UINT count, Base from) {
+HRESULT Effect::SetScalars(D3DXHANDLE h, const void* values, UINT count, D3DXPARAMETER_TYPE from) {
   Param* p = FindParam(h);
   if (!p || !values || p->desc.Class == D3DXPC_OBJECT) return D3DERR_INVALIDCALL;
-  Base to = p->ScalarBase();
+  D3DXPARAMETER_TYPE to = p->ScalarType();
   UINT n = std::min<UINT>(count, static_cast<UINT>(p->count));
   const uint32_t* in = static_cast<const uint32_t*>(values);
   for (UINT i = 0; i < n; ++i) {
     float f = WordToFloat(in[i], from);
     uint32_t w = from == to ? in[i] : FloatToWord(f, to);
-    if (to == Base::Bool) w = in[i] != 0 && (from != Base::Float || f != 0) ? 1u : 0u;
+    if (to == D3DXPT_BOOL) w = in[i] != 0 && (from != D3DXPT_FLOAT || f != 0) ? 1u : 0u;
     p->storage->words[p->offset + i] = w;
   }
   Changed(p);
   return D3D_OK;
 }
 
-HRESULT Effect::GetScalars(D3DXHANDLE h, void* values, UINT count, Base to) {
+HRESULT Effect::GetScalars(D3DXHANDLE h, void* values, UINT count, D3DXPARAMETER_TYPE to) {
   Param* p = FindParam(h);
   if (!p || !values || p->desc.Class == D3DXPC_OBJECT) return D3DERR_INVALIDCALL;
-  Base from = p->ScalarBase();
+  D3DXPARAMETER_TYPE from = p->ScalarType();
   UINT n = std::min<UINT>(count, static_cast<UINT>(p->count));
   uint32_t* out = static_cast<uint32_t*>(values);
   for (UINT i = 0; i < n; ++i) {
     uint32_t w = p->storage->words[p->offset + i];
     out[i] = from == to ? w : FloatToWord(WordToFloat(w, from), to);
-    if (to == Base::Bool) out[i] = WordToFloat(w, from) != 0 ? 1u : 0u;
+    if (to == D3DXPT_BOOL) out[i] = WordToFloat(w, from) != 0 ? 1u : 0u;
   }
   return D3D_OK;
 }
@@ -230,14 +212,14 @@ HRESULT Effect::GetScalars(D3DXHANDLE h, void* values, UINT count, Base to) {
 STDMETHODIMP Effect::SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) {
   Param* p = FindParam(h);
   if (!p || !data) return D3DERR_INVALIDCALL;
-  if (p->type->IsTexture()) {
+  if (p->type.IsTexture()) {
     if (bytes < sizeof(void*)) return D3DERR_INVALIDCALL;
     IDirect3DBaseTexture9* t;
     std::memcpy(&t, data, sizeof t);
     return SetTexture(h, t);
   }
   if (p->desc.Class == D3DXPC_OBJECT) {
-    if (p->type->base == Base::String && bytes >= sizeof(char*)) {
+    if (p->IsString() && bytes >= sizeof(char*)) {
       const char* s;
       std::memcpy(&s, data, sizeof s);
       return SetString(h, s);
@@ -253,7 +235,7 @@ STDMETHODIMP Effect::SetValue(D3DXHANDLE h, LPCVOID data, UINT bytes) {
 STDMETHODIMP Effect::GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) {
   Param* p = FindParam(h);
   if (!p || !data) return D3DERR_INVALIDCALL;
-  if (p->type->IsTexture()) {
+  if (p->type.IsTexture()) {
     IDirect3DBaseTexture9* t = nullptr;
     HRESULT hr = GetTexture(h, &t);
     if (FAILED(hr) || bytes < sizeof t) return D3DERR_INVALIDCALL;
@@ -261,7 +243,7 @@ STDMETHODIMP Effect::GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) {
     return D3D_OK;
   }
   if (p->desc.Class == D3DXPC_OBJECT) {
-    if (p->type->base == Base::String && bytes >= sizeof(char*)) {
+    if (p->IsString() && bytes >= sizeof(char*)) {
       const char* s = p->storage->text.c_str();
       std::memcpy(data, &s, sizeof s);
       return D3D_OK;
@@ -273,18 +255,18 @@ STDMETHODIMP Effect::GetValue(D3DXHANDLE h, LPVOID data, UINT bytes) {
   return D3D_OK;
 }
 
-STDMETHODIMP Effect::SetBool(D3DXHANDLE h, BOOL b) { return SetScalars(h, &b, 1, Base::Bool); }
-STDMETHODIMP Effect::GetBool(D3DXHANDLE h, BOOL* b) { return GetScalars(h, b, 1, Base::Bool); }
-STDMETHODIMP Effect::SetBoolArray(D3DXHANDLE h, const BOOL* b, UINT n) { return SetScalars(h, b, n, Base::Bool); }
-STDMETHODIMP Effect::GetBoolArray(D3DXHANDLE h, BOOL* b, UINT n) { return GetScalars(h, b, n, Base::Bool); }
-STDMETHODIMP Effect::SetInt(D3DXHANDLE h, INT n) { return SetScalars(h, &n, 1, Base::Int); }
-STDMETHODIMP Effect::GetInt(D3DXHANDLE h, INT* n) { return GetScalars(h, n, 1, Base::Int); }
-STDMETHODIMP Effect::SetIntArray(D3DXHANDLE h, const INT* n, UINT c) { return SetScalars(h, n, c, Base::Int); }
-STDMETHODIMP Effect::GetIntArray(D3DXHANDLE h, INT* n, UINT c) { return GetScalars(h, n, c, Base::Int); }
-STDMETHODIMP Effect::SetFloat(D3DXHANDLE h, FLOAT f) { return SetScalars(h, &f, 1, Base::Float); }
-STDMETHODIMP Effect::GetFloat(D3DXHANDLE h, FLOAT* f) { return GetScalars(h, f, 1, Base::Float); }
-STDMETHODIMP Effect::SetFloatArray(D3DXHANDLE h, const FLOAT* f, UINT c) { return SetScalars(h, f, c, Base::Float); }
-STDMETHODIMP Effect::GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT c) { return GetScalars(h, f, c, Base::Float); }
+STDMETHODIMP Effect::SetBool(D3DXHANDLE h, BOOL b) { return SetScalars(h, &b, 1, D3DXPT_BOOL); }
+STDMETHODIMP Effect::GetBool(D3DXHANDLE h, BOOL* b) { return GetScalars(h, b, 1, D3DXPT_BOOL); }
+STDMETHODIMP Effect::SetBoolArray(D3DXHANDLE h, const BOOL* b, UINT n) { return SetScalars(h, b, n, D3DXPT_BOOL); }
+STDMETHODIMP Effect::GetBoolArray(D3DXHANDLE h, BOOL* b, UINT n) { return GetScalars(h, b, n, D3DXPT_BOOL); }
+STDMETHODIMP Effect::SetInt(D3DXHANDLE h, INT n) { return SetScalars(h, &n, 1, D3DXPT_INT); }
+STDMETHODIMP Effect::GetInt(D3DXHANDLE h, INT* n) { return GetScalars(h, n, 1, D3DXPT_INT); }
+STDMETHODIMP Effect::SetIntArray(D3DXHANDLE h, const INT* n, UINT c) { return SetScalars(h, n, c, D3DXPT_INT); }
+STDMETHODIMP Effect::GetIntArray(D3DXHANDLE h, INT* n, UINT c) { return GetScalars(h, n, c, D3DXPT_INT); }
+STDMETHODIMP Effect::SetFloat(D3DXHANDLE h, FLOAT f) { return SetScalars(h, &f, 1, D3DXPT_FLOAT); }
+STDMETHODIMP Effect::GetFloat(D3DXHANDLE h, FLOAT* f) { return GetScalars(h, f, 1, D3DXPT_FLOAT); }
+STDMETHODIMP Effect::SetFloatArray(D3DXHANDLE h, const FLOAT* f, UINT c) { return SetScalars(h, f, c, D3DXPT_FLOAT); }
+STDMETHODIMP Effect::GetFloatArray(D3DXHANDLE h, FLOAT* f, UINT c) { return GetScalars(h, f, c, D3DXPT_FLOAT); }
 
 STDMETHODIMP Effect::SetVector(D3DXHANDLE h, const D3DXVECTOR4* v) { return SetVectorArray(h, v, 1); }
 STDMETHODIMP Effect::GetVector(D3DXHANDLE h, D3DXVECTOR4* v) { return GetVectorArray(h, v, 1); }
@@ -298,7 +280,7 @@ STDMETHODIMP Effect::SetVectorArray(D3DXHANDLE h, const D3DXVECTOR4* v, UINT cou
   std::vector<float> flat;
   for (UINT i = 0; i < count; ++i)
     for (size_t k = 0; k < per && k < 4; ++k) flat.push_back(reinterpret_cast<const float*>(&v[i])[k]);
-  return SetScalars(h, flat.data(), static_cast<UINT>(flat.size()), Base::Float);
+  return SetScalars(h, flat.data(), static_cast<UINT>(flat.size()), D3DXPT_FLOAT);
 }
 
 STDMETHODIMP Effect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) {
@@ -306,7 +288,7 @@ STDMETHODIMP Effect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) {
   if (!p || !v || p->desc.Class == D3DXPC_OBJECT || p->desc.Class == D3DXPC_STRUCT) return D3DERR_INVALIDCALL;
   size_t per = p->elements.empty() ? p->count : p->elements[0]->count;
   std::vector<float> flat(p->count);
-  GetScalars(h, flat.data(), static_cast<UINT>(flat.size()), Base::Float);
+  GetScalars(h, flat.data(), static_cast<UINT>(flat.size()), D3DXPT_FLOAT);
   for (UINT i = 0; i < count; ++i) {
     float* out = reinterpret_cast<float*>(&v[i]);
     for (size_t k = 0; k < 4; ++k) {
@@ -320,24 +302,22 @@ STDMETHODIMP Effect::GetVectorArray(D3DXHANDLE h, D3DXVECTOR4* v, UINT count) {
 HRESULT Effect::SetMatrices(D3DXHANDLE h, const D3DXMATRIX* m, UINT count, bool transpose) {
   Param* p = FindParam(h);
   if (!p || !m || p->desc.Class == D3DXPC_OBJECT || p->desc.Class == D3DXPC_STRUCT) return D3DERR_INVALIDCALL;
-  const hlsl::Type* t = p->type->kind == hlsl::Type::Array ? p->type->element : p->type;
-  int rows = t->rows, cols = t->cols;
+  int rows = static_cast<int>(p->type.rows), cols = static_cast<int>(p->type.cols);
   std::vector<float> flat;
   for (UINT i = 0; i < count; ++i) {
     const float* src = reinterpret_cast<const float*>(&m[i]);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) flat.push_back(transpose ? src[c * 4 + r] : src[r * 4 + c]);
   }
-  return SetScalars(h, flat.data(), static_cast<UINT>(flat.size()), Base::Float);
+  return SetScalars(h, flat.data(), static_cast<UINT>(flat.size()), D3DXPT_FLOAT);
 }
 
 HRESULT Effect::GetMatrices(D3DXHANDLE h, D3DXMATRIX* m, UINT count, bool transpose) {
   Param* p = FindParam(h);
   if (!p || !m || p->desc.Class == D3DXPC_OBJECT || p->desc.Class == D3DXPC_STRUCT) return D3DERR_INVALIDCALL;
-  const hlsl::Type* t = p->type->kind == hlsl::Type::Array ? p->type->element : p->type;
-  int rows = t->rows, cols = t->cols;
+  int rows = static_cast<int>(p->type.rows), cols = static_cast<int>(p->type.cols);
   std::vector<float> flat(p->count);
-  GetScalars(h, flat.data(), static_cast<UINT>(flat.size()), Base::Float);
+  GetScalars(h, flat.data(), static_cast<UINT>(flat.size()), D3DXPT_FLOAT);
   size_t at = 0;
   for (UINT i = 0; i < count; ++i) {
     float* out = reinterpret_cast<float*>(&m[i]);
@@ -400,7 +380,7 @@ STDMETHODIMP Effect::GetMatrixTransposePointerArray(D3DXHANDLE h, D3DXMATRIX** m
 
 STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR s) {
   Param* p = FindParam(h);
-  if (!p || !s || p->type->base != Base::String || p->type->kind != hlsl::Type::Object) return D3DERR_INVALIDCALL;
+  if (!p || !s || !p->IsString()) return D3DERR_INVALIDCALL;
   p->storage->text = s;
   Changed(p);
   return D3D_OK;
@@ -408,14 +388,14 @@ STDMETHODIMP Effect::SetString(D3DXHANDLE h, LPCSTR s) {
 
 STDMETHODIMP Effect::GetString(D3DXHANDLE h, LPCSTR* s) {
   Param* p = FindParam(h);
-  if (!p || !s || p->type->base != Base::String || p->type->kind != hlsl::Type::Object) return D3DERR_INVALIDCALL;
+  if (!p || !s || !p->IsString()) return D3DERR_INVALIDCALL;
   *s = p->storage->text.c_str();
   return D3D_OK;
 }
 
 STDMETHODIMP Effect::SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) {
   Param* p = FindParam(h);
-  if (!p || !p->type->IsTexture()) return D3DERR_INVALIDCALL;
+  if (!p || !p->type.IsTexture()) return D3DERR_INVALIDCALL;
   if (t) t->AddRef();
   if (p->storage->texture) p->storage->texture->Release();
   p->storage->texture = t;
@@ -425,7 +405,7 @@ STDMETHODIMP Effect::SetTexture(D3DXHANDLE h, IDirect3DBaseTexture9* t) {
 
 STDMETHODIMP Effect::GetTexture(D3DXHANDLE h, IDirect3DBaseTexture9** t) {
   Param* p = FindParam(h);
-  if (!p || !t || !p->type->IsTexture()) return D3DERR_INVALIDCALL;
+  if (!p || !t || !p->type.IsTexture()) return D3DERR_INVALIDCALL;
   *t = p->storage->texture;
   if (*t) (*t)->AddRef();
   return D3D_OK;

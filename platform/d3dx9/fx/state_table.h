@@ -1,9 +1,11 @@
-// The states a pass or a sampler_state block may assign: their names in
-// effect files, what they set on the device, and the names of their values.
+// The states a pass or a sampler_state block may assign: their numbers in
+// compiled effects, their names in effect files, what they set on the
+// device, and the names of their values.
 #pragma once
 
 #include <d3d9.h>
 
+#include <cstdint>
 #include <string>
 
 namespace winlin::fx {
@@ -21,6 +23,7 @@ enum class StateKind {
   Light,         // a member of D3DLIGHT9 (index = member)
   Material,      // a member of D3DMATERIAL9 (index = member)
   Fvf,
+  NPatchMode,
   VertexConstant,  // SetVertexShaderConstantF(n), index registers (0: the value's)
   PixelConstant,
   VertexConstantB,  // SetVertexShaderConstantB(n): one BOOL per value
@@ -32,7 +35,8 @@ enum class StateKind {
 // Families of value names (Linear, CCW, Max, ...).
 enum class ValueNames {
   None, Bool, ZBuffer, Fill, Shade, Blend, BlendOp, Cmp, Cull, Fog, StencilOp, MaterialSource, VertexBlend,
-  ColorWrite, Filter, Address, TextureOp, TextureArg, TexCoordIndex, TextureTransform, LightType, Wrap, Fvf
+  ColorWrite, Filter, Address, TextureOp, TextureArg, TexCoordIndex, TextureTransform, LightType, Wrap, Fvf,
+  PatchEdge, Degree
 };
 
 struct StateInfo {
@@ -40,12 +44,23 @@ struct StateInfo {
   StateKind kind;
   DWORD index;
   ValueNames values;
-  bool indexed;  // takes [n] (stage, light, transform)
+  bool indexed;  // takes [n] (stage, light, transform, register)
+  uint32_t op;   // the state's number in compiled effects
 };
+
+// The sampler states (AddressU ... DMapOffset) and the Texture of a
+// sampler_state block have these numbers; the Texture state of a pass too.
+constexpr uint32_t kOpTexture = 164;
+constexpr uint32_t kOpVertexShader = 146;
+constexpr uint32_t kOpPixelShader = 147;
+// The index compiled effects give the states inside a sampler_state block.
+constexpr uint32_t kSamplerBlockIndex = 256;
 
 // Looks up a state name (case-insensitive); null when unknown. `inSampler`
 // selects the names of sampler_state blocks.
 const StateInfo* FindState(const std::string& name, bool inSampler);
+// The state of a number of a compiled effect; null when there is none.
+const StateInfo* StateOfOp(uint32_t op);
 // The value of a value name for a state, or false.
 bool FindValueName(ValueNames family, const std::string& name, DWORD* value);
 
