@@ -104,11 +104,11 @@ bool ReadType(Reader& r, uint32_t offset, TypeDesc* t, int depth, size_t* end) {
   if (name) t->name = r.String(name, "a name");
   if (semantic) t->semantic = r.String(semantic, "a semantic");
   at += 20;
-  if (cls <= D3DXPC_MATRIX_COLUMNS || cls == D3DXPC_STRUCT) {
+  if (cls <= D3DXPC_MATRIX_COLUMNS) {
     uint32_t a = r.Word(at, "a type"), b = r.Word(at + 4, "a type");
     at += 8;
     if (!r.ok()) return false;
-    if (cls != D3DXPC_STRUCT && (a < 1 || a > 4 || b < 1 || b > 4)) {
+    if (a < 1 || a > 4 || b < 1 || b > 4) {
       r.Fail(at - 8, "a numeric type of " + std::to_string(b) + " x " + std::to_string(a) + " components");
       return false;
     }
@@ -120,10 +120,9 @@ bool ReadType(Reader& r, uint32_t offset, TypeDesc* t, int depth, size_t* end) {
       t->cls = static_cast<D3DXPARAMETER_CLASS>(cls), t->rows = b, t->cols = a;
     }
   } else {
-    t->cls = D3DXPC_OBJECT;
+    t->cls = static_cast<D3DXPARAMETER_CLASS>(cls);
   }
   if (cls == D3DXPC_STRUCT) {
-    t->rows = t->cols = 0;
     uint32_t members = r.Word(at, "a struct type");
     at += 4;
     if (!r.ok()) return false;
@@ -389,6 +388,7 @@ class EffectReader {
           s->param = std::string(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
         } else {
           s->kind = ValueKind::Expression;
+          s->words.clear();  // the value is the expression's
           s->expression = ReadExpression(start + 24, bytes, size);
         }
         resolved_.insert(s);

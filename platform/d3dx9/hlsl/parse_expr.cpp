@@ -93,7 +93,9 @@ Expr* Parser::ParseUnary() {
     // A cast: (type) expr, where type may carry array dimensions.
     size_t save = pos_;
     Next();
-    if (AtTypeStart()) {
+    // A variable named like a type ("texture Texture; ... (Texture)") is not one.
+    bool variable = Peek().kind == Tok::Identifier && FindVariable(Peek().text) != nullptr;
+    if (!variable && AtTypeStart()) {
       int rowMajor;
       uint32_t storage;
       const Type* type = ParseType(&rowMajor, &storage, true);
