@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
     winlin::fx::EffectSource source;
     source.text.assign(text.begin(), text.end());
     source.fileName = input;
-    source.defines = macros.data();
+    source.defines = defines;
     source.include = &includes;
     source.flags = flags;
     winlin::fx::EffectDesc desc;
@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
   } else if (target.size() >= 6 && (target.compare(0, 3, "vs_") == 0 || target.compare(0, 3, "ps_") == 0)) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
-    HRESULT hr = D3DXCompileShader(text.data(), static_cast<UINT>(text.size()), macros.data(), &includes,
-                                   entry.c_str(), target.c_str(), flags, &code, &errors, nullptr);
+    HRESULT hr = D3DXCompileShaderFromFileA(input.c_str(), macros.data(), &includes, entry.c_str(), target.c_str(),
+                                            flags, &code, &errors, nullptr);
     if (errors) {
       std::fputs(static_cast<const char*>(errors->GetBufferPointer()), stderr);
       errors->Release();

@@ -184,6 +184,20 @@ interface ID3DXEffect : public ID3DXBaseEffect {
 };
 typedef ID3DXEffect* LPD3DXEFFECT;
 
+DEFINE_GUID(IID_ID3DXEffectCompiler, 0x51b8a949, 0x1a31, 0x47e6, 0xbe, 0xa0, 0x4b, 0x30, 0xdb, 0x53, 0xf1, 0xe0);
+
+// An effect source with its parameters, compiled on request into an effect
+// binary or into the shader of one of its functions; parameters marked
+// literal are compiled into the shaders as constants.
+interface ID3DXEffectCompiler : public ID3DXBaseEffect {
+  STDMETHOD(SetLiteral)(D3DXHANDLE hParameter, BOOL Literal) PURE;
+  STDMETHOD(GetLiteral)(D3DXHANDLE hParameter, BOOL* pLiteral) PURE;
+  STDMETHOD(CompileEffect)(DWORD Flags, LPD3DXBUFFER* ppEffect, LPD3DXBUFFER* ppErrorMsgs) PURE;
+  STDMETHOD(CompileShader)(D3DXHANDLE hFunction, LPCSTR pTarget, DWORD Flags, LPD3DXBUFFER* ppShader,
+                           LPD3DXBUFFER* ppErrorMsgs, LPD3DXCONSTANTTABLE* ppConstantTable) PURE;
+};
+typedef ID3DXEffectCompiler* LPD3DXEFFECTCOMPILER;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -205,6 +219,30 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSr
                                            LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
 #define D3DXCreateEffectFromFileEx D3DXCreateEffectFromFileExA
+// Resources are the program's own (the module handle is not looked at): an
+// RCDATA resource of its resource script holding the source or a binary.
+HRESULT WINAPI D3DXCreateEffectFromResourceA(IDirect3DDevice9* pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                             const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
+                                             LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                             LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromResourceExA(IDirect3DDevice9* pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                               const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                               LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                               LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+#define D3DXCreateEffectFromResource D3DXCreateEffectFromResourceA
+#define D3DXCreateEffectFromResourceEx D3DXCreateEffectFromResourceExA
+
+HRESULT WINAPI D3DXCreateEffectCompiler(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
+                                        LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTCOMPILER* ppCompiler,
+                                        LPD3DXBUFFER* ppParseErrors);
+HRESULT WINAPI D3DXCreateEffectCompilerFromFileA(LPCSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                                 DWORD Flags, LPD3DXEFFECTCOMPILER* ppCompiler,
+                                                 LPD3DXBUFFER* ppParseErrors);
+HRESULT WINAPI D3DXCreateEffectCompilerFromResourceA(HMODULE hSrcModule, LPCSTR pSrcResource, const D3DXMACRO* pDefines,
+                                                     LPD3DXINCLUDE pInclude, DWORD Flags,
+                                                     LPD3DXEFFECTCOMPILER* ppCompiler, LPD3DXBUFFER* ppParseErrors);
+#define D3DXCreateEffectCompilerFromFile D3DXCreateEffectCompilerFromFileA
+#define D3DXCreateEffectCompilerFromResource D3DXCreateEffectCompilerFromResourceA
 
 #ifdef __cplusplus
 }

@@ -9,7 +9,7 @@
 namespace winlin::fx {
 
 Effect::Effect(IDirect3DDevice9* device, EffectPool* pool) : device_(device), pool_(pool) {
-  device_->AddRef();
+  if (device_) device_->AddRef();
   if (pool_) pool_->AddRef();
 }
 
@@ -23,7 +23,7 @@ Effect::~Effect() {
   states_.clear();
   if (manager_) manager_->Release();
   if (pool_) pool_->Release();
-  device_->Release();
+  if (device_) device_->Release();
 }
 
 STDMETHODIMP Effect::QueryInterface(REFIID riid, void** out) {

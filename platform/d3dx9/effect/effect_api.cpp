@@ -12,6 +12,7 @@
 #include "d3dx9/fx/compile.h"
 #include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
+#include "win32/resources/resources.h"
 
 using namespace winlin;
 
@@ -42,7 +43,7 @@ HRESULT CreateEffect(IDirect3DDevice9* device, const std::string& text, const st
     fx::EffectSource source;
     source.text = text;
     source.fileName = fileName;
-    source.defines = defines;
+    source.defines = fx::MacroPairs(defines);
     source.include = include;
     source.flags = flags;
     source.skipConstants = fx::SplitNames(skipConstants);
@@ -104,6 +105,27 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* device, LPCSTR file
   // A missing file gives no error text, only the failure.
   if (!ReadFile(file, &text)) return D3DXERR_INVALIDDATA;
   return CreateEffect(device, text, file, defines, include, skipConstants, flags, pool, effect, errors);
+}
+
+// The program's own resources: an RCDATA resource of its resource script.
+HRESULT WINAPI D3DXCreateEffectFromResourceExA(IDirect3DDevice9* device, HMODULE module, LPCSTR resource,
+                                               const D3DXMACRO* defines, LPD3DXINCLUDE include, LPCSTR skipConstants,
+                                               DWORD flags, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect,
+                                               LPD3DXBUFFER* errors) {
+  if (errors) *errors = nullptr;
+  if (effect) *effect = nullptr;
+  if (!device || !resource || !effect) return D3DERR_INVALIDCALL;
+  const std::vector<uint8_t>* bytes = winlin::resources::FindRcData(resource);
+  if (!bytes) return D3DXERR_INVALIDDATA;
+  return CreateEffect(device, std::string(bytes->begin(), bytes->end()), "resource", defines, include, skipConstants,
+                      flags, pool, effect, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromResourceA(IDirect3DDevice9* device, HMODULE module, LPCSTR resource,
+                                             const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags,
+                                             LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+  return D3DXCreateEffectFromResourceExA(device, module, resource, defines, include, nullptr, flags, pool, effect,
+                                         errors);
 }
 
 HRESULT WINAPI D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR file, const D3DXMACRO* defines,

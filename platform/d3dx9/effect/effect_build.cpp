@@ -135,6 +135,13 @@ std::shared_ptr<ShaderObject> Effect::Shader(int index, std::string* error) {
     return nullptr;
   }
   if (shaders_[index]) return shaders_[index];
+  if (!device_) {  // an effect compiler's: descriptions only
+    auto shader = std::make_shared<ShaderObject>();
+    shader->tokens = desc_->shaders[index].tokens;
+    shader->pixel = desc_->shaders[index].pixel;
+    shaders_[index] = shader;
+    return shader;
+  }
   const ShaderDesc& d = desc_->shaders[index];
   auto shader = std::make_shared<ShaderObject>();
   shader->tokens = d.tokens;
@@ -315,7 +322,7 @@ bool Effect::Build(std::shared_ptr<const EffectDesc> desc, std::string* error) {
       if (!pd.strings.empty()) storage->text = pd.strings[0];
     }
     Param* p = MakeParam(pd.type, storage, 0, nullptr);
-    if (pd.flags & D3DX_PARAMETER_SHARED) p->desc.Flags |= D3DX_PARAMETER_SHARED;
+    p->desc.Flags |= pd.flags & (D3DX_PARAMETER_SHARED | D3DX_PARAMETER_LITERAL);
     p->annotations = MakeAnnotations(pd.annotations);
     p->desc.Annotations = static_cast<UINT>(p->annotations.size());
     top_.push_back(p);

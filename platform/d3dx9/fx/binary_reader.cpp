@@ -281,7 +281,7 @@ class EffectReader {
       r_.Fail(start, "parameter '" + p->type.name + "' has no type");
       return;
     }
-    p->flags = flags & D3DX_PARAMETER_SHARED;
+    p->flags = flags & (D3DX_PARAMETER_SHARED | D3DX_PARAMETER_LITERAL);
     ReadValue(p->type, value, p);
     ReadAnnotations(at, annotations, &p->annotations);
   }

@@ -450,6 +450,36 @@ class ExpressionCompiler {
   std::string why_;
 };
 
+// Literal parameters become static constants of their current values, so
+// that the shaders read them as numbers.
+void FoldLiterals(hlsl::Module& m, const std::map<std::string, std::vector<uint32_t>>& literals) {
+  for (hlsl::Variable* v : m.globals) {
+    auto it = literals.find(v->name);
+    if (it == literals.end() || (v->storage & hlsl::kStatic) || !v->type) continue;
+    bool ints = false, bools = false;
+    const Type* t = v->type;
+    while (t->kind == Type::Array) t = t->element;
+    ints = t->base == Base::Int || t->base == Base::Uint;
+    bools = t->base == Base::Bool;
+    Expr* list = m.New<Expr>();
+    list->kind = ExprKind::InitList;
+    list->type = v->type;
+    list->loc = v->loc;
+    for (uint32_t w : it->second) {
+      Expr* lit = m.New<Expr>();
+      lit->kind = ExprKind::Literal;
+      lit->loc = v->loc;
+      lit->type = m.Scalar(ints ? Base::Int : bools ? Base::Bool : Base::Float);
+      float f;
+      std::memcpy(&f, &w, 4);
+      lit->number = ints ? static_cast<double>(static_cast<int32_t>(w)) : bools ? (w ? 1.0 : 0.0) : f;
+      list->args.push_back(lit);
+    }
+    v->init = list;
+    v->storage |= hlsl::kStatic | hlsl::kConst;
+  }
+}
+
 class Builder {
  public:
   Builder(hlsl::ParsedSource& source, const EffectSource& request, EffectDesc* out)
@@ -700,6 +730,7 @@ bool Builder::Build() {
     types_[v] = p.type;
     out_->params.push_back(std::move(p));
   }
+  FoldLiterals(m_, request_.literals);
   // Skipped constants keep the registers their declarations bind them to, so
   // that the program knows where to put them.
   for (const std::string& name : request_.skipConstants) {
@@ -762,6 +793,36 @@ bool Builder::Build() {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> MacroPairs(const D3DXMACRO* defines) {
+  return hlsl::MacroList(defines);
+}
+
+bool CompileEffectFunction(const EffectSource& source, const std::string& function, const std::string& profile,
+                           std::vector<DWORD>* tokens, std::string* messages) {
+  hlsl::SourceRequest request;
+  request.text = source.text;
+  request.fileName = source.fileName;
+  request.defines = source.defines;
+  request.include = source.include;
+  request.flags = source.flags;
+  hlsl::ParsedSource parsed;
+  hlsl::ParseSource(request, &parsed);
+  bool ok = parsed.ok;
+  if (ok) {
+    FoldLiterals(parsed.module, source.literals);
+    hlsl::Function* entry = hlsl::FindEntryPoint(parsed.module, function);
+    if (!entry) {
+      parsed.diags.ErrorNoLoc(3501, "'" + function + "': entrypoint not found");
+      ok = false;
+    } else {
+      hlsl::SourceLoc at = entry->loc;
+      ok = hlsl::CompileFunction(parsed, entry, {}, profile, source.flags, at, tokens);
+    }
+  }
+  *messages = parsed.diags.Text();
+  return ok;
+}
+
 std::set<std::string> SplitNames(const char* names) {
   std::set<std::string> out;
   std::string list = names ? names : "";
@@ -782,12 +843,15 @@ bool CompileEffect(const EffectSource& source, EffectDesc* out, std::string* mes
   hlsl::SourceRequest request;
   request.text = source.text;
   request.fileName = source.fileName;
-  request.defines = hlsl::MacroList(source.defines);
+  request.defines = source.defines;
   request.include = source.include;
   request.flags = source.flags;
   hlsl::ParsedSource parsed;
   hlsl::ParseSource(request, &parsed);
   bool ok = parsed.ok && Builder(parsed, source, out).Build();
+  if (ok)
+    for (ParamDesc& p : out->params)
+      if (source.literals.count(p.type.name)) p.flags |= D3DX_PARAMETER_LITERAL;
   *messages = parsed.diags.Text();
   if (!ok) *out = EffectDesc{};
   return ok;

@@ -513,6 +513,7 @@ class Parser {
       if (Peek().kind == Tok::String) {
         Token file = Next();
         if (IsWord(type, "ICON")) out_->icons.push_back({name, file.text});
+        if (IsWord(type, "RCDATA")) out_->rcdata.push_back({name, file.text});
       } else if (IsBegin(Peek())) {
         SkipBlock();
       }

@@ -101,10 +101,12 @@ bool HasIcon(LPCSTR name) {
   return Find(&Script::icons, name) != nullptr;
 }
 
-const std::vector<uint8_t>* FindIconFile(LPCSTR name) {
+namespace {
+
+const std::vector<uint8_t>* FindFile(std::vector<std::pair<Script::Named, std::string>> Script::*list, LPCSTR name) {
   std::lock_guard<std::mutex> lock(State().mutex);
   const Script* script = nullptr;
-  const std::string* file = Find(&Script::icons, name, &script);
+  const std::string* file = Find(list, name, &script);
   if (!file) return nullptr;
   for (auto& e : State().embedded) {
     if (e.name != script->name) continue;
@@ -113,6 +115,11 @@ const std::vector<uint8_t>* FindIconFile(LPCSTR name) {
   }
   return nullptr;
 }
+
+}  // namespace
+
+const std::vector<uint8_t>* FindIconFile(LPCSTR name) { return FindFile(&Script::icons, name); }
+const std::vector<uint8_t>* FindRcData(LPCSTR name) { return FindFile(&Script::rcdata, name); }
 
 const std::string* FindString(UINT id) {
   std::lock_guard<std::mutex> lock(State().mutex);
