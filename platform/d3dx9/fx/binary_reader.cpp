@@ -134,6 +134,12 @@ bool ReadType(Reader& r, uint32_t offset, TypeDesc* t, int depth, size_t* end) {
       t->members.emplace_back();
       if (!ReadType(r, static_cast<uint32_t>(at - kBase), &t->members.back(), depth + 1, &at)) return false;
     }
+    // Each member is at most as many words as the effect has bytes, so
+    // these products cannot overflow before they are checked.
+    if (t->ElementWords() > r.size() || t->ElementWords() * t->Count() > r.size()) {
+      r.Fail(r.Data(offset), "a struct of more values than the effect has bytes");
+      return false;
+    }
   }
   if (end) *end = at;
   return r.ok();
@@ -158,6 +164,13 @@ void ReorderIn(const TypeDesc& t, const uint32_t* in, std::vector<uint32_t>* out
       out->insert(out->end(), src, src + per);
     }
   }
+}
+
+// The characters of a byte range up to its first zero.
+std::string Chars(const uint8_t* bytes, size_t size) {
+  if (!bytes || !size) return {};
+  const char* s = reinterpret_cast<const char*>(bytes);
+  return std::string(s, strnlen(s, size));
 }
 
 struct Object {
@@ -385,7 +398,7 @@ class EffectReader {
       case 1:  // a parameter's name (object states), an expression (numeric ones)
         if (s->type.IsObject()) {
           s->kind = ValueKind::Param;
-          s->param = std::string(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
+          s->param = Chars(bytes, size);
         } else {
           s->kind = ValueKind::Expression;
           s->words.clear();  // the value is the expression's
@@ -400,7 +413,7 @@ class EffectReader {
           return;
         }
         s->kind = ValueKind::ArraySelect;
-        s->param = std::string(reinterpret_cast<const char*>(bytes + 4), strnlen(reinterpret_cast<const char*>(bytes + 4), len));
+        s->param = Chars(bytes + 4, len);
         size_t skip = 4 + (size_t(len) + 3) / 4 * 4;
         if (skip > size) {
           r_.Fail(start + 24, "the selection has no expression");
@@ -458,8 +471,7 @@ class EffectReader {
       const Object& o = objects_[ref.id];
       if (p->type.type == D3DXPT_STRING) {
         p->strings.resize(p->type.Count());
-        p->strings[ref.element] =
-            std::string(reinterpret_cast<const char*>(o.bytes.data()), strnlen(reinterpret_cast<const char*>(o.bytes.data()), o.bytes.size()));
+        p->strings[ref.element] = Chars(o.bytes.data(), o.bytes.size());
       } else if (p->type.IsShader()) {
         p->shaders.resize(p->type.Count(), -1);
         if (o.has && !o.bytes.empty()) {

@@ -793,20 +793,28 @@ bool Builder::Build() {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> MacroPairs(const D3DXMACRO* defines) {
-  return hlsl::MacroList(defines);
-}
+namespace {
 
-bool CompileEffectFunction(const EffectSource& source, const std::string& function, const std::string& profile,
-                           std::vector<DWORD>* tokens, std::string* messages) {
+hlsl::SourceRequest Request(const EffectSource& source) {
   hlsl::SourceRequest request;
   request.text = source.text;
   request.fileName = source.fileName;
   request.defines = source.defines;
   request.include = source.include;
   request.flags = source.flags;
+  return request;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> MacroPairs(const D3DXMACRO* defines) {
+  return hlsl::MacroList(defines);
+}
+
+bool CompileEffectFunction(const EffectSource& source, const std::string& function, const std::string& profile,
+                           std::vector<DWORD>* tokens, std::string* messages) {
   hlsl::ParsedSource parsed;
-  hlsl::ParseSource(request, &parsed);
+  hlsl::ParseSource(Request(source), &parsed);
   bool ok = parsed.ok;
   if (ok) {
     FoldLiterals(parsed.module, source.literals);
@@ -840,14 +848,8 @@ std::set<std::string> SplitNames(const char* names) {
 
 bool CompileEffect(const EffectSource& source, EffectDesc* out, std::string* messages) {
   *out = EffectDesc{};
-  hlsl::SourceRequest request;
-  request.text = source.text;
-  request.fileName = source.fileName;
-  request.defines = source.defines;
-  request.include = source.include;
-  request.flags = source.flags;
   hlsl::ParsedSource parsed;
-  hlsl::ParseSource(request, &parsed);
+  hlsl::ParseSource(Request(source), &parsed);
   bool ok = parsed.ok && Builder(parsed, source, out).Build();
   if (ok)
     for (ParamDesc& p : out->params)

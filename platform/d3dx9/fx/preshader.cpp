@@ -12,6 +12,9 @@ namespace winlin::fx {
 namespace {
 
 constexpr DWORD kCommentOp = 0xFFFE;
+// Outputs and temporaries a program may have (components): far more than
+// the 256 constant registers of a shader.
+constexpr uint64_t kMaxComponents = 4096;
 constexpr DWORD kEndToken = 0x0000FFFF;
 
 std::string Hex(uint32_t v) {
@@ -151,13 +154,14 @@ bool CheckPreshader(Preshader* p, std::string* error) {
       switch (o.table) {
         case kTableLiteral: ok = !o.relative && end <= p->literals.size(); break;
         case kTableInput: ok = o.relative || end <= inputComps; break;
-        case kTableOutput: outputs = std::max<uint64_t>(outputs, (end + 3) / 4); ok = end < (1u << 20); break;
-        case kTableTemp: temps = std::max<uint64_t>(temps, (end + 3) / 4); ok = end < (1u << 20); break;
+        case kTableOutput: outputs = std::max<uint64_t>(outputs, (end + 3) / 4); ok = end <= kMaxComponents; break;
+        case kTableTemp: temps = std::max<uint64_t>(temps, (end + 3) / 4); ok = end <= kMaxComponents; break;
         default: ok = false;
       }
       if (o.relative) {
         ok = ok && checkIndex(o.indexTable, o.indexOffset) && o.indexTable != kTableOutput;
         if (o.indexTable == kTableTemp) temps = std::max(temps, o.indexOffset / 4 + 1);
+        ok = ok && o.indexOffset < kMaxComponents;
       }
       if (!ok) {
         *error = "instruction " + std::to_string(i) + " (" + PreshaderOpName(in.op) + ") names register " +

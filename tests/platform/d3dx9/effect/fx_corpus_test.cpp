@@ -13,11 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "d3d9/shader/writer.h"
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
+#include "state_device.h"
 #include "tests/platform/d3d9/test_device.h"
 
 namespace fxtest {
@@ -329,6 +332,87 @@ TEST_F(FxCorpus, EveryPassOfABinaryAndOfOurBinaryDrawsAsTheSourceDoesWithEverySh
       EXPECT_LE(differing, 0) << "pixels differ by up to " << worst;
       EXPECT_GT(drawn, 200) << "the pass draws the quad";
     }
+  }
+}
+
+// What identifies the function a shader was compiled from whatever the
+// compiler: the parameters it reads and the inputs it declares.
+std::set<std::string> Signature(const std::vector<DWORD>* tokens) {
+  std::set<std::string> out;
+  if (!tokens) return out;
+  size_t count = 0;
+  const DWORD* ctab = winlin::sh::FindConstantTable(tokens->data(), tokens->size(), &count);
+  winlin::sh::ConstantTableDesc table;
+  if (ctab && winlin::sh::DecodeConstantTable(ctab, count, &table))
+    for (const auto& c : table.constants) out.insert(c.name);
+  bool vertex = ((*tokens)[0] >> 16) == 0xFFFE;
+  for (size_t i = 1; i + 2 < tokens->size(); ++i) {
+    DWORD op = (*tokens)[i] & 0xFFFF;
+    if (op == 0xFFFE) {
+      i += (*tokens)[i] >> 16;
+    } else if (op == 0x1F && vertex) {
+      out.insert("dcl " + std::to_string((*tokens)[i + 1] & 0x1F) + "." + std::to_string(((*tokens)[i + 1] >> 16) & 0xF));
+      i += 2;
+    }
+  }
+  return out;
+}
+
+ID3DXEffect* OnDevice(IDirect3DDevice9* device, const void* bytes, size_t size) {
+  ID3DXEffect* e = nullptr;
+  EXPECT_EQ(D3DXCreateEffect(device, bytes, static_cast<UINT>(size), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+  return e;
+}
+
+TEST(FxCorpusStates, EveryPassSetsTheStatesAndPicksTheFunctionsItsSourceDoes) {
+  std::string dir = CorpusDir();
+  if (dir.empty()) GTEST_SKIP() << "../shared/corpus/fx/fna-stock is not there";
+  for (const char* name : kEffects) {
+    SCOPED_TRACE(name);
+    std::vector<char> bin = ReadBytes(dir + "/FXB/" + std::string(name) + ".fxb");
+    std::vector<char> src = ReadBytes(dir + "/HLSL/" + std::string(name) + ".fx");
+    StateDevice a, b;
+    ID3DXEffect* fromBinary = OnDevice(&a, bin.data(), bin.size());
+    ID3DXEffect* fromSource = nullptr;
+    ASSERT_EQ(D3DXCreateEffectFromFileA(&b, (dir + "/HLSL/" + name + ".fx").c_str(), nullptr, nullptr, 0, nullptr,
+                                        &fromSource, nullptr),
+              D3D_OK);
+    ASSERT_TRUE(fromBinary && fromSource);
+    D3DXPARAMETER_DESC indices{};
+    UINT choices = 1;
+    for (const char* n : {"VSIndices", "PSIndices"})
+      if (fromBinary->GetParameterDesc(n, &indices) == D3D_OK) choices = std::max(choices, indices.Elements);
+    for (UINT i = 0; i < choices; ++i) {
+      SCOPED_TRACE("ShaderIndex " + std::to_string(i));
+      for (ID3DXEffect* e : {fromBinary, fromSource}) {
+        e->SetInt("ShaderIndex", static_cast<int>(i));
+        UINT passes = 0;
+        e->Begin(&passes, 0);
+        e->BeginPass(0);
+      }
+      EXPECT_EQ(a.render, b.render);
+      EXPECT_EQ(a.sampler, b.sampler);
+      EXPECT_EQ(a.stage, b.stage);
+      // The same function: the same inputs, and every parameter the
+      // reference's shader reads (ours may keep a constant whose use the
+      // reference's optimiser removed).
+      for (bool pixel : {false, true}) {
+        std::set<std::string> ref = Signature(pixel ? a.PixelTokens() : a.VertexTokens());
+        std::set<std::string> ours = Signature(pixel ? b.PixelTokens() : b.VertexTokens());
+        for (const std::string& n : ref) EXPECT_TRUE(ours.count(n)) << (pixel ? "pixel" : "vertex") << " shader: " << n;
+        for (const std::string& n : ours) {
+          if (n.rfind("dcl ", 0) == 0) {
+            EXPECT_TRUE(ref.count(n)) << "vertex shader input " << n;
+          }
+        }
+      }
+      for (ID3DXEffect* e : {fromBinary, fromSource}) {
+        e->EndPass();
+        e->End();
+      }
+    }
+    fromBinary->Release();
+    fromSource->Release();
   }
 }
 
