@@ -3,7 +3,8 @@
 # (in build-fuzz/) and runs one of them, or all of them one after another.
 #
 #   tools/fuzz.sh TARGET [seconds]   one target (default 60 s)
-#   tools/fuzz.sh all [seconds]      every target, that long each
+#   tools/fuzz.sh all [seconds]      every target, that long each (FUZZ_PARALLEL at a
+#                                    time, default the cores up to 4)
 #   tools/fuzz.sh list               the targets' names
 #
 # Each run starts from the target's seeds (tests/fuzz/corpora.txt), its
@@ -70,10 +71,20 @@ run() {
 }
 
 if [ "$target" = all ]; then
+  # FUZZ_PARALLEL targets at a time (default: the cores, at most 4).
+  parallel="${FUZZ_PARALLEL:-$(nproc)}"
+  [ "$parallel" -gt 4 ] && parallel=4
+  running=0
+  for t in $targets; do
+    if [ "$running" -ge "$parallel" ]; then wait -n || true; running=$(( running - 1 )); fi
+    ( if run "$t" >"$dir/$t.log" 2>&1; then echo clean >"$dir/$t.result"; else echo FAILED >"$dir/$t.result"; fi ) &
+    running=$(( running + 1 ))
+  done
+  wait
   failed=()
   for t in $targets; do
-    result=clean
-    run "$t" >"$dir/$t.log" 2>&1 || { failed+=("$t"); result=FAILED; }
+    result=$(cat "$dir/$t.result" 2>/dev/null || echo FAILED)
+    [ "$result" = clean ] || failed+=("$t")
     echo "fuzz: $t: $(awk '/^stat::number_of_executed_units/ {print $2}' "$dir/$t.log") executions, $result ($dir/$t.log)"
   done
   if [ ${#failed[@]} -gt 0 ]; then

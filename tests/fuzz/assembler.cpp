@@ -15,16 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ID3DXBuffer* text = nullptr;
     D3DXDisassembleShader(tokens, FALSE, nullptr, &text);
     fuzz::Release(text);
-    IDirect3DDevice9* device = fuzz::Device();
-    if ((tokens[0] & 0xFFFF0000) == 0xFFFE0000) {
-      IDirect3DVertexShader9* vs = nullptr;
-      device->CreateVertexShader(tokens, &vs);
-      fuzz::Release(vs);
-    } else {
-      IDirect3DPixelShader9* ps = nullptr;
-      device->CreatePixelShader(tokens, &ps);
-      fuzz::Release(ps);
-    }
+    fuzz::CreateShader(tokens);
   }
   fuzz::Release(shader);
   fuzz::Release(errors);

@@ -43,14 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ID3DXBuffer* text = nullptr;
   D3DXDisassembleShader(code, FALSE, nullptr, &text);
   fuzz::Release(text);
-  if ((code[0] & 0xFFFF0000) == 0xFFFE0000) {
-    IDirect3DVertexShader9* vs = nullptr;
-    device->CreateVertexShader(code, &vs);
-    fuzz::Release(vs);
-  } else {
-    IDirect3DPixelShader9* ps = nullptr;
-    device->CreatePixelShader(code, &ps);
-    fuzz::Release(ps);
-  }
+  fuzz::CreateShader(code);
   return 0;
 }

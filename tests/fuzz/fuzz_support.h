@@ -74,6 +74,20 @@ void Release(T*& p) {
   p = nullptr;
 }
 
+// Create*Shader on the device for a token stream, by its version token.
+inline void CreateShader(const DWORD* tokens) {
+  IDirect3DDevice9* device = Device();
+  if ((tokens[0] & 0xFFFF0000) == 0xFFFE0000) {
+    IDirect3DVertexShader9* vs = nullptr;
+    device->CreateVertexShader(tokens, &vs);
+    Release(vs);
+  } else {
+    IDirect3DPixelShader9* ps = nullptr;
+    device->CreatePixelShader(tokens, &ps);
+    Release(ps);
+  }
+}
+
 // Bounds shared by the targets: inputs larger than this are passed over (the
 // formats' interesting structure fits well within it).
 constexpr size_t kMaxInput = 1 << 20;

@@ -5,7 +5,7 @@
 
 namespace {
 
-void UseShader(ID3DXBuffer* shader, bool vertex) {
+void UseShader(ID3DXBuffer* shader) {
   const DWORD* tokens = static_cast<const DWORD*>(shader->GetBufferPointer());
   ID3DXBuffer* text = nullptr;
   D3DXDisassembleShader(tokens, FALSE, nullptr, &text);
@@ -23,16 +23,7 @@ void UseShader(ID3DXBuffer* shader, bool vertex) {
     table->SetDefaults(fuzz::Device());
   }
   fuzz::Release(table);
-  IDirect3DDevice9* device = fuzz::Device();
-  if (vertex) {
-    IDirect3DVertexShader9* vs = nullptr;
-    device->CreateVertexShader(tokens, &vs);
-    fuzz::Release(vs);
-  } else {
-    IDirect3DPixelShader9* ps = nullptr;
-    device->CreatePixelShader(tokens, &ps);
-    fuzz::Release(ps);
-  }
+  fuzz::CreateShader(tokens);
 }
 
 }  // namespace
@@ -51,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (D3DXCompileShader(reinterpret_cast<const char*>(data + 1), UINT(size - 1), defines, &include, entry, profile,
                         flags, &shader, &errors, &table) == D3D_OK &&
       shader)
-    UseShader(shader, profile[0] == 'v');
+    UseShader(shader);
   fuzz::Release(shader);
   fuzz::Release(errors);
   fuzz::Release(table);
