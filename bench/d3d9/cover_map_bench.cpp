@@ -1,6 +1,6 @@
 // The cover-map workload through the device (the program's pass-1 shape)
-// beside the hand-written limit (in both its forms), on all cores and on 2
-// threads.
+// beside the hand-written limit (and the older forms of that loop), on all
+// cores and on 2 threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,21 +167,27 @@ void CoverMapDevice(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  auto limitRun = [&](bool pairs, std::vector<uint32_t>* out) {
+  auto timed = [](auto run) {
     auto start = std::chrono::steady_clock::now();
-    CoverMapLimit(MakeHeightMap(), threads, StepsToRun(), pairs, out);
+    run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  std::vector<uint32_t> pairLimit[8];
-  const double limitSeconds = limitRun(false, limit);
-  const double pairSeconds = limitRun(true, pairLimit);
+  std::vector<uint32_t> gatherLimit[8], pairLimit[8];
+  const std::vector<uint32_t> height = MakeHeightMap();
+  const double limitSeconds = timed([&] { CoverMapBest(height, threads, StepsToRun(), limit); });
+  const double gatherSeconds = timed([&] { CoverMapLimit(height, threads, StepsToRun(), false, gatherLimit); });
+  const double pairSeconds = timed([&] { CoverMapLimit(height, threads, StepsToRun(), true, pairLimit); });
   state.counters["threads"] = threads;
   state.counters["device_s"] = seconds;
   state.counters["limit_s"] = limitSeconds;
   state.counters["ratio"] = seconds / limitSeconds;
+  // The older forms of the loop, which read texels the device's way.
+  state.counters["limit_gather_s"] = gatherSeconds;
+  state.counters["ratio_gather"] = seconds / gatherSeconds;
   state.counters["limit_pairs_s"] = pairSeconds;
   state.counters["ratio_pairs"] = seconds / pairSeconds;
-  state.counters["max_diff"] = std::max(MaxDifference(maps, limit), MaxDifference(maps, pairLimit));
+  state.counters["max_diff"] = std::max({MaxDifference(maps, limit), MaxDifference(maps, gatherLimit),
+                                         MaxDifference(maps, pairLimit)});
 }
 
 }  // namespace
