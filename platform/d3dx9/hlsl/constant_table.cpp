@@ -7,6 +7,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "d3d9/shader/shader.h"
@@ -41,7 +42,9 @@ class ConstantTable final : public winlin::RefCounted<ID3DXConstantTable> {
     version_ = version;
     for (const sh::CtabConstant& c : table.constants) {
       Entry* e = Build(c.name, c.type, c.registerSet, c.registerIndex, c.registerCount);
+      if (!e) return false;
       e->defaults = c.defaultValue;
+      e->desc.DefaultValue = e->defaults.empty() ? nullptr : e->defaults.data();
       top_.push_back(e);
     }
     return true;
@@ -192,17 +195,21 @@ class ConstantTable final : public winlin::RefCounted<ID3DXConstantTable> {
   D3DXHANDLE Handle(Entry* e) const { return reinterpret_cast<D3DXHANDLE>(e); }
   Entry* Find(D3DXHANDLE h) {
     if (!h) return nullptr;
-    for (Entry& e : entries_)
-      if (reinterpret_cast<D3DXHANDLE>(&e) == h) return &e;
+    if (auto it = handles_.find(h); it != handles_.end()) return it->second;
     // A name also works as a handle.
     for (Entry* e : top_)
       if (e->name == h) return e;
     return nullptr;
   }
 
+  // The entry of a constant, with one entry for each of its array elements
+  // and struct members, recursively; null when the table would need more
+  // entries than kMaxEntries.
   Entry* Build(const std::string& name, const sh::CtabType& t, WORD set, WORD reg, WORD count) {
+    if (entries_.size() >= kMaxEntries) return nullptr;
     entries_.emplace_back();
     Entry* e = &entries_.back();
+    handles_[Handle(e)] = e;
     e->name = name;
     e->desc.Name = e->name.c_str();
     e->desc.RegisterSet = static_cast<D3DXREGISTER_SET>(set);
@@ -219,15 +226,20 @@ class ConstantTable final : public winlin::RefCounted<ID3DXConstantTable> {
       WORD per = static_cast<WORD>(std::max(1, count / t.elements));
       sh::CtabType one = t;
       one.elements = 1;
-      for (WORD i = 0; i < t.elements; ++i)
-        e->elements.push_back(Build(name, one, set, static_cast<WORD>(reg + i * per), per));
+      for (WORD i = 0; i < t.elements; ++i) {
+        Entry* element = Build(name, one, set, static_cast<WORD>(reg + i * per), per);
+        if (!element) return nullptr;
+        e->elements.push_back(element);
+      }
     }
     WORD at = reg;
     for (const auto& m : t.members) {
       WORD n = static_cast<WORD>(std::max<WORD>(1, static_cast<WORD>(m.type.typeClass == D3DXPC_MATRIX_ROWS ? m.type.rows * m.type.elements
                                                                : m.type.typeClass == D3DXPC_MATRIX_COLUMNS ? m.type.columns * m.type.elements
                                                                                                            : m.type.elements)));
-      e->members.push_back(Build(m.name, m.type, set, at, n));
+      Entry* member = Build(m.name, m.type, set, at, n);
+      if (!member) return nullptr;
+      e->members.push_back(member);
       at = static_cast<WORD>(at + n);
     }
     return e;
@@ -280,11 +292,16 @@ class ConstantTable final : public winlin::RefCounted<ID3DXConstantTable> {
     return SetFloats(d, e, f.data(), static_cast<UINT>(f.size()), false);
   }
 
+  // Elements times members, over the whole table: as many as the registers
+  // a register index can name, each constant taking at least one.
+  static constexpr size_t kMaxEntries = 65536;
+
   bool vertex_ = false;
   DWORD version_ = 0;
   std::string creator_;
   std::vector<uint8_t> raw_;
   std::deque<Entry> entries_;
+  std::unordered_map<D3DXHANDLE, Entry*> handles_;
   std::vector<Entry*> top_;
 };
 

@@ -195,10 +195,10 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
     const Level& source = image.levels[fromFile ? fileLevel : skip];
     if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
       hr = WriteSurfaceLevel(surface.p, source, failure);  // the file's own bits, not decoded again
-      if (SUCCEEDED(hr) && i + 1 < count) LevelColours(image, source, &previous);
+      if (SUCCEEDED(hr) && i + 1 < count) hr = LevelColours(image, source, &previous, failure);
     } else {
       Colours colours;
-      LevelColours(image, source, &colours);
+      if (hr = LevelColours(image, source, &colours, failure); FAILED(hr)) return hr;
       ApplyColorKey(&colours, a.colorKey);
       previous = Resample(colours, desc.Width, desc.Height, a.filter);
       Colours stored = previous;
@@ -238,6 +238,14 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs
                          : a.format;
   if (HRESULT hr = CheckRequirements(device, &width, &height, &levels, a.usage, &format, a.pool, failure); FAILED(hr))
     return hr;
+
+  // A picture that must be converted or scaled goes through colours: one
+  // too large for that fails before the texture is made.
+  const bool asStored = format == image.info.Format && width == top.width && height == top.height && !a.colorKey;
+  if (!asStored && uint64_t{top.width} * top.height > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY,
+                "a picture of " + std::to_string(top.width) + " x " + std::to_string(top.height) +
+                    " texels is too large to convert");
 
   ComRef<IDirect3DTexture9> texture;
   HRESULT hr = device->CreateTexture(width, height, levels, a.usage, format, a.pool, &texture.p, nullptr);

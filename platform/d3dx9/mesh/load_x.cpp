@@ -126,10 +126,8 @@ HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& 
   xfile::XDocument document;
   std::string message;
   HRESULT hr = xfile::ReadXFile(data, size, sourceName, &document, &message);
-  if (FAILED(hr)) {
-    Report(message);
-    return hr;
-  }
+  if (!message.empty()) Report(message);  // the failure, or a warning
+  if (FAILED(hr)) return hr;
   XGeometry g;
   uint32_t where = 0;
   bool isLine = true;

@@ -386,10 +386,8 @@ STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS option
   read.registered = &templates_;
   read.knownTemplates = false;
   HRESULT hr = ReadXFile(data, size, name, &document, &message, read);
-  if (FAILED(hr)) {
-    Report(message);
-    return hr;
-  }
+  if (!message.empty()) Report(message);  // the failure, or a warning
+  if (FAILED(hr)) return hr;
   EnumObject* e = new (std::nothrow) EnumObject(this, std::move(document));
   if (!e) return E_OUTOFMEMORY;
   *out = e;

@@ -328,20 +328,20 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
 TEST(ImageFiles, HugeClaimsInSmallFilesAreRejected) {
   std::vector<uint8_t> png = ReadFixture("rgb.png");
   // IHDR: width and height at 16 and 20, its CRC at 29 over bytes 12..28.
-  const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // 16384 x 16384
+  const uint8_t size[8] = {0, 0, 0x20, 0, 0, 0, 0x20, 0};  // 8192 x 8192, as large as a texture gets
   std::copy(size, size + 8, png.begin() + 16);
   const uint32_t crc = Crc32(&png[12], 17);
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
   Image image;
   Failure failure;
   EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), true, &image, &failure), S_OK);  // the header is valid
-  EXPECT_EQ(image.info.Width, 16384u);
+  EXPECT_EQ(image.info.Width, 8192u);
   EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), false, &image, &failure), D3DXERR_INVALIDDATA);
   EXPECT_NE(failure.message.find("far smaller"), std::string::npos) << failure.message;
 
   std::vector<uint8_t> tga(18, 0);
   tga[2] = 10;  // run-length true colour
-  tga[13] = tga[15] = 0x40;
+  tga[13] = tga[15] = 0x20;
   tga[16] = 32;
   tga.insert(tga.end(), {0xff, 1, 2, 3, 4});
   EXPECT_EQ(winlin::image::ReadImage(tga.data(), tga.size(), false, &image, &failure), D3DXERR_INVALIDDATA);

@@ -176,7 +176,10 @@ TEST(LoadMeshFromX, MeshWithoutMaterialsGetsOnePlainMaterialAndSixteenBitIndices
   ASSERT_EQ(l.materialCount, 1u);
   const D3DXMATERIAL* m = static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer());
   EXPECT_EQ(m[0].pTextureFilename, nullptr);
-  EXPECT_FLOAT_EQ(m[0].MatD3D.Diffuse.r, 1);
+  const D3DMATERIAL9& d = m[0].MatD3D;
+  EXPECT_EQ(std::vector<float>({d.Diffuse.r, d.Diffuse.g, d.Diffuse.b, d.Diffuse.a}),
+            (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(std::vector<float>({d.Ambient.r, d.Specular.g, d.Emissive.b, d.Power}), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(l.mesh->GetOptions() & D3DXMESH_32BIT, 0u);
   EXPECT_EQ(l.Indices(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
 }
