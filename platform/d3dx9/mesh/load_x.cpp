@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3dx9/mesh/adjacency.h"
+#include "d3dx9/mesh/load_x.h"
 #include "d3dx9/mesh/mesh.h"
 #include "d3dx9/mesh/x_mesh_builder.h"
 #include "d3dx9/xfile/xfile_api.h"
@@ -16,11 +17,11 @@
 
 namespace winlin::d3dx {
 
-namespace {
-
 void Report(const std::string& message) {
   OutputDebugStringA(("D3DX: " + xfile::PrintableText(message) + "\n").c_str());
 }
+
+namespace {
 
 template <typename T>
 void SafeRelease(T*& p) {
@@ -115,10 +116,6 @@ std::vector<uint8_t> InterleaveVertices(const XGeometry& g, UINT stride) {
 }
 
 }  // namespace
-
-HRESULT CreateLoadedMesh(const XGeometry& g, const std::string& sourceName, DWORD options, IDirect3DDevice9* device,
-                         LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut, LPD3DXBUFFER* effectsOut,
-                         DWORD* materialCount, LPD3DXMESH* meshOut);
 
 HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& sourceName, DWORD options,
                            IDirect3DDevice9* device, LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut,
