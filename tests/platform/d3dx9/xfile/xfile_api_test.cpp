@@ -224,3 +224,34 @@ TEST(XFileApi, ErrorCodesAndEnumerationOfDataObjects) {
   for (IUnknown* p : std::initializer_list<IUnknown*>{mesh, inner, e}) p->Release();
   file->Release();
 }
+
+// The templates a file declares become the file object's own once it
+// registers them from the file's enumeration: a second file may then use
+// them without declaring them.
+TEST(XFileApi, TemplatesOfOneFileServeTheNext) {
+  ID3DXFile* file = nullptr;
+  ASSERT_EQ(D3DXFileCreate(&file), S_OK);
+  const std::string declares =
+      "xof 0303txt 0032\ntemplate Pair { <11111111-2222-3333-4444-555555555555> DWORD a; FLOAT b; }\nPair P1 { 1; 2.5; }\n";
+  const std::string uses = "xof 0303txt 0032\nPair P2 { 3; 4.5; }\n";
+  D3DXF_FILELOADMEMORY memory = {declares.data(), declares.size()};
+  ID3DXFileEnumObject* first = nullptr;
+  ASSERT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &first), S_OK);
+  memory = {uses.data(), uses.size()};
+  ID3DXFileEnumObject* second = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &second), D3DXFERR_BADOBJECT);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file->RegisterEnumTemplates(nullptr), E_POINTER);
+  ASSERT_EQ(file->RegisterEnumTemplates(first), S_OK);
+  ASSERT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &second), S_OK);
+  ID3DXFileData* p2 = nullptr;
+  ASSERT_EQ(second->GetDataObjectByName("P2", &p2), S_OK);
+  SIZE_T size = 0;
+  const void* data = nullptr;
+  ASSERT_EQ(p2->Lock(&size, &data), S_OK);
+  ASSERT_EQ(size, 8u);
+  EXPECT_EQ(*static_cast<const DWORD*>(data), 3u);
+  p2->Unlock();
+  for (IUnknown* p : std::initializer_list<IUnknown*>{p2, second, first, file}) p->Release();
+}
