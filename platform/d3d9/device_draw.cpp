@@ -252,6 +252,32 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
   for (int& v : ps->inputVarying) v = -1;
   const PixelShader* shader = s.pixelShader.get();
   uint32_t samplers = 0;
+  auto find = [&](BYTE usage, BYTE index) {
+    for (size_t v = 0; v < semantics.size(); ++v)
+      if (semantics[v].usage == usage && semantics[v].usageIndex == index) return int(v);
+    return -1;
+  };
+  // Fog: not after ps_3_0 shaders. A table mode fogs by each pixel's
+  // depth, the eye distance w when the projection is a perspective one;
+  // else the vertices' factor (their fog mode's, a vertex shader's oFog,
+  // or the specular alpha) is interpolated.
+  if (rs[D3DRS_FOGENABLE] && !(shader && shader->program()->major >= 3)) {
+    ColorToFloats(rs[D3DRS_FOGCOLOR], ps->fogColor);
+    ps->fogStart = AsFloat(rs[D3DRS_FOGSTART]);
+    ps->fogEnd = AsFloat(rs[D3DRS_FOGEND]);
+    ps->fogDensity = AsFloat(rs[D3DRS_FOGDENSITY]);
+    DWORD table = rs[D3DRS_FOGTABLEMODE];
+    if (table == D3DFOG_EXP || table == D3DFOG_EXP2 || table == D3DFOG_LINEAR) {
+      ps->fogTableMode = table;
+      const D3DMATRIX& projection = s.transforms[kProjectionSlot];
+      ps->fogFromW = !pretransformed && !(projection._14 == 0 && projection._24 == 0 && projection._34 == 0 &&
+                                           projection._44 == 1);
+      ps->fog = true;
+    } else {
+      ps->fogVarying = find(D3DDECLUSAGE_FOG, 0);
+      ps->fog = ps->fogVarying >= 0;
+    }
+  }
   if (shader) {
     ps->shader = shader->program();
     std::vector<sh::OutputDecl> outputs;
@@ -267,11 +293,6 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
     for (const sh::SamplerDecl& d : ps->shader->samplers)
       if (d.index >= 0 && d.index < 16) samplers |= 1u << d.index;
   } else {
-    auto find = [&](BYTE usage, BYTE index) {
-      for (size_t v = 0; v < semantics.size(); ++v)
-        if (semantics[v].usage == usage && semantics[v].usageIndex == index) return int(v);
-      return -1;
-    };
     ps->diffuseVarying = find(D3DDECLUSAGE_COLOR, 0);
     ps->specularVarying = find(D3DDECLUSAGE_COLOR, 1);
     ps->specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
@@ -387,7 +408,25 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   job.source = &source;
   job.viewport = s.viewport;
   job.clipping = s.renderStates[D3DRS_CLIPPING] != 0;
-  job.pointSize = AsFloat(s.renderStates[D3DRS_POINTSIZE]);
+  const DWORD* rs = s.renderStates;
+  job.pointSize = AsFloat(rs[D3DRS_POINTSIZE]);
+  job.pointSizeMin = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
+  job.pointSizeMax = std::min(AsFloat(rs[D3DRS_POINTSIZE_MAX]), kMaxPointSize);
+  job.pointSprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+  job.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
+  job.pointScaleA = AsFloat(rs[D3DRS_POINTSCALE_A]);
+  job.pointScaleB = AsFloat(rs[D3DRS_POINTSCALE_B]);
+  job.pointScaleC = AsFloat(rs[D3DRS_POINTSCALE_C]);
+  job.fill = rs[D3DRS_FILLMODE];
+  // Fixed-function vertices carry a fog factor when fog is on without a
+  // table mode: by the vertex fog mode, else the specular alpha.
+  job.fog = rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+  job.fogVertexMode = rs[D3DRS_FOGVERTEXMODE];
+  job.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+  job.fogStart = AsFloat(rs[D3DRS_FOGSTART]);
+  job.fogEnd = AsFloat(rs[D3DRS_FOGEND]);
+  job.fogDensity = AsFloat(rs[D3DRS_FOGDENSITY]);
+  job.cull = rs[D3DRS_CULLMODE];
   job.pool = &raster_.pool();
   bool declaresPositionT = false;
   for (const D3DVERTEXELEMENT9& e : source.elements) declaresPositionT |= e.Usage == D3DDECLUSAGE_POSITIONT;

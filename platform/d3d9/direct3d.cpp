@@ -63,7 +63,9 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
                          D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                          D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
-                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS;
+                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
+                  D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG |
+                  D3DPRASTERCAPS_ZFOG;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
@@ -84,7 +86,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->GuardBandLeft = c->GuardBandTop = -8192.0f;
   c->GuardBandRight = c->GuardBandBottom = 8192.0f;
   c->StencilCaps = 0x1ff;  // every operation, two-sided
-  c->FVFCaps = 8;
+  c->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
   c->TextureOpCaps = 0x03ffffff & ~DWORD(D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
   c->MaxTextureBlendStages = 8;
   c->MaxSimultaneousTextures = 8;
@@ -92,7 +94,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
                             D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
   c->MaxActiveLights = 8;
   c->MaxUserClipPlanes = 6;
-  c->MaxPointSize = 64.0f;
+  c->MaxPointSize = kMaxPointSize;
   c->MaxPrimitiveCount = 0xfffff;
   c->MaxVertexIndex = 0xffffff;
   c->MaxStreams = 16;
