@@ -51,6 +51,7 @@ Device::~Device() {
   if (backBuffer_) backBuffer_->Unbind();
   if (autoDepth_) autoDepth_->Unbind();
   if (swapChain_) swapChain_->Unbind();
+  for (auto& [fvf, declaration] : fvfDeclarations_) declaration->Unbind();
   d3d_->Release();
 }
 
@@ -127,7 +128,11 @@ HRESULT Device::QueryInterface(REFIID riid, void** out) {
 ULONG Device::AddRef() { return ++refs_; }
 
 ULONG Device::Release() {
-  ULONG now = --refs_;
+  ULONG current = refs_.load();
+  do {
+    if (current == 0) return 0;
+  } while (!refs_.compare_exchange_weak(current, current - 1));
+  ULONG now = current - 1;
   if (now == 0) delete this;
   return now;
 }

@@ -6,6 +6,7 @@
 #include <d3d9.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,12 @@ class Device final : public IDirect3DDevice9 {
   // For the device's objects.
   void AcquireByChild(bool blocksReset);
   void ReleaseByChild(bool blocksReset);
+  // The counter of the occlusion query whose draws are being issued; an
+  // end (or a query's destruction) stops it if it is the current one.
+  void BeginOcclusion(std::shared_ptr<std::atomic<uint64_t>> samples) { occlusion_ = std::move(samples); }
+  void EndOcclusion(const std::shared_ptr<std::atomic<uint64_t>>& samples) {
+    if (samples && occlusion_ == samples) occlusion_.reset();
+  }
   // Runs queued rasterizer work that touches memory (or all, for null).
   void WaitForMemory(const SurfaceMemory* memory);
   const D3DPRESENT_PARAMETERS& presentParameters() const { return present_; }
@@ -252,9 +259,11 @@ class Device final : public IDirect3DDevice9 {
   FixedVertexState fixedVertex_;
   std::vector<VaryingSemantic> lastSemantics_;
   bool lastPretransformed_ = false;
+  std::map<DWORD, VertexDeclaration*> fvfDeclarations_;  // SetFVF's, each bound once by the device
   std::vector<D3DVERTEXELEMENT9> fvfElements_;
   DWORD fvfElementsFor_ = ~0u;
 
+  std::shared_ptr<std::atomic<uint64_t>> occlusion_;
   Rasterizer raster_;
 };
 

@@ -105,6 +105,9 @@ SamplerView MakeSamplerView(IDirect3DBaseTexture9* texture, const DWORD* states)
       for (const MemoryPtr& m : c->Chain(f)) view.levels.push_back(m);
     view.levelCount = int(c->levels());
     view.firstLevel = int(std::min<DWORD>(std::max(maxLevel, c->lod()), c->levels() - 1));
+    // A cube's faces end at their edges whatever the addressing: filtering
+    // never wraps round to the face's other side.
+    for (DWORD& mode : view.address) mode = D3DTADDRESS_CLAMP;
   }
   for (const MemoryPtr& m : view.levels) m->RefreshDecoded();
   return view;
@@ -499,6 +502,7 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
 
   command.state = pixelState_;
   command.constants = pixelConstants_;
+  command.samples = occlusion_;
   command.targets = CurrentTargets();
   raster_.Submit(std::move(command));
   FlushIfLarge();

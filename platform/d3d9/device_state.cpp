@@ -318,13 +318,23 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) { return GetBound(state_.declaration, decl); }
 
 HRESULT Device::SetFVF(DWORD fvf) {
+  // An FVF sets the declaration it stands for, one per FVF, kept by the device.
+  VertexDeclaration* implicit = nullptr;
   if (fvf) {
-    std::vector<D3DVERTEXELEMENT9> elements;
-    if (!DeclarationFromFvf(fvf, &elements)) return D3DERR_INVALIDCALL;
+    auto it = fvfDeclarations_.find(fvf);
+    if (it != fvfDeclarations_.end()) {
+      implicit = it->second;
+    } else {
+      std::vector<D3DVERTEXELEMENT9> elements;
+      if (!DeclarationFromFvf(fvf, &elements)) return D3DERR_INVALIDCALL;
+      implicit = new (std::nothrow) VertexDeclaration(this, std::move(elements), fvf, true);
+      if (!implicit) return E_OUTOFMEMORY;
+      fvfDeclarations_[fvf] = implicit;
+    }
   }
   DeviceState& t = target();
   t.fvf = fvf;
-  t.declaration = BoundRef<VertexDeclaration>();
+  t.declaration = BoundRef<VertexDeclaration>(implicit);
   if (StateMask* m = mask()) m->declaration = true;
   Dirty();
   return D3D_OK;

@@ -1,6 +1,7 @@
 #include "d3d9/direct3d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -369,3 +370,23 @@ extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
   if (version != D3D_SDK_VERSION && version != 31) return nullptr;
   return new (std::nothrow) winlin::d3d9::Direct3D();
 }
+
+namespace {
+std::atomic<int> perfEventLevel{0};
+}  // namespace
+
+extern "C" int WINAPI D3DPERF_BeginEvent(D3DCOLOR, LPCWSTR) { return perfEventLevel.fetch_add(1); }
+
+extern "C" int WINAPI D3DPERF_EndEvent(void) {
+  int level = perfEventLevel.load();
+  do {
+    if (level == 0) return -1;
+  } while (!perfEventLevel.compare_exchange_weak(level, level - 1));
+  return level - 1;
+}
+
+extern "C" void WINAPI D3DPERF_SetMarker(D3DCOLOR, LPCWSTR) {}
+extern "C" void WINAPI D3DPERF_SetRegion(D3DCOLOR, LPCWSTR) {}
+extern "C" BOOL WINAPI D3DPERF_QueryRepeatFrame(void) { return FALSE; }
+extern "C" void WINAPI D3DPERF_SetOptions(DWORD) {}
+extern "C" DWORD WINAPI D3DPERF_GetStatus(void) { return 0; }

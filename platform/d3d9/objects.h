@@ -2,6 +2,8 @@
 // the implicit swap chain and queries.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,8 @@ class VertexDeclaration final : public DeviceChild<IDirect3DVertexDeclaration9> 
 HRESULT ValidateDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>* out);
 // The declaration an FVF stands for; false for an invalid FVF.
 bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out);
+// The FVF a declaration stands for, or 0 when none gives exactly it.
+DWORD FvfFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements);
 // The vertex size an FVF stands for.
 UINT FvfStride(DWORD fvf);
 // Bytes of one element of a declaration type.
@@ -116,9 +120,16 @@ class SwapChain final : public DeviceChild<IDirect3DSwapChain9> {
   STDMETHODIMP GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) override;
 };
 
+// Queries: events, occlusion (the samples the draws between Issue(BEGIN)
+// and Issue(END) passed), timestamps (nanoseconds of a steady clock at the
+// Issue), their frequency and disjointness, the vertex cache's shape.
 class Query final : public DeviceChild<IDirect3DQuery9> {
  public:
   Query(Device* device, D3DQUERYTYPE type) : DeviceChild(device, false), type_(type) {}
+  ~Query() override;
+
+  // The types the device answers.
+  static bool Supported(D3DQUERYTYPE type);
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP_(D3DQUERYTYPE) GetType() override { return type_; }
@@ -129,6 +140,9 @@ class Query final : public DeviceChild<IDirect3DQuery9> {
  private:
   D3DQUERYTYPE type_;
   bool issued_ = false;
+  bool begun_ = false;
+  uint64_t timestamp_ = 0;
+  std::shared_ptr<std::atomic<uint64_t>> samples_;
 };
 
 }  // namespace winlin::d3d9

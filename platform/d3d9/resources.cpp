@@ -37,14 +37,18 @@ PrivateData::~PrivateData() {
 
 HRESULT PrivateData::Set(REFGUID guid, const void* data, DWORD size, DWORD flags) {
   if (!data && size) return D3DERR_INVALIDCALL;
-  Free(guid);
   Entry entry;
   if (flags & D3DSPD_IUNKNOWN) {
-    if (size != sizeof(IUnknown*)) return D3DERR_INVALIDCALL;
-    std::memcpy(&entry.object, data, sizeof(IUnknown*));
-    if (entry.object) entry.object->AddRef();
+    // The data is the interface pointer itself, held until replaced or freed.
+    if (size != sizeof(IUnknown*) || !data) return D3DERR_INVALIDCALL;
+    entry.object = static_cast<IUnknown*>(const_cast<void*>(data));
+    entry.object->AddRef();
+    const BYTE* pointer = reinterpret_cast<const BYTE*>(&entry.object);
+    entry.bytes.assign(pointer, pointer + sizeof(IUnknown*));
+  } else {
+    entry.bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
   }
-  entry.bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+  Free(guid);
   entries_[guid] = std::move(entry);
   return D3D_OK;
 }
@@ -133,7 +137,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, CONST RECT* rect, DWORD flags)
     if (rect->left < 0 || rect->top < 0 || rect->right > LONG(desc_.Width) || rect->bottom > LONG(desc_.Height) ||
         rect->left >= rect->right || rect->top >= rect->bottom)
       return D3DERR_INVALIDCALL;
-    if (info.block && ((rect->left | rect->top) & 3)) return D3DERR_INVALIDCALL;
+    // Compressed formats lock whole blocks: the rectangle starts on one and
+    // ends on one or at the surface's edge.
+    if (info.block && (((rect->left | rect->top) & 3) || ((rect->right & 3) && rect->right != LONG(desc_.Width)) ||
+                       ((rect->bottom & 3) && rect->bottom != LONG(desc_.Height))))
+      return D3DERR_INVALIDCALL;
     left = rect->left;
     top = rect->top;
   }

@@ -6,6 +6,7 @@
 
 #include <d3d9.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -133,6 +134,8 @@ struct DrawCommand {
   std::vector<float> vertices;
   std::vector<uint32_t> indices;  // 3 per triangle, 2 per line, 1 per point
   bool noCull = false;  // lines and points drawn as quads are never culled
+  // An occlusion query's count of the samples that pass every test, or null.
+  std::shared_ptr<std::atomic<uint64_t>> samples;
   int Stride() const { return 4 + 4 * varyings; }
 };
 

@@ -91,6 +91,7 @@ struct DrawContext {
   bool writesDepth = false;
   bool needsDepth = true;  // the interpolated depth is tested or written
   bool needsZ = true;      // ... or read by table fog
+  uint64_t samples = 0;    // passed every test, for an occlusion query
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
@@ -388,6 +389,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     if (!coverage) return;
   }
 
+  if (dc.command.samples) dc.samples += uint64_t(__builtin_popcount(coverage));
   uint32_t outputs = st.shader ? st.shader->colorOutputs : 1u;
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
@@ -868,8 +870,8 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
   dc.needsZ = dc.needsDepth || (st.fog && st.fogTableMode != D3DFOG_NONE);
-  // Fog goes after the shader, block by block.
-  dc.spans = st.shader && dc.earlyDepth && !st.fog && sh::CanRunShaderWide(*st.shader);
+  // Fog goes after the shader, and samples are counted, block by block.
+  dc.spans = st.shader && dc.earlyDepth && !st.fog && !command.samples && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
     thread_local SpanRows rows;
     dc.wideInputs = rows.inputs;
@@ -910,6 +912,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   }
   FlushBatch(dc);
   FlushWide(dc);
+  if (command.samples && dc.samples) command.samples->fetch_add(dc.samples, std::memory_order_relaxed);
 }
 
 void ClearTile(const ClearCommand& command, const TileRect& tile) {

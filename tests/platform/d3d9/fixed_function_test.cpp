@@ -338,3 +338,84 @@ TEST_F(FogTest, FogFromSpecularAlphaShadersAndTheirVersions) {
   ps2->Release();
   ps3->Release();
 }
+
+// Cube faces are read as if clamped, whatever the address mode: a linear
+// read at a face's edge does not wrap round to its other side.
+TEST_F(FixedFunctionTest, CubeMapsIgnoreWrapAtFaceEdges) {
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(device->CreateCubeTexture(2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr), D3D_OK);
+  for (int face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch);
+      row[0] = 0xffff0000;  // left column red, right column blue
+      row[1] = 0xff0000ff;
+    }
+    cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
+  }
+  device->SetTexture(0, cube);
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  // On the +x face, the direction (1, 0, 1) reads u = 0: its left edge.
+  struct Vertex {
+    float x, y, z, rhw;
+    float s, t, r;
+  } v[4] = {{0, 0, 0.5f, 1, 1, 0, 1}, {64, 0, 0.5f, 1, 1, 0, 1}, {0, 64, 0.5f, 1, 1, 0, 1}, {64, 64, 0.5f, 1, 1, 0, 1}};
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+  device->EndScene();
+  device->SetTexture(0, nullptr);
+  cube->Release();
+  EXPECT_EQ(Centre(), 0xff0000u);
+}
+
+// The most detailed level a sampler reads (D3DSAMP_MAXMIPLEVEL, the
+// texture's LOD) holds without a mip filter too.
+TEST_F(FixedFunctionTest, MaxMipLevelWithoutMipFilter) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  const uint32_t colours[3] = {0xffff0000, 0xff00ff00, 0xff0000ff};
+  for (UINT level = 0; level < 3; ++level) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+    UINT size = 4u >> level;
+    for (UINT y = 0; y < size; ++y)
+      for (UINT x = 0; x < size; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = colours[level];
+    texture->UnlockRect(level);
+  }
+  device->SetTexture(0, texture);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  struct Case {
+    DWORD filter, mipFilter, maxLevel, lod;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {D3DTEXF_POINT, D3DTEXF_NONE, 0, 0, 0xff0000},   {D3DTEXF_POINT, D3DTEXF_NONE, 1, 0, 0x00ff00},
+      {D3DTEXF_LINEAR, D3DTEXF_NONE, 2, 0, 0x0000ff},  {D3DTEXF_POINT, D3DTEXF_NONE, 0, 1, 0x00ff00},
+      {D3DTEXF_POINT, D3DTEXF_NONE, 1, 2, 0x0000ff},   {D3DTEXF_POINT, D3DTEXF_POINT, 1, 0, 0x00ff00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxLevel * 10 + c.lod);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+    device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, c.maxLevel);
+    texture->SetLOD(c.lod);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    DrawRect(0, 0, 64, 64, 0xffffffff);
+    device->EndScene();
+    EXPECT_EQ(Centre(), c.expected);
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
+}
