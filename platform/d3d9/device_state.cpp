@@ -282,8 +282,12 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 
 HRESULT Device::SetStreamSourceFreq(UINT stream, UINT setting) {
   if (stream >= UINT(kStreams)) return D3DERR_INVALIDCALL;
-  // Instancing is not supported: only the default frequency.
-  if (setting != 1) return D3DERR_INVALIDCALL;
+  // Instancing: the geometry's stream counts the instances, each stream of
+  // instance data advances once every divisor instances (never stream 0).
+  const UINT kinds = setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+  const UINT count = setting & ~UINT(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+  if (kinds == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA) || count == 0) return D3DERR_INVALIDCALL;
+  if (stream == 0 && kinds == D3DSTREAMSOURCE_INSTANCEDATA) return D3DERR_INVALIDCALL;
   target().streams[stream].frequency = setting;
   if (StateMask* m = mask()) m->streamFrequencies.set(stream);
   return D3D_OK;

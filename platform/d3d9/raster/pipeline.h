@@ -39,6 +39,12 @@ struct SamplerView {
   DWORD minFilter = D3DTEXF_POINT;
   DWORD mipFilter = D3DTEXF_NONE;
   float lodBias = 0.0f;
+  // Volumes: each level's slices are stacked in its memory, sliceRows
+  // rows of pixels apart.
+  struct VolumeLevel {
+    int height, depth, sliceRows;
+  };
+  std::vector<VolumeLevel> volume;
 };
 
 // One texture stage of the fixed-function pixel pipeline.

@@ -529,6 +529,20 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
     });
   }
 
+  if (job.shadeOnly) {
+    const D3DVIEWPORT9& vp = job.viewport;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+      float* v = clip.data() + size_t(i) * stride;
+      float rhw = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
+      v[0] = float(vp.X) + (v[0] * rhw + 1.0f) * float(vp.Width) * 0.5f;
+      v[1] = float(vp.Y) + (1.0f - v[1] * rhw) * float(vp.Height) * 0.5f;
+      v[2] = vp.MinZ + v[2] * rhw * (vp.MaxZ - vp.MinZ);
+      v[3] = rhw;
+    }
+    out->vertices = std::move(clip);
+    return D3D_OK;
+  }
+
   PrimitiveKind kind;
   std::vector<uint32_t> primitives;
   Assemble(job.type, job.primitiveCount, local, &primitives, &kind);

@@ -66,6 +66,10 @@ struct VertexJob {
   bool rangeFog = false;
   float fogStart = 0.0f, fogEnd = 1.0f, fogDensity = 1.0f;
 
+  // Only shade and project the vertices, in order (ProcessVertices): no
+  // primitives, no clipping.
+  bool shadeOnly = false;
+
   // Large draws shade and project their vertices on these threads (null:
   // this thread only), all reading the same job: shaderContext, its
   // constants and sampler must stay read-only while the stage runs.

@@ -419,3 +419,56 @@ TEST_F(FixedFunctionTest, MaxMipLevelWithoutMipFilter) {
   device->SetTexture(0, nullptr);
   texture->Release();
 }
+
+// Volume textures are read in three dimensions: the slice by w, blended
+// between slices by a linear filter.
+TEST_F(FixedFunctionTest, VolumeTexturesAreSampled) {
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP);
+  IDirect3DVolumeTexture9* volume = nullptr;
+  ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+  D3DLOCKED_BOX box;
+  ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch)[x] =
+            z ? 0xff0000ff : 0xffff0000;  // slice 0 red, slice 1 blue
+  volume->UnlockBox(0);
+  device->SetTexture(0, volume);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSW, D3DTADDRESS_CLAMP);
+  struct Case {
+    DWORD filter;
+    float w;
+    uint32_t expected;
+  };
+  const Case cases[] = {{D3DTEXF_POINT, 0.25f, 0xff0000},
+                        {D3DTEXF_POINT, 0.75f, 0x0000ff},
+                        {D3DTEXF_LINEAR, 0.5f, 0x800080},
+                        {D3DTEXF_LINEAR, 0.625f, 0x4000bf}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+    struct Vertex {
+      float x, y, z, rhw;
+      float s, t, r;
+    } v[4] = {{0, 0, 0.5f, 1, 0.5f, 0.5f, c.w},
+              {64, 0, 0.5f, 1, 0.5f, 0.5f, c.w},
+              {0, 64, 0.5f, 1, 0.5f, 0.5f, c.w},
+              {64, 64, 0.5f, 1, 0.5f, 0.5f, c.w}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0));
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    device->EndScene();
+    uint32_t centre = Centre();
+    EXPECT_NEAR(Channel(centre, 16), Channel(c.expected, 16), 2);
+    EXPECT_NEAR(Channel(centre, 0), Channel(c.expected, 0), 2);
+  }
+  device->SetTexture(0, nullptr);
+  volume->Release();
+}

@@ -257,3 +257,210 @@ TEST_F(DeviceTest, AlphaTestUsesTheClampedAlpha) {
   auto px = ReadTarget();
   EXPECT_EQ(Pixel(px, 4, 4), 0xffffffu);
 }
+
+// Instancing: the geometry once per instance (the count on stream 0), the
+// instance stream read at element instance / divisor.
+TEST_F(DeviceTest, InstancingRepeatsTheGeometryPerInstance) {
+  struct Corner {
+    float x, y, z, rhw;
+  };
+  struct Instance {
+    float dx;
+    D3DCOLOR color;
+  };
+  const Corner corners[4] = {{0, 0, 0.5f, 1}, {4, 0, 0.5f, 1}, {0, 4, 0.5f, 1}, {4, 4, 0.5f, 1}};
+  const Instance instances[2] = {{0, 0xffff0000}, {10, 0xff00ff00}};
+  const WORD indices[6] = {0, 1, 2, 2, 1, 3};
+  IDirect3DVertexBuffer9 *geometry = nullptr, *perInstance = nullptr;
+  IDirect3DIndexBuffer9* ib = nullptr;
+  void* p = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof corners, 0, 0, D3DPOOL_MANAGED, &geometry, nullptr), D3D_OK);
+  geometry->Lock(0, 0, &p, 0);
+  std::memcpy(p, corners, sizeof corners);
+  geometry->Unlock();
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof instances, 0, 0, D3DPOOL_MANAGED, &perInstance, nullptr), D3D_OK);
+  perInstance->Lock(0, 0, &p, 0);
+  std::memcpy(p, instances, sizeof instances);
+  perInstance->Unlock();
+  ASSERT_EQ(device->CreateIndexBuffer(sizeof indices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, nullptr), D3D_OK);
+  ib->Lock(0, 0, &p, 0);
+  std::memcpy(p, indices, sizeof indices);
+  ib->Unlock();
+  const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+                                        {1, 0, D3DDECLTYPE_FLOAT1, 0, D3DDECLUSAGE_TEXCOORD, 0},
+                                        {1, 4, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+                                        D3DDECL_END()};
+  IDirect3DVertexDeclaration9* decl = nullptr;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), D3D_OK);
+  // Clip space from pixels: x / 32 - 1, 1 - y / 32, moved by the instance's dx.
+  IDirect3DVertexShader9* vs = VertexShader(
+      "vs_3_0\n"
+      "def c0, 0.03125, -0.03125, -1, 1\n"
+      "dcl_position v0\n"
+      "dcl_texcoord v1\n"
+      "dcl_color v2\n"
+      "dcl_position o0\n"
+      "dcl_color o1\n"
+      "add r0.x, v0.x, v1.x\n"
+      "mad o0.x, r0.x, c0.x, c0.z\n"
+      "mad o0.y, v0.y, c0.y, c0.w\n"
+      "mov o0.zw, v0\n"
+      "mov o1, v2\n");
+  IDirect3DPixelShader9* ps = PixelShader("ps_3_0\ndcl_color v0\nmov oC0, v0\n");
+  EXPECT_EQ(device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INSTANCEDATA | 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->SetStreamSourceFreq(1, 0), D3DERR_INVALIDCALL);
+  ASSERT_EQ(device->SetStreamSourceFreq(0, D3DSTREAMSOURCE_INDEXEDDATA | 2), D3D_OK);
+  ASSERT_EQ(device->SetStreamSourceFreq(1, D3DSTREAMSOURCE_INSTANCEDATA | 1), D3D_OK);
+  UINT setting = 0;
+  device->GetStreamSourceFreq(0, &setting);
+  EXPECT_EQ(setting, D3DSTREAMSOURCE_INDEXEDDATA | 2u);
+  device->SetVertexDeclaration(decl);
+  device->SetVertexShader(vs);
+  device->SetPixelShader(ps);
+  device->SetStreamSource(0, geometry, 0, sizeof(Corner));
+  device->SetStreamSource(1, perInstance, 0, sizeof(Instance));
+  device->SetIndices(ib);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  device->EndScene();
+  auto px = ReadTarget();
+  EXPECT_EQ(Pixel(px, 2, 2), 0xff0000u);
+  EXPECT_EQ(Pixel(px, 12, 2), 0x00ff00u);
+  EXPECT_EQ(Pixel(px, 7, 2), 0u);
+  device->SetStreamSourceFreq(0, 1);
+  device->SetStreamSourceFreq(1, 1);
+  device->SetVertexShader(nullptr);
+  device->SetPixelShader(nullptr);
+  device->SetVertexDeclaration(nullptr);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  device->SetStreamSource(1, nullptr, 0, 0);
+  device->SetIndices(nullptr);
+  vs->Release();
+  ps->Release();
+  decl->Release();
+  geometry->Release();
+  perInstance->Release();
+  ib->Release();
+}
+
+// GDI draws into a surface between GetDC and ReleaseDC; meanwhile it is locked.
+TEST_F(DeviceTest, GetDcDrawsIntoTheSurface) {
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(16, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y) std::memset(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, 0x20, 64);
+  surface->UnlockRect();
+  HDC dc = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), D3D_OK);
+  ASSERT_NE(dc, nullptr);
+  HDC second = nullptr;
+  EXPECT_EQ(surface->GetDC(&second), D3DERR_INVALIDCALL);
+  EXPECT_EQ(surface->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0x20, 0x20, 0x20));  // what the surface held
+  SetPixel(dc, 5, 2, RGB(0x10, 0x80, 0xf0));
+  EXPECT_EQ(surface->ReleaseDC(dc), D3D_OK);
+  EXPECT_EQ(surface->ReleaseDC(dc), D3DERR_INVALIDCALL);
+  ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(locked.pBits) + 2 * locked.Pitch);
+  EXPECT_EQ(row[5] & 0xffffff, 0x1080f0u);
+  EXPECT_EQ(row[4] & 0xffffff, 0x202020u);
+  surface->UnlockRect();
+  surface->Release();
+  // Formats GDI cannot draw into refuse.
+  IDirect3DSurface9* alpha = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A32B32G32R32F, D3DPOOL_SYSTEMMEM, &alpha, nullptr), D3D_OK);
+  EXPECT_EQ(alpha->GetDC(&dc), D3DERR_INVALIDCALL);
+  alpha->Release();
+}
+
+// ProcessVertices writes the vertex stage's screen positions and colours
+// into a buffer of pretransformed vertices.
+TEST_F(DeviceTest, ProcessVerticesWritesScreenVertices) {
+  struct In {
+    float x, y, z;
+    D3DCOLOR color;
+  } in[3] = {{0, 0, 0.5f, 0xff102030}, {-1, 1, 0.25f, 0xff405060}, {0.5f, -0.5f, 1, 0xff708090}};
+  struct Out {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+  };
+  D3DMATRIX id{};
+  id._11 = id._22 = id._33 = id._44 = 1.0f;
+  device->SetTransform(D3DTS_WORLD, &id);
+  device->SetTransform(D3DTS_VIEW, &id);
+  device->SetTransform(D3DTS_PROJECTION, &id);
+  IDirect3DVertexBuffer9 *source = nullptr, *dest = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof in, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_SYSTEMMEM, &source, nullptr),
+            D3D_OK);
+  void* p = nullptr;
+  source->Lock(0, 0, &p, 0);
+  std::memcpy(p, in, sizeof in);
+  source->Unlock();
+  ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Out), 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_SYSTEMMEM, &dest,
+                                       nullptr),
+            D3D_OK);
+  device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  device->SetStreamSource(0, source, 0, sizeof(In));
+  EXPECT_EQ(device->ProcessVertices(0, 1, 4, dest, nullptr, 0), D3DERR_INVALIDCALL);  // past the end
+  ASSERT_EQ(device->ProcessVertices(1, 1, 2, dest, nullptr, 0), D3D_OK);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  Out* out = nullptr;
+  ASSERT_EQ(dest->Lock(0, 0, reinterpret_cast<void**>(&out), D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(out[0].color, 0u);  // untouched
+  EXPECT_FLOAT_EQ(out[1].x, 0.0f);
+  EXPECT_FLOAT_EQ(out[1].y, 0.0f);
+  EXPECT_FLOAT_EQ(out[1].z, 0.25f);
+  EXPECT_FLOAT_EQ(out[1].rhw, 1.0f);
+  EXPECT_EQ(out[1].color, 0xff405060u);
+  EXPECT_FLOAT_EQ(out[2].x, 48.0f);
+  EXPECT_FLOAT_EQ(out[2].y, 48.0f);
+  EXPECT_EQ(out[2].color, 0xff708090u);
+  dest->Unlock();
+  source->Release();
+  dest->Release();
+}
+
+// vs_3_0 reads textures bound to the vertex samplers.
+TEST_F(DeviceTest, VertexShadersReadTextures) {
+  EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_VERTEXTEXTURE, D3DRTYPE_TEXTURE,
+                                   D3DFMT_A32B32G32R32F),
+            D3D_OK);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  static_cast<uint32_t*>(locked.pBits)[0] = 0xff00ff00;
+  static_cast<uint32_t*>(locked.pBits)[1] = 0xffff0000;
+  texture->UnlockRect(0);
+  ASSERT_EQ(device->SetTexture(D3DVERTEXTEXTURESAMPLER0, texture), D3D_OK);
+  IDirect3DVertexShader9* vs = VertexShader(
+      "vs_3_0\n"
+      "def c0, 0.75, 0.5, 0, 0\n"
+      "dcl_position v0\n"
+      "dcl_2d s0\n"
+      "dcl_position o0\n"
+      "dcl_color o1\n"
+      "mov o0, v0\n"
+      "texldl o1, c0, s0\n");
+  IDirect3DPixelShader9* ps = PixelShader("ps_3_0\ndcl_color v0\nmov oC0, v0\n");
+  device->SetVertexShader(vs);
+  device->SetPixelShader(ps);
+  struct P {
+    float x, y, z;
+  } quad[4] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+  device->SetFVF(D3DFVF_XYZ);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+  device->EndScene();
+  device->SetVertexShader(nullptr);
+  device->SetPixelShader(nullptr);
+  device->SetTexture(D3DVERTEXTEXTURESAMPLER0, nullptr);
+  vs->Release();
+  ps->Release();
+  texture->Release();
+  auto px = ReadTarget();
+  EXPECT_EQ(Pixel(px, 32, 32), 0xff0000u);  // the texel at u = 0.75
+}
