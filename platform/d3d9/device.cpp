@@ -7,9 +7,11 @@
 #include <cstring>
 #include <thread>
 
+#include "d3d9/display.h"
 #include "d3d9/raster/texel.h"
 #include "d3d9/testing.h"
 #include "win32/kernel/log.h"
+#include "win32/user/present.h"
 
 namespace winlin::d3d9 {
 
@@ -263,7 +265,9 @@ void Device::DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height) 
   }
 }
 
-HRESULT Device::PresentFrame(CONST RECT*, CONST RECT*, HWND window) {
+HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) {
+  // Rectangles need a copying swap effect.
+  if ((source || dest) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
   UpdateLoss();
   if (needsReset_) return D3DERR_DEVICELOST;
   raster_.Flush();
@@ -271,7 +275,41 @@ HRESULT Device::PresentFrame(CONST RECT*, CONST RECT*, HWND window) {
   std::vector<uint32_t> pixels = BackBufferPixels(&width, &height);
   DrawCursor(pixels, width, height);
   HWND target = window ? window : (present_.hDeviceWindow ? present_.hDeviceWindow : focusWindow_);
-  PresentToWindow(target, pixels.data(), width, height, width * 4, !present_.Windowed);
+  // A full-screen image goes out through the gamma ramp.
+  std::vector<uint32_t> shown;
+  const std::vector<uint32_t>* out = &pixels;
+  if (!present_.Windowed && !IdentityRamp(gamma_)) {
+    shown = pixels;
+    for (uint32_t& p : shown)
+      p = 0xff000000u | uint32_t(gamma_.red[(p >> 16) & 255] >> 8) << 16 |
+          uint32_t(gamma_.green[(p >> 8) & 255] >> 8) << 8 | uint32_t(gamma_.blue[p & 255] >> 8);
+    out = &shown;
+  }
+  UINT clientWidth = 0, clientHeight = 0;
+  if ((source || dest) && WindowClientSize(target, &clientWidth, &clientHeight)) {
+    // The source rectangle of the back buffer stretched over the
+    // destination rectangle of the client area; the rest stays as it was.
+    RECT from = source ? *source : RECT{0, 0, LONG(width), LONG(height)};
+    RECT to = dest ? *dest : RECT{0, 0, LONG(clientWidth), LONG(clientHeight)};
+    if (from.left < 0 || from.top < 0 || from.right > LONG(width) || from.bottom > LONG(height) ||
+        from.left >= from.right || from.top >= from.bottom || to.left >= to.right || to.top >= to.bottom)
+      return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> client;
+    int shownWidth = 0, shownHeight = 0;
+    if (!winlin::ReadWindowClient(target, &client, &shownWidth, &shownHeight) || UINT(shownWidth) != clientWidth ||
+        UINT(shownHeight) != clientHeight)
+      client.assign(size_t(clientWidth) * clientHeight, 0);
+    for (LONG y = std::max<LONG>(0, to.top); y < std::min(LONG(clientHeight), to.bottom); ++y) {
+      LONG sy = from.top + (y - to.top) * (from.bottom - from.top) / (to.bottom - to.top);
+      for (LONG x = std::max<LONG>(0, to.left); x < std::min(LONG(clientWidth), to.right); ++x) {
+        LONG sx = from.left + (x - to.left) * (from.right - from.left) / (to.right - to.left);
+        client[size_t(y) * clientWidth + size_t(x)] = (*out)[size_t(sy) * width + size_t(sx)] | 0xff000000u;
+      }
+    }
+    PresentToWindow(target, client.data(), clientWidth, clientHeight, clientWidth * 4, false);
+  } else {
+    PresentToWindow(target, out->data(), width, height, width * 4, !present_.Windowed);
+  }
   frontBuffer_ = std::move(pixels);
   frontWidth_ = width;
   frontHeight_ = height;
@@ -311,6 +349,12 @@ HRESULT Device::GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) {
 HRESULT Device::SetDialogBoxMode(BOOL enable) {
   if (enable && !(present_.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)) return D3DERR_INVALIDCALL;
   return D3D_OK;
+}
+
+bool Device::IdentityRamp(const D3DGAMMARAMP& ramp) {
+  for (int i = 0; i < 256; ++i)
+    if ((ramp.red[i] >> 8) != i || (ramp.green[i] >> 8) != i || (ramp.blue[i] >> 8) != i) return false;
+  return true;
 }
 
 void Device::SetGammaRamp(UINT swapChain, DWORD, CONST D3DGAMMARAMP* ramp) {

@@ -202,6 +202,7 @@ class Device final : public IDirect3DDevice9 {
   void Dirty() { dirty_ = true; }
   void UpdateLoss();
   void DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height);
+  static bool IdentityRamp(const D3DGAMMARAMP& ramp);
   std::vector<uint32_t> BackBufferPixels(UINT* width, UINT* height);
 
   // Drawing (device_draw.cpp)

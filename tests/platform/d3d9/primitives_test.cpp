@@ -239,3 +239,79 @@ TEST_F(PrimitivesTest, PointSpritesReplaceTextureCoordinates) {
   device->SetTexture(0, nullptr);
   texture->Release();
 }
+
+// Transformed triangles end at the viewport's edges, at the near and far
+// planes and at the user clip planes (world space for fixed function,
+// clip space for shaders), and far outside stay whole.
+TEST_F(PrimitivesTest, ClippingToTheViewportAndThePlanes) {
+  D3DMATRIX id{};
+  id._11 = id._22 = id._33 = id._44 = 1.0f;
+  device->SetTransform(D3DTS_WORLD, &id);
+  device->SetTransform(D3DTS_VIEW, &id);
+  device->SetTransform(D3DTS_PROJECTION, &id);
+  struct Vertex {
+    float x, y, z;
+    D3DCOLOR color;
+  };
+  auto draw = [&](float extent, float z0, float z1) {
+    Vertex v[4] = {{-extent, extent, z0, 0xffffffff},
+                   {extent, extent, z0, 0xffffffff},
+                   {-extent, -extent, z1, 0xffffffff},
+                   {extent, -extent, z1, 0xffffffff}};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]), D3D_OK);
+    device->EndScene();
+    return Lit();
+  };
+  // A viewport of 16 x 16 at (8, 8): a quad twice its size fills it exactly.
+  D3DVIEWPORT9 vp{8, 8, 16, 16, 0, 1};
+  device->SetViewport(&vp);
+  EXPECT_EQ(draw(2, 0.5f, 0.5f), Square(8, 8, 16));
+  // Far outside the guard band: clipped, still exact.
+  EXPECT_EQ(draw(5000, 0.5f, 0.5f), Square(8, 8, 16));
+  vp = {0, 0, 64, 64, 0, 1};
+  device->SetViewport(&vp);
+  // From z = -1 at the top to z = 1 at the bottom: the near plane (z = 0)
+  // cuts it at the middle row.
+  PixelSet half;
+  for (int y = 32; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) half.insert({x, y});
+  EXPECT_EQ(draw(1, -1, 1), half);
+  // z from 0 to 2: the far plane (z = 1) keeps the top half.
+  PixelSet top;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) top.insert({x, y});
+  EXPECT_EQ(draw(1, 0, 2), top);
+
+  // A user plane keeps x >= 0.25 (world space): the right part, from
+  // pixel centre 40 on (x = 0.25 is at 40).
+  const float plane[4] = {1, 0, 0, -0.25f};
+  ASSERT_EQ(device->SetClipPlane(0, plane), D3D_OK);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+  PixelSet right;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 40; x < 64; ++x) right.insert({x, y});
+  EXPECT_EQ(draw(1, 0.5f, 0.5f), right);
+  // The same plane with a vertex shader is in clip space: the shader
+  // doubles x and y, so the plane cuts at world x = 0.125, clip x = 0.25.
+  IDirect3DVertexShader9* vs = VertexShader(
+      "vs_1_1\n"
+      "def c0, 2, 2, 1, 1\n"
+      "dcl_position v0\n"
+      "dcl_color v1\n"
+      "mul oPos, v0, c0\n"
+      "mov oD0, v1\n");
+  device->SetVertexShader(vs);
+  EXPECT_EQ(draw(0.5f, 0.5f, 0.5f), right);
+  device->SetVertexShader(nullptr);
+  vs->Release();
+  // Six planes, as the caps say; a seventh bit is ignored.
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  EXPECT_EQ(caps.MaxUserClipPlanes, 6u);
+  EXPECT_EQ(device->SetClipPlane(6, plane), D3DERR_INVALIDCALL);
+  device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  EXPECT_EQ(draw(1, 0.5f, 0.5f).size(), 64u * 64u);
+}
