@@ -214,8 +214,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
-std::vector<uint32_t> Device::BackBufferPixels(UINT* width, UINT* height) {
-  const SurfaceMemory& m = *backBuffer_->memory();
+std::vector<uint32_t> Device::SurfacePixels(const Surface& surface, UINT* width, UINT* height) {
+  const SurfaceMemory& m = *surface.memory();
   *width = m.width;
   *height = m.height;
   std::vector<uint32_t> pixels(size_t(m.width) * m.height);
@@ -265,30 +265,30 @@ void Device::DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height) 
   }
 }
 
-HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) {
-  // Rectangles need a copying swap effect.
-  if ((source || dest) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
-  UpdateLoss();
-  if (needsReset_) return D3DERR_DEVICELOST;
-  raster_.Flush();
-  UINT width, height;
-  std::vector<uint32_t> pixels = BackBufferPixels(&width, &height);
-  DrawCursor(pixels, width, height);
-  HWND target = window ? window : (present_.hDeviceWindow ? present_.hDeviceWindow : focusWindow_);
-  // A full-screen image goes out through the gamma ramp.
+namespace {
+
+bool IdentityRamp(const D3DGAMMARAMP& ramp) {
+  for (int i = 0; i < 256; ++i)
+    if ((ramp.red[i] >> 8) != i || (ramp.green[i] >> 8) != i || (ramp.blue[i] >> 8) != i) return false;
+  return true;
+}
+
+// Shows a frame in a window: through the gamma ramp in full screen, the
+// source rectangle over the destination one when there are rectangles.
+HRESULT ShowFrame(const std::vector<uint32_t>& pixels, UINT width, UINT height, const D3DPRESENT_PARAMETERS& pp,
+                  const D3DGAMMARAMP& gamma, CONST RECT* source, CONST RECT* dest, HWND target) {
   std::vector<uint32_t> shown;
   const std::vector<uint32_t>* out = &pixels;
-  if (!present_.Windowed && !IdentityRamp(gamma_)) {
+  if (!pp.Windowed && !IdentityRamp(gamma)) {
     shown = pixels;
     for (uint32_t& p : shown)
-      p = 0xff000000u | uint32_t(gamma_.red[(p >> 16) & 255] >> 8) << 16 |
-          uint32_t(gamma_.green[(p >> 8) & 255] >> 8) << 8 | uint32_t(gamma_.blue[p & 255] >> 8);
+      p = 0xff000000u | uint32_t(gamma.red[(p >> 16) & 255] >> 8) << 16 |
+          uint32_t(gamma.green[(p >> 8) & 255] >> 8) << 8 | uint32_t(gamma.blue[p & 255] >> 8);
     out = &shown;
   }
   UINT clientWidth = 0, clientHeight = 0;
   if ((source || dest) && WindowClientSize(target, &clientWidth, &clientHeight)) {
-    // The source rectangle of the back buffer stretched over the
-    // destination rectangle of the client area; the rest stays as it was.
+    // The rest of the client area stays as it was.
     RECT from = source ? *source : RECT{0, 0, LONG(width), LONG(height)};
     RECT to = dest ? *dest : RECT{0, 0, LONG(clientWidth), LONG(clientHeight)};
     if (from.left < 0 || from.top < 0 || from.right > LONG(width) || from.bottom > LONG(height) ||
@@ -308,8 +308,25 @@ HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) 
     }
     PresentToWindow(target, client.data(), clientWidth, clientHeight, clientWidth * 4, false);
   } else {
-    PresentToWindow(target, out->data(), width, height, width * 4, !present_.Windowed);
+    PresentToWindow(target, out->data(), width, height, width * 4, !pp.Windowed);
   }
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) {
+  // Rectangles need a copying swap effect.
+  if ((source || dest) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  UpdateLoss();
+  if (needsReset_) return D3DERR_DEVICELOST;
+  raster_.Flush();
+  UINT width, height;
+  std::vector<uint32_t> pixels = SurfacePixels(*backBuffer_, &width, &height);
+  DrawCursor(pixels, width, height);
+  HWND target = window ? window : (present_.hDeviceWindow ? present_.hDeviceWindow : focusWindow_);
+  HRESULT hr = ShowFrame(pixels, width, height, present_, gamma_, source, dest, target);
+  if (FAILED(hr)) return hr;
   frontBuffer_ = std::move(pixels);
   frontWidth_ = width;
   frontHeight_ = height;
@@ -334,6 +351,8 @@ HRESULT Device::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
+  if (swapChain > 0 && swapChain <= additionalChains_.size())
+    return additionalChains_[swapChain - 1]->GetBackBuffer(index, type, surface);
   if (swapChain != 0 || index >= present_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO)
     return D3DERR_INVALIDCALL;
   *surface = backBuffer_;
@@ -351,12 +370,6 @@ HRESULT Device::SetDialogBoxMode(BOOL enable) {
   return D3D_OK;
 }
 
-bool Device::IdentityRamp(const D3DGAMMARAMP& ramp) {
-  for (int i = 0; i < 256; ++i)
-    if ((ramp.red[i] >> 8) != i || (ramp.green[i] >> 8) != i || (ramp.blue[i] >> 8) != i) return false;
-  return true;
-}
-
 void Device::SetGammaRamp(UINT swapChain, DWORD, CONST D3DGAMMARAMP* ramp) {
   if (swapChain == 0 && ramp) gamma_ = *ramp;
 }
@@ -365,21 +378,63 @@ void Device::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) {
   if (swapChain == 0 && ramp) *ramp = gamma_;
 }
 
-HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** swapChain) {
-  if (swapChain) *swapChain = nullptr;
-  return D3DERR_NOTAVAILABLE;
+HRESULT Device::PresentSurface(const Surface& back, const D3DPRESENT_PARAMETERS& pp, CONST RECT* source,
+                               CONST RECT* dest, HWND window, std::vector<uint32_t>* front) {
+  if ((source || dest) && pp.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  UpdateLoss();
+  if (needsReset_) return D3DERR_DEVICELOST;
+  raster_.Flush();
+  UINT width, height;
+  std::vector<uint32_t> pixels = SurfacePixels(back, &width, &height);
+  HWND target = window ? window : focusWindow_;
+  HRESULT hr = ShowFrame(pixels, width, height, pp, gamma_, source, dest, target);
+  if (SUCCEEDED(hr)) *front = std::move(pixels);
+  return hr;
+}
+
+// Additional swap chains: windowed, each with its own back buffer, shown in
+// its own window (or the one Present names).
+HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters, IDirect3DSwapChain9** swapChain) {
+  if (!swapChain) return D3DERR_INVALIDCALL;
+  *swapChain = nullptr;
+  if (!parameters || !parameters->Windowed) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS pp = *parameters;
+  HRESULT hr = d3d_->ValidatePresentParameters(adapter_, type_, focusWindow_, &pp);
+  if (FAILED(hr)) return hr;
+  if (pp.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;  // a chain has no depth buffer of its own
+  const FormatInfo* info = FindFormat(pp.BackBufferFormat);
+  MemoryPtr color = info ? AllocateSurfaceMemory(*info, pp.BackBufferWidth, pp.BackBufferHeight) : nullptr;
+  if (!color) return D3DERR_OUTOFVIDEOMEMORY;
+  D3DSURFACE_DESC desc{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                       D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth, pp.BackBufferHeight};
+  auto* back = new (std::nothrow) Surface(this, true, desc, color, (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
+  if (!back) return E_OUTOFMEMORY;
+  auto* chain = new (std::nothrow) SwapChain(this, pp, back);
+  if (!chain) {
+    back->Unbind();
+    return E_OUTOFMEMORY;
+  }
+  additionalChains_.push_back(chain);
+  *parameters = pp;
+  *swapChain = chain;
+  return D3D_OK;
+}
+
+void Device::ForgetSwapChain(SwapChain* chain) {
+  additionalChains_.erase(std::remove(additionalChains_.begin(), additionalChains_.end(), chain),
+                          additionalChains_.end());
 }
 
 HRESULT Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
   if (!swapChain) return D3DERR_INVALIDCALL;
   *swapChain = nullptr;
-  if (index != 0) return D3DERR_INVALIDCALL;
-  *swapChain = swapChain_;
-  swapChain_->AddRef();
+  if (index > additionalChains_.size()) return D3DERR_INVALIDCALL;
+  *swapChain = index == 0 ? swapChain_ : additionalChains_[index - 1];
+  (*swapChain)->AddRef();
   return D3D_OK;
 }
 
-UINT Device::GetNumberOfSwapChains() { return 1; }
+UINT Device::GetNumberOfSwapChains() { return UINT(1 + additionalChains_.size()); }
 
 // ---------------------------------------------------------------------------
 // The device's own information

@@ -187,6 +187,11 @@ class Device final : public IDirect3DDevice9 {
   void ApplyStateBlock(const StateBlock& block);
   void CaptureStateBlock(StateBlock& block);
   HRESULT PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window);
+  // Shows a back buffer in a window (an additional swap chain's); the
+  // pixels shown are kept in *front.
+  HRESULT PresentSurface(const Surface& back, const D3DPRESENT_PARAMETERS& parameters, CONST RECT* source,
+                         CONST RECT* dest, HWND window, std::vector<uint32_t>* front);
+  void ForgetSwapChain(SwapChain* chain);
 
   // A testing hook: the device behaves as if its window lost the screen
   // (true) or got it back (false).
@@ -202,8 +207,7 @@ class Device final : public IDirect3DDevice9 {
   void Dirty() { dirty_ = true; }
   void UpdateLoss();
   void DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height);
-  static bool IdentityRamp(const D3DGAMMARAMP& ramp);
-  std::vector<uint32_t> BackBufferPixels(UINT* width, UINT* height);
+  std::vector<uint32_t> SurfacePixels(const Surface& surface, UINT* width, UINT* height);
 
   // Drawing (device_draw.cpp)
   HRESULT Draw(VertexJob& job, const VertexSource& source);
@@ -226,6 +230,7 @@ class Device final : public IDirect3DDevice9 {
 
   // Objects of the device itself: each holds one device reference (Bind).
   SwapChain* swapChain_ = nullptr;
+  std::vector<SwapChain*> additionalChains_;  // the program's; each removes itself
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   BoundRef<Surface> renderTargets_[kMaxRenderTargets];

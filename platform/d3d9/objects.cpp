@@ -197,14 +197,34 @@ HRESULT SwapChain::QueryInterface(REFIID riid, void** out) {
   return QueryChain(this, riid, out, {&IID_IDirect3DSwapChain9});
 }
 
-HRESULT SwapChain::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA*, DWORD) {
-  return device_->PresentFrame(source, dest, window);
+SwapChain::SwapChain(Device* device, const D3DPRESENT_PARAMETERS& parameters, Surface* backBuffer)
+    : DeviceChild(device, false, true), present_(parameters), backBuffer_(backBuffer) {}
+
+SwapChain::~SwapChain() {
+  if (!backBuffer_) return;
+  device_->ForgetSwapChain(this);
+  backBuffer_->Unbind();
 }
 
-HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* dest) { return device_->GetFrontBufferData(0, dest); }
+HRESULT SwapChain::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA*, DWORD) {
+  if (!backBuffer_) return device_->PresentFrame(source, dest, window);
+  HWND target = window ? window : present_.hDeviceWindow;
+  return device_->PresentSurface(*backBuffer_, present_, source, dest, target, &front_);
+}
+
+HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* dest) {
+  if (!backBuffer_) return device_->GetFrontBufferData(0, dest);
+  return D3DERR_INVALIDCALL;
+}
 
 HRESULT SwapChain::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) {
-  return device_->GetBackBuffer(0, index, type, surface);
+  if (!backBuffer_) return device_->GetBackBuffer(0, index, type, surface);
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (index >= std::max(1u, present_.BackBufferCount) || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+  *surface = backBuffer_;
+  backBuffer_->AddRef();
+  return D3D_OK;
 }
 
 HRESULT SwapChain::GetRasterStatus(D3DRASTER_STATUS* status) { return device_->GetRasterStatus(0, status); }
@@ -213,7 +233,7 @@ HRESULT SwapChain::GetDisplayMode(D3DDISPLAYMODE* mode) { return device_->GetDis
 
 HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
-  *parameters = device_->presentParameters();
+  *parameters = backBuffer_ ? present_ : device_->presentParameters();
   return D3D_OK;
 }
 

@@ -106,9 +106,16 @@ class StateBlock final : public DeviceChild<IDirect3DStateBlock9> {
   StateMask mask_;
 };
 
+class Surface;
+
+// The device's own swap chain (its methods are the device's for chain 0),
+// or an additional one with its own back buffer and window; an additional
+// chain holds up a Reset while the program has it.
 class SwapChain final : public DeviceChild<IDirect3DSwapChain9> {
  public:
   explicit SwapChain(Device* device) : DeviceChild(device, true) {}
+  SwapChain(Device* device, const D3DPRESENT_PARAMETERS& parameters, Surface* backBuffer);
+  ~SwapChain() override;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA* dirty,
@@ -118,6 +125,11 @@ class SwapChain final : public DeviceChild<IDirect3DSwapChain9> {
   STDMETHODIMP GetRasterStatus(D3DRASTER_STATUS* status) override;
   STDMETHODIMP GetDisplayMode(D3DDISPLAYMODE* mode) override;
   STDMETHODIMP GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) override;
+
+ private:
+  D3DPRESENT_PARAMETERS present_{};
+  Surface* backBuffer_ = nullptr;  // additional chains only; one device reference
+  std::vector<uint32_t> front_;
 };
 
 // Queries: events, occlusion (the samples the draws between Issue(BEGIN)

@@ -161,4 +161,50 @@ TEST_F(PresentTest, GammaRampAppliesInFullScreen) {
   }
 }
 
+// An additional swap chain has its own back buffer, shown in its own
+// window; while the program holds it, Reset fails.
+TEST_F(PresentTest, AdditionalSwapChainsPresentToTheirWindows) {
+  ASSERT_EQ(Create(TRUE, 64, 48), D3D_OK);
+  HWND other = MakeWindow(32, 16);
+  D3DPRESENT_PARAMETERS second{};
+  second.Windowed = TRUE;
+  second.SwapEffect = D3DSWAPEFFECT_COPY;
+  second.hDeviceWindow = other;
+  IDirect3DSwapChain9* chain = nullptr;
+  ASSERT_EQ(device->CreateAdditionalSwapChain(&second, &chain), D3D_OK);
+  EXPECT_EQ(second.BackBufferWidth, 32u);  // the window's client size
+  EXPECT_EQ(second.BackBufferHeight, 16u);
+  EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+  IDirect3DSwapChain9* got = nullptr;
+  ASSERT_EQ(device->GetSwapChain(1, &got), D3D_OK);
+  EXPECT_EQ(got, chain);
+  got->Release();
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc;
+  back->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 32u);
+  // Draw into it as a render target, then show it.
+  device->SetRenderTarget(0, back);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff112233, 1.0f, 0);
+  IDirect3DSurface9* main = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &main);
+  device->SetRenderTarget(0, main);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff445566, 1.0f, 0);
+  main->Release();
+  back->Release();
+  ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(ClientPixel(other, 10, 10), 0x112233u);
+  EXPECT_EQ(ClientPixel(window, 10, 10), 0x445566u);
+  EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(chain->Release(), 0u);
+  EXPECT_EQ(device->GetNumberOfSwapChains(), 1u);
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
+  D3DPRESENT_PARAMETERS fullscreen = second;
+  fullscreen.Windowed = FALSE;
+  EXPECT_EQ(device->CreateAdditionalSwapChain(&fullscreen, &chain), D3DERR_INVALIDCALL);
+  DestroyWindow(other);
+}
+
 }  // namespace
