@@ -369,8 +369,14 @@ bool Builder::LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, boo
   if (out->rel == RelKind::A0) return Fail(&ins, "inputs are indexed through aL only");
   out->file = File::Input;
   out->index = uint16_t(slot);
-  if (slot == kPsInPosition) prog_->usesPosition = true;
-  else if (slot == kPsInFace) prog_->usesFace = true;
+  if (slot == kPsInPosition) {
+    prog_->usesPosition = true;
+  } else if (slot == kPsInFace) {
+    // vFace is one value: every component the program reads is that value
+    // (only x is filled in when a pixel's inputs are set up).
+    prog_->usesFace = true;
+    for (uint8_t& c : out->swz) c = 0;
+  }
   else if (!vertex_ && out->rel == RelKind::None) {
     bool declared = false;
     for (const InputDecl& d : prog_->inputs) declared |= d.slot == slot;
