@@ -537,6 +537,16 @@ bool Builder::Lower(const Instruction& ins) {
     if (m.rel == RelKind::None && int(ins.src[1].index) + rows > limit) return Fail(&ins, "matrix rows out of range");
     if (m.file == File::Temp && ins.src[1].index + rows - 1 > maxTemp_) maxTemp_ = ins.src[1].index + rows - 1;
   }
+  // The float constants a run reads from the context (defined ones are
+  // inlined), so that a draw copies just those.
+  for (int i = 0; i < x.nsrc; ++i) {
+    const XSrc& src = x.src[i];
+    if (src.file != File::Const) continue;
+    const bool matrix = i == 1 && x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
+    const int rows = !matrix ? 1 : x.kernel == Kernel::M4x4 || x.kernel == Kernel::M3x4 ? 4 : x.kernel == Kernel::M3x2 ? 2 : 3;
+    const int reach = src.rel != RelKind::None ? limits_.consts : int(src.index) + rows;
+    if (reach > prog_->floatConstantsRead) prog_->floatConstantsRead = reach < limits_.consts ? reach : limits_.consts;
+  }
   if (x.kernel == Kernel::Label) {
     if (ins.src[0].regType != D3DSPR_LABEL) return Fail(&ins, "label needs l#");
     if (labels_.count(ins.src[0].index)) return Fail(&ins, "label l%d defined twice", ins.src[0].index);

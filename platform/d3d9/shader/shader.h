@@ -180,6 +180,9 @@ struct ShaderProgram {
   bool usesFace = false;     // pixel programs: vFace read (input slot kPsInFace)
   bool usesTexkill = false;
   uint32_t colorOutputs = 0;  // pixel programs: bit n = oCn written
+  // One past the highest float constant register a run reads from the
+  // context (matrix rows included; all of them when constants are indexed).
+  int floatConstantsRead = 0;
   int instructionCount = 0;   // executable instructions (no dcl/def/comments)
 
   std::vector<DWORD> tokens;  // the stream as given, up to and including the end token
