@@ -423,6 +423,12 @@ bool Assembler::Statement(const Line& line) {
   if (c.AtEnd()) return true;
   if (!version_) {
     std::string w = c.Word();
+    // The dotted form of the version line (vs.1.1, ps.1.4) names the same.
+    while (c.Peek() == '.') {
+      c.Eat('.');
+      w += "_" + c.Word();
+    }
+    for (char& ch : w) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     DWORD v = VersionFromName(w);
     if (!v) return Error(c, w.empty() ? "shader version expected" : "unknown shader version '" + w + "'");
     if (!c.AtEnd()) return Error(c, "end of line expected");
