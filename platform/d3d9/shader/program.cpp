@@ -854,6 +854,11 @@ HRESULT GetShaderVersion(const DWORD* tokens, DWORD* version) {
   return D3D_OK;
 }
 
+float UnfedInputValue(const ShaderProgram& program, int slot) {
+  const bool color = slot == kPsInColor0 || slot == kPsInColor0 + 1;
+  return !program.vertex && program.major < 3 && color ? 1.0f : 0.0f;
+}
+
 std::vector<Link> LinkBySemantic(const std::vector<OutputDecl>& vertexOutputs,
                                  const std::vector<InputDecl>& pixelInputs) {
   std::vector<Link> links;

@@ -235,6 +235,11 @@ struct Link {
 std::vector<Link> LinkBySemantic(const std::vector<OutputDecl>& vertexOutputs,
                                  const std::vector<InputDecl>& pixelInputs);
 
+// What a pixel program reads in an input that no vertex output feeds: the
+// colours v0 and v1 of shader models 1 and 2 read (1, 1, 1, 1), anything
+// else 0.
+float UnfedInputValue(const ShaderProgram& program, int slot);
+
 // Reads the version token: D3D_OK and *version for a vs/ps version token.
 HRESULT GetShaderVersion(const DWORD* tokens, DWORD* version);
 
