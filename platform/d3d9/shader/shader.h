@@ -56,6 +56,8 @@
 namespace winlin::sh {
 
 constexpr int kLanes = 16;
+// The range of the registers of pixel shaders 1.x (PixelShader1xMaxValue).
+constexpr float kPs1xMaxValue = 8.0f;
 constexpr uint32_t kAllLanes = (1u << kLanes) - 1;
 
 // Four components (x, y, z, w) of one register for every lane: v[c][lane].

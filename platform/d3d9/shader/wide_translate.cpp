@@ -574,7 +574,9 @@ bool Translator::Allocate(WideTranslation* out) {
 }
 
 bool Translator::Run(WideTranslation* out) {
-  if (!exec_.straight || exec_.vertex) return false;
+  // Pixel shaders 1.x (clamped constants and results, result shifts) run
+  // through the interpreter.
+  if (!exec_.straight || exec_.vertex || exec_.constantRange != 0.0f) return false;
   for (int pc = 0; pc < exec_.count; ++pc)
     if (!Instruction(exec_.code[pc])) return false;
   return Allocate(out);

@@ -108,7 +108,7 @@ struct Bad {
 // clang-format off
 const Bad kBad[] = {
   {"wrong kind", "vs_2_0\nmov oPos, c0\n", false},
-  {"pixel version not run", "ps_1_4\nmov r0, c0\n", false},
+  {"pixel version not run", "ps_1_0\nmov r0, c0\n", false},
   {"instruction not in version", "ps_2_0\ndcl t0\nif_lt t0.x, c0.x\nendif\nmov oC0, c0\n", false},
   {"vertex-only instruction in a pixel shader", "ps_3_0\nlit r0, c0\nmov oC0, r0\n", false},
   {"expp is for vertex shaders", "ps_2_0\nexpp r0, c0.x\nmov oC0, r0\n", false},
