@@ -345,7 +345,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     if (literalReg[l] < 0) continue;
     auto v = p.literals[l];
     for (float& f : v)
-      if (f != f) f = 0;  // unused slots
+      if (ir::IsUnusedLiteral(f)) f = 0;  // unused slots
     w.Def(literalReg[l], v[0], v[1], v[2], v[3]);
   }
   for (size_t k = 0; k < p.intLiterals.size(); ++k) {
@@ -415,6 +415,16 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     }
     out.srcCount = ins.nsrc;
     for (int s = 0; s < ins.nsrc; ++s) out.src[s] = src(ins.src[s]);
+    if (ins.op == Op::TexKill) {
+      // The tested register is written as a destination token (register
+      // and write mask); the legalisation left it unswizzled.
+      out.hasDst = true;
+      out.dst = sh::DstParam();
+      out.dst.regType = out.src[0].regType;
+      out.dst.index = out.src[0].index;
+      out.dst.writeMask = 0xF;
+      out.srcCount = 0;
+    }
     if (ins.predicated) {
       out.predicated = true;
       out.predicate = src(ins.pred);

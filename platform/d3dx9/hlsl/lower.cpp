@@ -121,13 +121,33 @@ static uint32_t Bits(float f) {
   return u;
 }
 
+}  // namespace winlin::hlsl
+
+namespace winlin::hlsl::ir {
+
+float UnusedLiteral() {
+  float f;
+  std::memcpy(&f, &kUnusedLiteralBits, 4);
+  return f;
+}
+
+bool IsUnusedLiteral(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u == kUnusedLiteralBits;
+}
+
+}  // namespace winlin::hlsl::ir
+
+namespace winlin::hlsl {
+
 ir::Src Lowerer::LiteralOperand(const std::vector<float>& values) {
-  // Distinct values, each found in (or added to) one pool register.
+  // Distinct values (by their bits, NaNs too), each found in (or added to)
+  // one pool register.
   auto& pool = prog_.literals;
-  static thread_local std::vector<int> used;
-  (void)used;
+  const float unused = ir::UnusedLiteral();
   for (size_t r = 0; r <= pool.size(); ++r) {
-    if (r == pool.size()) pool.push_back({NAN, NAN, NAN, NAN});
+    if (r == pool.size()) pool.push_back({unused, unused, unused, unused});
     std::array<float, 4>& reg = pool[r];
     std::array<float, 4> trial = reg;
     bool fits = true;
@@ -135,10 +155,10 @@ ir::Src Lowerer::LiteralOperand(const std::vector<float>& values) {
     for (size_t k = 0; k < values.size() && fits; ++k) {
       int slot = -1;
       for (int j = 0; j < 4; ++j)
-        if (!std::isnan(trial[j]) && Bits(trial[j]) == Bits(values[k])) slot = j;
+        if (!ir::IsUnusedLiteral(trial[j]) && Bits(trial[j]) == Bits(values[k])) slot = j;
       if (slot < 0) {
         for (int j = 0; j < 4; ++j)
-          if (std::isnan(trial[j]) && Bits(trial[j]) != Bits(values[k])) {
+          if (ir::IsUnusedLiteral(trial[j])) {
             trial[j] = values[k];
             slot = j;
             break;
@@ -290,8 +310,24 @@ std::vector<Comp> Lowerer::Copy(const std::vector<Comp>& comps, const SourceLoc&
   return Emit(Op::Mov, static_cast<int>(comps.size()), {Operand(comps, loc)}, loc);
 }
 
+// The width of a component-wise operation: scalars broadcast, longer
+// operands are cut to the shortest (as the types' implicit truncation does).
+static size_t Width(std::initializer_list<size_t> sizes) {
+  size_t n = 0;
+  for (size_t s : sizes)
+    if (s > 1 && (n <= 1 || s < n)) n = s;
+    else if (s == 1 && n == 0) n = 1;
+  return n;
+}
+
 Lowerer::Comps Lowerer::Broadcast(const Comps& a, size_t n) const {
   if (a.size() == 1 && n > 1) return Comps(n, a[0]);
+  if (a.size() > n) return Comps(a.begin(), a.begin() + static_cast<long>(n));
+  if (a.size() < n && !a.empty()) {
+    Comps r = a;
+    r.resize(n, a.back());
+    return r;
+  }
   return a;
 }
 
@@ -327,7 +363,7 @@ Lowerer::Comps Lowerer::Unary(Op op, const Comps& a, const SourceLoc& loc, float
 
 Lowerer::Comps Lowerer::Binary(Op op, const Comps& a, const Comps& b, const SourceLoc& loc,
                                float (*fold)(float, float)) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   Comps r;
   bool allConst = fold != nullptr;
@@ -374,7 +410,7 @@ Lowerer::Comps Lowerer::Mul(const Comps& a, const Comps& b, const SourceLoc& loc
 }
 
 Lowerer::Comps Lowerer::Mad(const Comps& a, const Comps& b, const Comps& c, const SourceLoc& loc) {
-  size_t n = std::max({a.size(), b.size(), c.size()});
+  size_t n = Width({a.size(), b.size(), c.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n), z = Broadcast(c, n);
   bool anyConstProduct = true;
   for (size_t i = 0; i < n; ++i) anyConstProduct = anyConstProduct && x[i].isConst && y[i].isConst;
@@ -444,7 +480,7 @@ Lowerer::Comps Lowerer::Rcp(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Div(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -497,7 +533,7 @@ Lowerer::Comps Lowerer::Saturate(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Dot(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -545,7 +581,7 @@ Lowerer::Comps Lowerer::Truncate(const Comps& a, const SourceLoc& loc) {
 // shaders; 1.0 for true.
 static Lowerer::Comps Compare(Lowerer& L, bool less, const Lowerer::Comps& a, const Lowerer::Comps& b,
                               const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Lowerer::Comps x = L.Broadcast(a, n), y = L.Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -574,7 +610,7 @@ Lowerer::Comps Lowerer::GreaterEq(const Comps& a, const Comps& b, const SourceLo
 }
 
 Lowerer::Comps Lowerer::Equal(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -600,7 +636,7 @@ Lowerer::Comps Lowerer::ToBool(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Select(const Comps& cond, const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max({cond.size(), a.size(), b.size()});
+  size_t n = Width({cond.size(), a.size(), b.size()});
   Comps c = Broadcast(cond, n), x = Broadcast(a, n), y = Broadcast(b, n);
   // Components alike on both sides are kept; only the others are selected.
   std::vector<size_t> differ;
@@ -859,7 +895,7 @@ bool Lowerer::Entry(Function* f, const std::vector<Expr*>& args, LowerResult* re
   if (!prof_.pixel) {
     bool position = false;
     for (const ir::Semantic& s : prog_.outputs) position = position || (s.usage == ir::kPosition && s.usageIndex == 0);
-    if (!position && prof_.major < 3) {
+    if (!position) {
       Fail(f->loc, 4541, "vertex shader must minimally write all four components of POSITION");
       return false;
     }

@@ -1,6 +1,7 @@
 // The lowering walker shared by lower*.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "d3dx9/hlsl/lower.h"
@@ -8,6 +9,20 @@
 namespace winlin::hlsl {
 
 using ir::Op;
+
+// A float as an integer without undefined behaviour: NaN gives 0, values
+// beyond the range the bounds.
+inline int64_t SaturatingInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
+// An index into `count` elements, or -1 when out of range.
+inline int IndexIn(double v, int count) {
+  if (!(v >= 0) || v >= count) return -1;
+  return static_cast<int>(v);
+}
 
 // The state of the variables at one point of the code.
 using Env = std::map<const Variable*, Value>;

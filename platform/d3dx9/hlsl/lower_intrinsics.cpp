@@ -264,6 +264,10 @@ Value Lowerer::EvalIntrinsic(const Expr* e) {
   for (size_t i = 0; i < e->args.size(); ++i) {
     bool out = (n == "sincos" && i > 0) || ((n == "modf" || n == "frexp") && i == 1);
     a.push_back(out ? Value{} : Eval(e->args[i]));
+    // The value has the argument's static type (an initialiser list or a
+    // cast may have left another shape of the same size).
+    const Type* at = e->args[i]->type;
+    if (!out && at && at->IsNumeric() && static_cast<int>(a.back().comps.size()) == at->Components()) a.back().type = at;
   }
   Value r;
   r.type = e->type;

@@ -41,7 +41,7 @@ void Lowerer::Assign(const Variable* v, Value value) {
     if (it != env_.end() && it->second.comps.size() == value.comps.size())
       value.comps = Select(off, it->second.comps, value.comps, v->loc);
   }
-  if (value.type == nullptr) value.type = v->type;
+  if (value.type == nullptr || static_cast<int>(value.comps.size()) == ScalarCount(v->type)) value.type = v->type;
   env_[v] = value;
 }
 

@@ -1,5 +1,8 @@
 // Expressions: precedence climbing over the C operators of HLSL, with the
 // postfix forms (calls, constructors, swizzles, fields, indexing).
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "d3dx9/hlsl/parser.h"
@@ -130,13 +133,33 @@ Expr* Parser::ParsePrimary() {
     case Tok::FloatNumber: {
       Next();
       char* end = nullptr;
-      double v = t.kind == Tok::IntNumber ? static_cast<double>(std::strtoll(t.text.c_str(), &end, 0))
-                                          : std::strtod(t.text.c_str(), &end);
+      if (t.kind == Tok::IntNumber) {
+        errno = 0;
+        unsigned long long u = std::strtoull(t.text.c_str(), &end, 0);
+        if (!end || *end) {
+          Error(t.loc, 3000, "invalid number '" + t.text + "'");
+          return ErrorExpr(t.loc);
+        }
+        // Integer literals are 32-bit: larger ones keep their low bits, as
+        // the reference's preprocessor keeps them.
+        if (errno == ERANGE || u > 0xFFFFFFFFull) {
+          diags_.Warning(t.loc, 3078, "integer literal '" + t.text + "' is too large: truncated to 32 bits");
+          u &= 0xFFFFFFFFull;
+        }
+        // u-suffixed literals and hexadecimal ones beyond INT_MAX are unsigned.
+        bool hex = t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X');
+        return IntLiteral(static_cast<double>(u), t.unsignedSuffix || (hex && u > 0x7FFFFFFFull), t.loc);
+      }
+      double v = std::strtod(t.text.c_str(), &end);
       if (!end || *end) {
         Error(t.loc, 3000, "invalid number '" + t.text + "'");
         return ErrorExpr(t.loc);
       }
-      return t.kind == Tok::IntNumber ? IntLiteral(static_cast<int>(v), t.loc) : FloatLiteral(v, t.loc);
+      if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+        diags_.Warning(t.loc, 3078, "floating-point literal '" + t.text + "' is out of range: infinity");
+        v = HUGE_VAL;
+      }
+      return FloatLiteral(v, t.loc);
     }
     case Tok::String: {
       Next();

@@ -1,5 +1,9 @@
 #include "d3dx9/hlsl/parser.h"
 
+#include <cmath>
+
+#include "d3dx9/hlsl/lower.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -236,21 +240,58 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
   return nullptr;
 }
 
+namespace {
+
+// Constant variables (static const, const locals) seen from a constant
+// expression of the parser: their initial values.
+class ConstVariables : public ConstantSource {
+ public:
+  explicit ConstVariables(Module& m) : m_(m) {}
+  bool GlobalValue(const Variable* v, std::vector<float>* out) override {
+    if (!v->init || !(v->storage & kConst) || depth_ > 16) return false;
+    ++depth_;
+    bool ok = EvaluateConstant(m_, v->init, this, out, nullptr);
+    --depth_;
+    return ok && static_cast<int>(out->size()) == ScalarCount(v->type);
+  }
+
+ private:
+  Module& m_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool Parser::ConstantInt(Expr* e, double* out) {
+  if (!e || !e->type || !e->type->IsNumeric() || e->type->Components() != 1) return false;
+  if (e->kind == ExprKind::Literal) {
+    *out = e->number;
+    return true;
+  }
+  ConstVariables vars(m_);
+  std::vector<float> v;
+  if (!EvaluateConstant(m_, e, &vars, &v, nullptr) || v.size() != 1) return false;
+  *out = v[0];
+  return true;
+}
+
 const Type* Parser::ParseArrayDims(const Type* base) {
   std::vector<int> dims;
   while (Peek().Is("[")) {
     const Token& open = Next();
+    if (Accept("]")) {
+      dims.push_back(0);  // sized by the initialiser
+      continue;
+    }
     int n = 0;
     Expr* e = ParseTernary();
-    if (e && e->kind == ExprKind::Literal && e->type->kind == Type::Scalar) {
-      n = static_cast<int>(e->number);
-    } else if (e && e->kind == ExprKind::VarRef && e->var->init && (e->var->storage & kConst) &&
-               e->var->init->kind == ExprKind::Literal) {
-      n = static_cast<int>(e->var->init->number);
-    } else {
+    double value = 0;
+    if (ConstantInt(e, &value)) {
+      if (!(value >= 1 && value <= 65536)) Error(open.loc, 3059, "array dimension must be between 1 and 65536");
+      else n = static_cast<int>(value);
+    } else if (e && e->type && e->type->kind != Type::Error) {
       Error(open.loc, 3058, "array dimensions must be literal scalar expressions");
     }
-    if (n <= 0 && e) Error(open.loc, 3059, "array dimension must be between 1 and 65536");
     Expect("]");
     dims.push_back(n > 0 ? n : 1);
   }
@@ -485,7 +526,21 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
     ParseSemanticAndRegister(v, &v->semantic);
     v->annotations = ParseAnnotations();
     if (Accept("=")) {
-      v->init = ParseInitializer(v->type);
+      if (v->type->kind == Type::Array && v->type->arraySize == 0) {
+        // float a[] = {...}: the size from the number of values.
+        Expr* init = ParseInitializer(nullptr);
+        int per = ScalarCount(v->type->element);
+        int have = InitScalarCount(init);
+        if (per > 0 && have > 0 && have % per == 0) v->type = m_.Array(v->type->element, have / per);
+        else Error(v->loc, 3045, "'" + v->name + "': the initializer does not fill whole elements of the array");
+        v->init = Convert(init, v->type, "initializer");
+      } else {
+        v->init = ParseInitializer(v->type);
+      }
+    }
+    if (v->type->kind == Type::Array && v->type->arraySize == 0) {
+      Error(v->loc, 3074, "'" + v->name + "': implicit array missing initial value");
+      v->type = m_.Array(v->type->element, 1);
     }
     if (v->init && v->init->op == "__sampler_state") v->samplerStates = std::move(pendingSamplerStates_);
     if (global) {
@@ -591,6 +646,16 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
   PopScope();
 }
 
+int Parser::InitScalarCount(const Expr* e) {
+  if (!e) return 0;
+  if (e->kind == ExprKind::InitList && !e->type) {
+    int n = 0;
+    for (const Expr* a : e->args) n += InitScalarCount(a);
+    return n;
+  }
+  return e->type ? ScalarCount(e->type) : 0;
+}
+
 Expr* Parser::ParseInitializer(const Type* type) {
   if (Peek().Is("{")) {
     const Token& open = Next();
@@ -674,7 +739,7 @@ std::vector<StateAssignment*> Parser::ParseStateBlock() {
     s->loc = name.loc;
     if (Accept("[")) {
       Expr* index = ParseExpression();
-      if (index && index->kind == ExprKind::Literal) s->index = static_cast<int>(index->number);
+      if (index && index->kind == ExprKind::Literal && index->number >= 0 && index->number < 65536) s->index = static_cast<int>(index->number);
       else Error(name.loc, 3000, "the index of state '" + s->name + "' must be a literal");
       Expect("]");
     }

@@ -58,6 +58,8 @@ class Parser {
   bool AtTypeStart() const;
   const Type* ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType = false);
   const Type* ParseArrayDims(const Type* base);
+  bool ConstantInt(Expr* e, double* out);
+  static int InitScalarCount(const Expr* e);
   const Type* BuiltinType(const std::string& name) const;
   void ParseTopLevel();
   void ParseStruct(bool topLevel);
@@ -106,7 +108,8 @@ class Parser {
   Expr* MakeMember(Expr* e, const std::string& name, const SourceLoc& loc);
   Expr* MakeIndex(Expr* e, Expr* index, const SourceLoc& loc);
   bool CheckLValue(Expr* e, const char* what);
-  Expr* IntLiteral(int v, const SourceLoc& loc);
+  Expr* IntLiteral(double v, bool isUnsigned, const SourceLoc& loc);
+  Expr* IntLiteral(int v, const SourceLoc& loc) { return IntLiteral(v, false, loc); }
   Expr* FloatLiteral(double v, const SourceLoc& loc);
   Module& module() { return m_; }
   Diagnostics& diags() { return diags_; }

@@ -309,7 +309,11 @@ struct Legalizer {
         bool okFile = c.reg.file == File::Temp ||
                       (c.reg.file == File::Input && prof.pixel && prof.major < 3 && IsTexCoordInput(c.reg.index));
         if (prof.major >= 3) okFile = c.reg.file == File::Temp || c.reg.file == File::Input || c.reg.file == File::Uniform;
-        if (!okFile || (!identity && prof.major < 3) || c.neg || c.abs || c.reg.relTemp >= 0)
+        // texkill's operand is a destination token: a register with a write
+        // mask, no swizzle, never a constant.
+        bool kill = in.op == Op::TexKill;
+        if (kill && prof.major >= 3) okFile = c.reg.file == File::Temp || c.reg.file == File::Input;
+        if (!okFile || (!identity && (prof.major < 3 || kill)) || c.neg || c.abs || c.reg.relTemp >= 0)
           c = ToTemp(c, 0xF, false);
         for (int s = 2; s < in.nsrc; ++s) LegalizeSwizzle(in, s);
       } else {
