@@ -127,6 +127,7 @@ struct Function {
   std::string name;
   const Type* returnType = nullptr;
   std::string returnSemantic;
+  int returnRowMajor = -1;  // row_major/column_major on the return type
   std::vector<Variable*> params;
   Stmt* body = nullptr;  // null for a prototype
   SourceLoc loc;

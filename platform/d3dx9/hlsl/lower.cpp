@@ -574,6 +574,15 @@ Lowerer::Comps Lowerer::Truncate(const Comps& a, const SourceLoc& loc) {
     return r;
   }
   Comps mag = Floor(Abs(a, loc), loc);
+  if (prof_.hasCmp) {
+    // a >= 0 ? mag : -mag (a NaN gives NaN either way).
+    return InGroups(a.size(), [&](size_t base, size_t len) {
+      return Emit(Op::Cmp, static_cast<int>(len),
+                  {Operand(Slice(a, base, len), loc), Operand(Slice(mag, base, len), loc),
+                   Operand(Neg(Slice(mag, base, len)), loc)},
+                  loc);
+    });
+  }
   return Select(Less(a, {ConstComp(0)}, loc), Neg(mag), mag, loc);
 }
 
@@ -591,13 +600,20 @@ static Lowerer::Comps Compare(Lowerer& L, bool less, const Lowerer::Comps& a, co
     return r;
   }
   if (L.prof_.hasSlt) return L.Binary(less ? Op::Slt : Op::Sge, x, y, loc, nullptr);
+  // cmp tests d >= 0 and takes its third operand for NaN. a >= b is
+  // cmp(a - b, 1, 0), false for NaN; a < b needs the ordered test too:
+  // cmp(a - b, 0, cmp(b - a, 1, 0)), so that NaN compares false.
   Lowerer::Comps d = L.Sub(x, y, loc);
-  float ifGe = less ? 0.0f : 1.0f;
   return InGroups(n, [&](size_t base, size_t len) {
+    Lowerer::Comps part = Slice(d, base, len);
+    if (!less)
+      return L.Emit(Op::Cmp, static_cast<int>(len),
+                    {L.Operand(part, loc), L.Operand({L.ConstComp(1)}, loc), L.Operand({L.ConstComp(0)}, loc)}, loc);
+    Lowerer::Comps ordered =
+        L.Emit(Op::Cmp, static_cast<int>(len),
+               {L.Operand(L.Neg(part), loc), L.Operand({L.ConstComp(1)}, loc), L.Operand({L.ConstComp(0)}, loc)}, loc);
     return L.Emit(Op::Cmp, static_cast<int>(len),
-                  {L.Operand(Slice(d, base, len), loc), L.Operand({L.ConstComp(ifGe)}, loc),
-                   L.Operand({L.ConstComp(1.0f - ifGe)}, loc)},
-                  loc);
+                  {L.Operand(part, loc), L.Operand({L.ConstComp(0)}, loc), L.Operand(ordered, loc)}, loc);
   });
 }
 
@@ -621,6 +637,17 @@ Lowerer::Comps Lowerer::Equal(const Comps& a, const Comps& b, const SourceLoc& l
   }
   if (prof_.hasSlt) return Mul(GreaterEq(x, y, loc), GreaterEq(y, x, loc), loc);
   Comps d = Sub(x, y, loc);
+  if (prof_.hasAbsModifier) {
+    // -|a - b| >= 0 only where a == b (never for NaN).
+    return InGroups(n, [&](size_t base, size_t len) {
+      return Emit(Op::Cmp, static_cast<int>(len),
+                  {Operand(Neg(Abs(Slice(d, base, len), loc)), loc), Operand({ConstComp(1)}, loc),
+                   Operand({ConstComp(0)}, loc)},
+                  loc);
+    });
+  }
+  // ps_2_0 tests -(a - b)^2 >= 0, as the reference does (the square of a
+  // difference below 1e-19 underflows to zero and compares equal).
   Comps sq = Mul(d, d, loc);
   return InGroups(n, [&](size_t base, size_t len) {
     return Emit(Op::Cmp, static_cast<int>(len),
@@ -742,14 +769,40 @@ bool ParseSemantic(const std::string& text, bool pixel, bool input, ir::Semantic
 }  // namespace
 
 // Builds the value of an input parameter (or struct) from input registers.
+// The registers of a varying: a matrix takes one register per column
+// (column_major, the default) or per row, an array one per element.
+struct VaryingShape {
+  int regs = 1, width = 1;
+  bool columns = false;
+  int cols = 1;
+  VaryingShape(const Type* t, bool rowMajor) {
+    if (t->kind == Type::Matrix) {
+      columns = !rowMajor;
+      regs = columns ? t->cols : t->rows;
+      width = columns ? t->rows : t->cols;
+      cols = t->cols;
+    } else if (t->kind == Type::Array) {
+      regs = t->arraySize;
+      width = ScalarCount(t->element);
+      cols = width;
+    } else {
+      width = t->cols;
+      cols = width;
+    }
+  }
+  // Index in the flattened (row by row) value of component c of register r.
+  size_t Flat(int r, int c) const { return static_cast<size_t>(columns ? c * cols + r : r * cols + c); }
+};
+
 static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, const SourceLoc& loc, Value* out,
-                       int* semanticOffset) {
+                       int* semanticOffset, bool rowMajor) {
   if (t->kind == Type::Struct) {
     out->type = t;
     for (const StructField& f : t->structDef->fields) {
       Value part;
       int off = 0;
-      if (!BindInputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, &part, &off)) return false;
+      bool rm = f.rowMajor >= 0 ? f.rowMajor == 1 : L.opt_.rowMajorDefault;
+      if (!BindInputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, &part, &off, rm)) return false;
       out->comps.insert(out->comps.end(), part.comps.begin(), part.comps.end());
     }
     return true;
@@ -764,12 +817,14 @@ static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, c
     return false;
   }
   out->type = t;
-  int rows = t->kind == Type::Matrix ? t->rows : t->kind == Type::Array ? t->arraySize : 1;
-  int cols = t->kind == Type::Matrix ? t->cols : t->kind == Type::Array ? ScalarCount(t->element) : t->cols;
+  VaryingShape shape(t, rowMajor);
+  int rows = shape.regs, cols = shape.width;
   if (cols > 4) {
     L.Fail(loc, 3502, "an input of type '" + TypeName(t) + "' does not fit in input registers");
     return false;
   }
+  size_t base = out->comps.size();
+  out->comps.resize(base + static_cast<size_t>(rows * cols));
   for (int r = 0; r < rows; ++r) {
     ir::Semantic s = sem;
     s.usageIndex = static_cast<uint8_t>(sem.usageIndex + r + *semanticOffset);
@@ -790,17 +845,19 @@ static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, c
       k.reg.file = ir::File::Input;
       k.reg.index = idx;
       k.c = static_cast<uint8_t>(c);
-      out->comps.push_back(k);
+      out->comps[base + shape.Flat(r, c)] = k;
     }
   }
   return true;
 }
 
 static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic, const SourceLoc& loc,
-                         const Value& v, size_t* offset) {
+                         const Value& v, size_t* offset, bool rowMajor) {
   if (t->kind == Type::Struct) {
-    for (const StructField& f : t->structDef->fields)
-      if (!WriteOutputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, v, offset)) return false;
+    for (const StructField& f : t->structDef->fields) {
+      bool rm = f.rowMajor >= 0 ? f.rowMajor == 1 : L.opt_.rowMajorDefault;
+      if (!WriteOutputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, v, offset, rm)) return false;
+    }
     return true;
   }
   ir::Semantic sem;
@@ -808,8 +865,14 @@ static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic,
     L.Fail(loc, 4503, semantic.empty() ? "missing output semantic" : "invalid output semantic '" + semantic + "'");
     return false;
   }
-  int rows = t->kind == Type::Matrix ? t->rows : t->kind == Type::Array ? t->arraySize : 1;
-  int cols = t->kind == Type::Matrix ? t->cols : t->kind == Type::Array ? ScalarCount(t->element) : t->cols;
+  VaryingShape shape(t, rowMajor);
+  int rows = shape.regs, cols = shape.width;
+  size_t base = *offset;
+  if (cols > 4 || base + static_cast<size_t>(rows * cols) > v.comps.size()) {
+    L.Fail(loc, 3502, "an output of type '" + TypeName(t) + "' does not fit in output registers");
+    return false;
+  }
+  *offset += static_cast<size_t>(rows * cols);
   for (int r = 0; r < rows; ++r) {
     ir::Semantic s = sem;
     s.usageIndex = static_cast<uint8_t>(sem.usageIndex + r);
@@ -822,9 +885,8 @@ static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic,
     list.push_back(s);
     list.back().mask = static_cast<uint8_t>((1u << cols) - 1);
     int idx = static_cast<int>(list.size() - 1);
-    std::vector<Comp> comps(v.comps.begin() + static_cast<long>(*offset),
-                            v.comps.begin() + static_cast<long>(*offset + static_cast<size_t>(cols)));
-    *offset += static_cast<size_t>(cols);
+    std::vector<Comp> comps;
+    for (int c = 0; c < cols; ++c) comps.push_back(v.comps[base + shape.Flat(r, c)]);
     ir::Inst mv;
     mv.op = Op::Mov;
     mv.loc = loc;
@@ -861,7 +923,8 @@ bool Lowerer::Entry(Function* f, const std::vector<Expr*>& args, LowerResult* re
     if (p->storage & kIn) {
       Value v;
       int off = 0;
-      if (!BindInputs(*this, p->type, p->semantic, p->loc, &v, &off)) return false;
+      if (!BindInputs(*this, p->type, p->semantic, p->loc, &v, &off, p->rowMajor >= 0 ? p->rowMajor == 1 : opt_.rowMajorDefault))
+        return false;
       env_[p] = v;
     } else {
       env_[p] = ZeroValue(p->type);
@@ -885,12 +948,16 @@ bool Lowerer::Entry(Function* f, const std::vector<Expr*>& args, LowerResult* re
   if (Failed()) return false;
   if (f->returnType->kind != Type::Void) {
     size_t off = 0;
-    if (!WriteOutputs(*this, f->returnType, f->returnSemantic, f->loc, env_[retVal], &off)) return false;
+    if (!WriteOutputs(*this, f->returnType, f->returnSemantic, f->loc, env_[retVal], &off,
+                      f->returnRowMajor >= 0 ? f->returnRowMajor == 1 : opt_.rowMajorDefault))
+      return false;
   }
   for (Variable* p : f->params) {
     if (!(p->storage & kOut)) continue;
     size_t off = 0;
-    if (!WriteOutputs(*this, p->type, p->semantic, p->loc, env_[p], &off)) return false;
+    if (!WriteOutputs(*this, p->type, p->semantic, p->loc, env_[p], &off,
+                      p->rowMajor >= 0 ? p->rowMajor == 1 : opt_.rowMajorDefault))
+      return false;
   }
   if (!prof_.pixel) {
     bool position = false;

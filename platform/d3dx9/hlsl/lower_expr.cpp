@@ -74,6 +74,16 @@ Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc)
 }
 
 Value Lowerer::Eval(const Expr* e) {
+  Value v = EvalExpr(e);
+  // The value has the expression's static type (an initialiser list is
+  // typeless until converted), which conversions of shapes rely on.
+  if (e->type && (e->type->IsNumeric() || e->type->kind == Type::Array || e->type->kind == Type::Struct) &&
+      static_cast<int>(v.comps.size()) == ScalarCount(e->type))
+    v.type = e->type;
+  return v;
+}
+
+Value Lowerer::EvalExpr(const Expr* e) {
   if (Failed()) return ZeroValue(e->type && e->type->IsNumeric() ? e->type : m_.Scalar(Base::Float));
   switch (e->kind) {
     case ExprKind::Literal:

@@ -92,6 +92,7 @@ class Lowerer {
 
   // --- expressions (lower_expr.cpp) ---
   Value Eval(const Expr* e);
+  Value EvalExpr(const Expr* e);
   Value EvalConvert(const Value& v, const Type* to, const SourceLoc& loc);
   Value EvalBinary(const Expr* e);
   Comps IntQuotient(const Comps& a, const Comps& b, const SourceLoc& loc);

@@ -360,6 +360,7 @@ void Parser::ParseTopLevel() {
   Next();
   if (Peek().Is("(")) {
     ParseFunction(type, name);
+    if (!m_.functions.empty() && m_.functions.back()->name == name.text) m_.functions.back()->returnRowMajor = rowMajor;
     return;
   }
   std::vector<Variable*> vars;

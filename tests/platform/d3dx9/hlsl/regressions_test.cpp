@@ -204,3 +204,87 @@ TEST(HlslRegressions, ValidatorRefusesTexkillWithASourceToken) {
 
 }  // namespace
 }  // namespace hlsltest
+
+namespace hlsltest {
+namespace {
+
+// Comparisons give IEEE results: every ordered comparison with NaN is false,
+// != is true. The pixel profiles lowered a < b to cmp(a - b, 0, 1), true
+// for NaN.
+TEST(HlslRegressions, ComparisonsWithNaNAreFalse) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const char* pixel = R"(
+    void main(float4 a : TEXCOORD0, float4 b : TEXCOORD1, out float4 x : COLOR0, out float4 y : COLOR1) {
+      x = float4(a.x < b.x, a.x > b.x, a.x <= b.x, a.x >= b.x);
+      y = float4(a.x == b.x, a.x != b.x, a.x > b.x ? 1 : 0, 0);
+    })";
+  const char* vertex = R"(
+    void main(float4 a : TEXCOORD0, float4 b : TEXCOORD1, out float4 p : POSITION, out float4 x : COLOR0,
+              out float4 y : COLOR1) {
+      p = 0;
+      x = float4(a.x < b.x, a.x > b.x, a.x <= b.x, a.x >= b.x);
+      y = float4(a.x == b.x, a.x != b.x, a.x > b.x ? 1 : 0, 0);
+    })";
+  struct Case {
+    float a, b;
+    std::vector<float> x, y;
+  };
+  const Case cases[] = {
+      {nan, 1, {0, 0, 0, 0}, {0, 1, 0, 0}},
+      {1, nan, {0, 0, 0, 0}, {0, 1, 0, 0}},
+      {1, 2, {1, 0, 1, 0}, {0, 1, 0, 0}},
+      {2, 2, {0, 0, 1, 1}, {1, 0, 0, 0}},
+      {3, 2, {0, 1, 0, 1}, {0, 1, 1, 0}},
+  };
+  for (const char* profile : {"ps_2_0", "ps_3_0", "vs_2_0", "vs_3_0"}) {
+    bool ps = profile[0] == 'p';
+    Shader s;
+    ASSERT_TRUE(s.Compile(ps ? pixel : vertex, profile)) << profile << "\n" << s.errors;
+    for (const Case& c : cases) {
+      s.SetInput(kTex, 0, {c.a, 0, 0, 0});
+      s.SetInput(kTex, 1, {c.b, 0, 0, 0});
+      s.Run();
+      EXPECT_TRUE(Near(s.Output(kColor, 0), c.x, 0)) << profile << " " << c.a << " vs " << c.b << "\n" << s.Disassembly();
+      EXPECT_TRUE(Near(s.Output(kColor, 1), c.y, 0)) << profile << " " << c.a << " vs " << c.b << "\n" << s.Disassembly();
+    }
+  }
+}
+
+// Equality on ps_3_0 is exact; ps_2_0 tests the square of the difference,
+// as the reference does, so that differences below 1e-19 compare equal.
+TEST(HlslRegressions, EqualityOfTinyDifferences) {
+  for (const char* profile : {"ps_2_0", "ps_3_0"}) {
+    Shader s;
+    ASSERT_TRUE(s.Compile("float4 main(float4 a : TEXCOORD0, float4 b : TEXCOORD1) : COLOR { return a == b; }", profile))
+        << s.errors;
+    s.SetInput(kTex, 0, {1e-37f, 1e-37f, 1e38f, 1e38f});
+    s.SetInput(kTex, 1, {0, -1e-37f, 1e38f, -1e38f});
+    s.Run();
+    bool ps2 = profile[3] == '2';
+    EXPECT_TRUE(Near(s.Output(kColor, 0), {ps2 ? 1.0f : 0.0f, ps2 ? 1.0f : 0.0f, 1, 0}, 0)) << profile << "\n"
+                                                                                           << s.Disassembly();
+  }
+}
+
+// Intrinsics of matrices of different shapes work on the top-left common
+// submatrix, also for initialised locals (their values carried no type).
+TEST(HlslRegressions, MixedShapesUseTheTopLeftSubmatrix) {
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4 main() : COLOR { float2x3 a = {1, 2, 3, 4, 5, 6}; float3x2 b = {6, 5, 4, 3, 2, 1};"
+                        "  float2x2 r = max(a, b); return float4(r); }",
+                        "ps_2_0"))
+      << s.errors;
+  s.Run();
+  EXPECT_TRUE(Near(s.Output(kColor, 0), {6, 5, 4, 5}, 0)) << s.Disassembly();
+}
+
+// A column_major float4x1 varying is one register (its column).
+TEST(HlslRegressions, MatrixOutputsTakeARegisterPerColumn) {
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4x1 main() : COLOR { return float4(1, 2, 3, 4); }", "ps_2_0")) << s.errors;
+  s.Run();
+  EXPECT_TRUE(Near(s.Output(kColor, 0), {1, 2, 3, 4}, 0)) << s.Disassembly();
+}
+
+}  // namespace
+}  // namespace hlsltest
