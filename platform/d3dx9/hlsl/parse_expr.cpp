@@ -247,6 +247,34 @@ Expr* Parser::ParsePrimary() {
   return ErrorExpr(t.loc);
 }
 
+// t.Sample(s, uv) and the other sampling methods of later models' textures,
+// on shader model 2 and 3: the sampler's texture instructions (the texture
+// object itself names no register there).
+Expr* Parser::ParseTextureMethod(Expr* texture, const Token& method) {
+  std::vector<Expr*> args;
+  ParseCallArgs(&args);
+  Base b = texture->type->base;
+  std::string dims = b == Base::Texture1D ? "tex1D" : b == Base::Texture3D ? "tex3D" : b == Base::TextureCube ? "texCUBE"
+                                                                                                              : "tex2D";
+  const std::string& m = method.text;
+  size_t want = m == "Sample" ? 2 : m == "SampleLevel" || m == "SampleBias" ? 3 : m == "SampleGrad" ? 4 : 0;
+  if (want == 0 || args.size() != want) {
+    Error(method.loc, 3013, "'" + m + "': no matching " + std::to_string(args.size()) + " parameter method");
+    return ErrorExpr(method.loc);
+  }
+  for (Expr* a : args)
+    if (!a || !a->type || a->type->kind == Type::Error) return ErrorExpr(method.loc);
+  if (m == "Sample") return MakeIntrinsic(dims, {args[0], args[1]}, method.loc);
+  if (m == "SampleGrad") return MakeIntrinsic(dims + "grad", {args[0], args[1], args[2], args[3]}, method.loc);
+  // The level or bias goes in w of a four-component coordinate.
+  int n = args[1]->type->Components();
+  std::vector<Expr*> parts = {args[1]};
+  for (int i = n; i < 3; ++i) parts.push_back(IntLiteral(0, method.loc));
+  parts.push_back(args[2]);
+  Expr* coord = MakeConstruct(m_.Vector(Base::Float, 4), std::move(parts), method.loc);
+  return MakeIntrinsic(dims + (m == "SampleLevel" ? "lod" : "bias"), {args[0], coord}, method.loc);
+}
+
 Expr* Parser::ParsePostfix(Expr* e) {
   while (true) {
     const Token& t = Peek();
@@ -258,6 +286,10 @@ Expr* Parser::ParsePostfix(Expr* e) {
         return ErrorExpr(member.loc);
       }
       Next();
+      if (Peek().Is("(") && e && e->type && e->type->IsTexture()) {
+        e = ParseTextureMethod(e, member);
+        continue;
+      }
       e = MakeMember(e, member.text, member.loc);
       continue;
     }

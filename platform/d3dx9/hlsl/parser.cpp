@@ -127,7 +127,10 @@ const BaseName kObjectNames[] = {
     {"sampler", Base::Sampler},       {"sampler1D", Base::Sampler1D},     {"sampler2D", Base::Sampler2D},
     {"sampler3D", Base::Sampler3D},   {"samplerCUBE", Base::SamplerCube}, {"string", Base::String},
     {"vertexshader", Base::VertexShader}, {"VertexShader", Base::VertexShader},
-    {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void}};
+    {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void},
+    // The names of later models' objects, mapped onto samplers and textures.
+    {"Texture1D", Base::Texture1D},   {"Texture2D", Base::Texture2D},     {"Texture3D", Base::Texture3D},
+    {"TextureCube", Base::TextureCube}, {"SamplerState", Base::Sampler},  {"String", Base::String}};
 
 const char* const kModifiers[] = {"uniform", "static", "extern", "shared", "const", "row_major", "column_major",
                                   "in",      "out",    "inout",  "volatile", "inline", "precise", "linear",
@@ -148,7 +151,7 @@ const Type* Parser::BuiltinType(const std::string& name) const {
   for (const BaseName& b : kObjectNames)
     if (name == b.name) return m_.Object(b.base);
   if (name == "vector") return m_.Vector(Base::Float, 4);
-  if (name == "matrix") return m_.Matrix(Base::Float, 4, 4);
+  if (name == "matrix" || name == "Matrix") return m_.Matrix(Base::Float, 4, 4);
   auto t = typedefs_.find(name);
   if (t != typedefs_.end()) return t->second;
   auto s = structs_.find(name);
@@ -160,12 +163,23 @@ bool Parser::AtTypeStart() const {
   const Token& t = Peek();
   if (t.kind != Tok::Identifier) return false;
   for (const char* mod : kModifiers)
-    if (t.text == mod) return true;
+    if (t.text == mod) return Peek(1).kind == Tok::Identifier;
+  if (t.text == "unsigned") return true;
   if (t.text == "struct") return true;
   return BuiltinType(t.text) != nullptr;
 }
 
+const Type* Parser::ApplyPragma(const Type* type, int* rowMajor) const {
+  if (*rowMajor < 0 && pragmaMajor_ >= 0) *rowMajor = pragmaMajor_;
+  return type;
+}
+
 const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
+  const Type* t = ParseTypeInner(rowMajor, storage, quietIfNotType);
+  return t ? ApplyPragma(t, rowMajor) : t;
+}
+
+const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
   *rowMajor = -1;
   *storage = 0;
   for (bool more = true; more;) {
@@ -184,10 +198,25 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
     if (t.text == "column_major") *rowMajor = 0, more = true;
     for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
                                 "sample", "snorm", "unorm"})
-      if (t.text == ignored) more = true;
+      if (t.text == ignored && Peek(1).kind == Tok::Identifier) more = true;  // else an identifier
+    if (t.text == "unsigned" && Peek(1).kind == Tok::Identifier) {
+      // unsigned int: the type that follows, made unsigned.
+      Next();
+      int rm;
+      uint32_t st;
+      const Type* base = ParseType(&rm, &st, quietIfNotType);
+      if (!base || !base->IsNumeric()) return base;
+      return m_.Numeric(Base::Uint, base->rows, base->cols, base->kind);
+    }
     if (more) Next();
   }
   const Token& t = Peek();
+  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") && !Peek(2).Is(":") &&
+      structs_.count(Peek(1).text)) {
+    // struct S v: the struct declared before.
+    Next();
+    return ApplyPragma(m_.StructType(structs_.at(Next().text)), rowMajor);
+  }
   if (t.IsIdent("struct")) {
     // An inline struct definition as a type: struct S { ... } v;
     size_t before = m_.structs.size();
@@ -229,7 +258,25 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
     const Type* type = BuiltinType(t.text);
     if (type) {
       Next();
-      // sampler<...>/texture<...> template forms of later compilers are not taken.
+      // Texture2D<float4>: the element type of later models' textures is
+      // left out.
+      if (type->IsTexture() && Peek().Is("<")) {
+        int depth = 0;
+        while (Peek().kind != Tok::End) {
+          if (Peek().Is("<")) ++depth;
+          if (Peek().Is(">") && --depth == 0) {
+            Next();
+            break;
+          }
+          if (Peek().Is(">>")) {
+            depth -= 2;
+            Next();
+            if (depth <= 0) break;
+            continue;
+          }
+          Next();
+        }
+      }
       return type;
     }
   }
@@ -319,8 +366,29 @@ void Parser::ParseTopLevel() {
     return;
   }
   if (t.Is("#pragma_pack_matrix")) {
+    // From here on, declarations without a majority of their own take it.
     Next();
-    m_.defaultRowMajor = Next().text == "row_major";
+    pragmaMajor_ = Next().text == "row_major" ? 1 : 0;
+    return;
+  }
+  if ((t.IsIdent("cbuffer") || t.IsIdent("tbuffer")) && Peek(1).kind == Tok::Identifier) {
+    // A constant buffer of later models: its members are globals.
+    Next();
+    Next();
+    if (Accept(":")) {
+      while (!Peek().Is("{") && Peek().kind != Tok::End) Next();
+    }
+    if (!Expect("{")) {
+      SkipStatement();
+      return;
+    }
+    while (!Peek().Is("}") && Peek().kind != Tok::End) {
+      size_t before = pos_;
+      ParseTopLevel();
+      if (pos_ == before) Next();
+    }
+    Expect("}");
+    Accept(";");
     return;
   }
   if (t.IsIdent("technique") || t.IsIdent("Technique") || t.IsIdent("technique9")) {
@@ -331,7 +399,7 @@ void Parser::ParseTopLevel() {
     ParseTypedef();
     return;
   }
-  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && Peek(2).Is("{")) {
+  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && (Peek(2).Is("{") || Peek(2).Is(":"))) {
     ParseStruct(true);
     if (Peek().kind == Tok::Identifier) {
       // struct S { ... } instance;
@@ -372,6 +440,18 @@ void Parser::ParseStruct(bool topLevel) {
   auto* def = m_.New<StructDef>();
   def->loc = kw.loc;
   if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  if (Accept(":")) {
+    // struct B : A { ... }: the fields of A come first.
+    const Token& baseName = Peek();
+    auto base = structs_.find(baseName.text);
+    if (baseName.kind == Tok::Identifier && base != structs_.end()) {
+      Next();
+      def->fields = base->second->fields;
+    } else {
+      Error(baseName.loc, 3000, "unrecognized base struct '" + baseName.text + "'");
+      if (baseName.kind == Tok::Identifier) Next();
+    }
+  }
   if (!Expect("{")) {
     SkipStatement();
     return;

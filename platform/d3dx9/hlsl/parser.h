@@ -57,6 +57,8 @@ class Parser {
   // Types and declarations.
   bool AtTypeStart() const;
   const Type* ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType = false);
+  const Type* ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType = false);
+  const Type* ApplyPragma(const Type* type, int* rowMajor) const;
   const Type* ParseArrayDims(const Type* base);
   bool ConstantInt(Expr* e, double* out);
   static int InitScalarCount(const Expr* e);
@@ -89,6 +91,7 @@ class Parser {
   Expr* ParseBinary(int minPrec);
   Expr* ParseUnary();
   Expr* ParsePostfix(Expr* e);
+  Expr* ParseTextureMethod(Expr* texture, const Token& method);
   Expr* ParsePrimary();
   Expr* ParseCallArgs(std::vector<Expr*>* args);
 
@@ -123,6 +126,7 @@ class Parser {
   std::map<std::string, std::vector<Function*>> functions_;
   std::map<std::string, const Type*> typedefs_;
   std::map<std::string, StructDef*> structs_;
+  int pragmaMajor_ = -1;  // #pragma pack_matrix in force (-1 none)
   Function* currentFunction_ = nullptr;
   int loopDepth_ = 0;
   int switchDepth_ = 0;  // break also leaves a switch

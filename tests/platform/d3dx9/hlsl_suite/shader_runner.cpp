@@ -166,7 +166,8 @@ struct Section {
   std::vector<std::pair<int, std::string>> lines;  // raw lines with numbers
   std::string Text() const {
     std::string t;
-    for (const auto& l : lines) t += l.second + "\n";
+    // Lines starting with % are the suite's comments, in shaders too.
+    for (const auto& l : lines) t += (!l.second.empty() && l.second[0] == '%' ? "" : l.second) + "\n";
     return t;
   }
 };
