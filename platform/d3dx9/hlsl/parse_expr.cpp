@@ -96,7 +96,10 @@ Expr* Parser::ParseUnary() {
     // A cast: (type) expr, where type may carry array dimensions.
     size_t save = pos_;
     Next();
-    if (AtTypeStart()) {
+    // (name) of a variable whose name is also a type's (a texture called
+    // Texture) is the variable.
+    bool variable = Peek().kind == Tok::Identifier && Peek(1).Is(")") && FindVariable(Peek().text);
+    if (!variable && AtTypeStart()) {
       int rowMajor;
       uint32_t storage;
       const Type* type = ParseType(&rowMajor, &storage, true);
