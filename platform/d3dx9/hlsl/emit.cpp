@@ -269,7 +269,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   table.target = prof.name;
   std::vector<size_t> order(uniforms.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uniforms[a].var->name < uniforms[b].var->name; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uniforms[a].var->name < uniforms[b].var->name; });
   for (size_t i : order) {
     if (place[i].count == 0) continue;
     const UniformUse& u = uniforms[i];

@@ -25,7 +25,7 @@ inline int IndexIn(double v, int count) {
 }
 
 // The state of the variables at one point of the code.
-using Env = std::map<const Variable*, Value>;
+using Env = VariableMap<Value>;
 
 class Lowerer {
  public:
@@ -121,9 +121,9 @@ class Lowerer {
   void FlatIf(const Comps& cond, const Stmt* thenS, const Stmt* elseS, const SourceLoc& loc);
   void Switch(const Stmt* s);
   void Loop(const Stmt* s);
-  void DynamicLoop(const Stmt* s, const std::set<const Variable*>& assigned);
-  void CollectAssigned(const Stmt* s, std::set<const Variable*>* out);
-  void CollectAssignedExpr(const Expr* e, std::set<const Variable*>* out);
+  void DynamicLoop(const Stmt* s, const VariableSet& assigned);
+  void CollectAssigned(const Stmt* s, VariableSet* out);
+  void CollectAssignedExpr(const Expr* e, VariableSet* out);
   Value InlineCall(Function* f, const std::vector<const Expr*>& args, const SourceLoc& loc);
   Comps Inactive();  // 1 where the code is skipped (after return, break, continue)
   void Assign(const Variable* v, Value value);
@@ -143,7 +143,7 @@ class Lowerer {
   ir::Program prog_;
   Env env_;
   std::vector<UniformUse> uniforms_;
-  std::map<const Variable*, int> uniformIndex_;
+  VariableMap<int> uniformIndex_;
   bool failed_ = false;
   int depth_ = 0;  // inlining depth
 
@@ -171,7 +171,7 @@ class Lowerer {
     gathers_.clear();
     predicate_.clear();
   }
-  std::set<const Variable*> unguarded_;  // loop counters being stepped
+  VariableSet unguarded_;  // loop counters being stepped
 };
 
 }  // namespace winlin::hlsl
