@@ -119,7 +119,34 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
         if (static_cast<size_t>(place[i].base + r) < taken.size()) taken[static_cast<size_t>(place[i].base + r)] = true;
     }
   }
-  for (size_t i = 0; i < uniforms.size(); ++i) {
+  // Float uniforms reserve only the registers the code reads (up to the
+  // last one read; a whole array where it is indexed with a computed
+  // index). Uniforms the code no longer reads leave the table.
+  {
+    std::vector<int> used(uniforms.size(), 0);
+    std::vector<bool> whole(uniforms.size(), false);
+    for (const ir::Inst& ins : p.code)
+      for (int k = 0; k < ins.nsrc; ++k) {
+        const ir::Reg& r = ins.src[k].reg;
+        if (r.file != File::Uniform || r.uniform < 0 || static_cast<size_t>(r.uniform) >= uniforms.size()) continue;
+        size_t u = static_cast<size_t>(r.uniform);
+        if (r.relTemp >= 0) whole[u] = true;
+        used[u] = std::max(used[u], r.index + 1);
+      }
+    for (size_t i = 0; i < uniforms.size(); ++i)
+      if (!place[i].sampler && place[i].count > 0 && !whole[i] && uniforms[i].var->registerIndex < 0)
+        place[i].count = std::min(place[i].count, used[i]);
+  }
+  // The others in decreasing size, ties in declaration order (as the
+  // reference lays them out); samplers in declaration order.
+  std::vector<size_t> placeOrder;
+  for (size_t i = 0; i < uniforms.size(); ++i) placeOrder.push_back(i);
+  std::stable_sort(placeOrder.begin(), placeOrder.end(), [&](size_t a, size_t b) {
+    if (place[a].sampler != place[b].sampler) return place[a].sampler < place[b].sampler;
+    if (!place[a].sampler && place[a].count != place[b].count) return place[a].count > place[b].count;
+    return uniforms[a].var->serial < uniforms[b].var->serial;
+  });
+  for (size_t i : placeOrder) {
     if (place[i].base >= 0 || place[i].count == 0) continue;
     auto& taken = place[i].sampler ? samplerTaken : floatTaken;
     for (size_t r = 0; r + static_cast<size_t>(place[i].count) <= taken.size(); ++r) {
