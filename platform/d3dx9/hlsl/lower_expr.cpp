@@ -139,7 +139,19 @@ Value Lowerer::EvalExpr(const Expr* e) {
         if (v.type == e->type) return v;
         Value r;
         r.type = e->type;
-        r.comps.assign(static_cast<size_t>(ScalarCount(e->type)), v.comps.empty() ? ConstComp(0) : v.comps[0]);
+        size_t want = static_cast<size_t>(ScalarCount(e->type));
+        if (e->args[0]->kind == ExprKind::InitList && v.comps.size() != want) {
+          Fail(e->loc, 3067, "initializer has " + std::to_string(v.comps.size()) + " values, '" + TypeName(e->type) +
+                                 "' needs " + std::to_string(want));
+          return ZeroValue(e->type);
+        }
+        if (v.comps.size() >= want && v.comps.size() > 1) {
+          // Component by component, in order (casts between arrays,
+          // structs, vectors and matrices of enough components).
+          r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(want));
+        } else {
+          r.comps.assign(want, v.comps.empty() ? ConstComp(0) : v.comps[0]);
+        }
         return r;
       }
       // Explicit casts may drop components.

@@ -1,6 +1,7 @@
 #include "d3dx9/hlsl/parser.h"
 
 #include <cmath>
+#include <set>
 
 #include "d3dx9/hlsl/lower.h"
 
@@ -365,6 +366,42 @@ void Parser::ParseTopLevel() {
     Next();
     return;
   }
+  if (t.Is("[")) {
+    // Attributes before a declaration ([numthreads(...)], unknown ones):
+    // they change nothing on these targets. Each is one name with optional
+    // arguments, and a name comes once.
+    std::set<std::string> names;
+    while (Peek().Is("[")) {
+      const Token& open = Next();
+      if (Peek().kind != Tok::Identifier) {
+        SyntaxError(Peek(), "an attribute name");
+        SkipTo("]");
+        Accept("]");
+        return;
+      }
+      const Token& name = Next();
+      attributesPending_ = true;
+      if (!names.insert(name.text).second) Error(name.loc, 3049, "attribute '" + name.text + "' is already present");
+      if (Accept("(")) {
+        // Arguments: expressions (checked, then dropped).
+        do ParseAssignment();
+        while (Accept(","));
+        if (!Expect(")")) {
+          SkipTo("]");
+          Accept("]");
+          return;
+        }
+      }
+      if (!Accept("]")) {
+        SyntaxError(Peek(), "']'");
+        (void)open;
+        SkipTo("]");
+        Accept("]");
+        return;
+      }
+    }
+    return;
+  }
   if (t.Is("#pragma_pack_matrix")) {
     // From here on, declarations without a majority of their own take it.
     Next();
@@ -427,9 +464,14 @@ void Parser::ParseTopLevel() {
   }
   Next();
   if (Peek().Is("(")) {
+    attributesPending_ = false;
     ParseFunction(type, name);
     if (!m_.functions.empty() && m_.functions.back()->name == name.text) m_.functions.back()->returnRowMajor = rowMajor;
     return;
+  }
+  if (attributesPending_) {
+    Error(name.loc, 3084, "attributes are allowed only on functions");
+    attributesPending_ = false;
   }
   std::vector<Variable*> vars;
   ParseDeclarationAfterType(type, rowMajor, storage, name, true, &vars);
@@ -477,6 +519,8 @@ void Parser::ParseStruct(bool topLevel) {
       f.loc = name.loc;
       f.rowMajor = rowMajor;
       f.type = ParseArrayDims(type);
+      if (f.type->kind == Type::Array && f.type->arraySize == 0)
+        Error(f.loc, 3074, "'" + f.name + "': implicit array missing initial value");
       if (Accept(":")) {
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
@@ -1164,6 +1208,9 @@ Stmt* Parser::ParseStatement() {
       SkipStatement();
       return s;
     }
+    bool structVariable = k.text == "struct" && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") &&
+                          !Peek(2).Is(":") && structs_.count(Peek(1).text);
+    if (structVariable) return ParseLocalDecl();  // struct S v;
     if (k.text == "struct" || k.text == "typedef") {
       if (k.text == "typedef") ParseTypedef();
       else {
