@@ -77,9 +77,21 @@ Value Lowerer::Eval(const Expr* e) {
   Value v = EvalExpr(e);
   // The value has the expression's static type (an initialiser list is
   // typeless until converted), which conversions of shapes rely on.
-  if (e->type && (e->type->IsNumeric() || e->type->kind == Type::Array || e->type->kind == Type::Struct) &&
-      static_cast<int>(v.comps.size()) == ScalarCount(e->type))
-    v.type = e->type;
+  if (e->type && (e->type->IsNumeric() || e->type->kind == Type::Array || e->type->kind == Type::Struct) && !v.object) {
+    size_t want = static_cast<size_t>(ScalarCount(e->type));
+    if (v.comps.size() == want) {
+      v.type = e->type;
+    } else if (want > 0 && v.comps.size() == 1) {
+      v.comps.assign(want, v.comps[0]);  // a scalar spread over the type
+      v.type = e->type;
+    } else if (want > 0) {
+      // Only after an error (reported where the value was made): keep
+      // the shape of the type so that no later step reads past it.
+      if (!Failed()) Fail(e->loc, 3017, "'" + TypeName(e->type) + "': the value does not fit the type");
+      v.comps.resize(want, ConstComp(0));
+      v.type = e->type;
+    }
+  }
   return v;
 }
 
