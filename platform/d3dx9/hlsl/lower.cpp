@@ -348,6 +348,59 @@ static Lowerer::Comps Slice(const Lowerer::Comps& a, size_t base, size_t len) {
   return Lowerer::Comps(a.begin() + static_cast<long>(base), a.begin() + static_cast<long>(base + len));
 }
 
+static Lowerer::Comps Pick(const Lowerer::Comps& a, const std::vector<size_t>& lanes) {
+  Lowerer::Comps r;
+  for (size_t i : lanes) r.push_back(a.size() == 1 ? a[0] : a[i]);
+  return r;
+}
+
+// Two scalars that one operand (one register and modifier, or the literal
+// pool) can hold together.
+static bool SameSource(const Comp& a, const Comp& b) {
+  if (a.isConst || b.isConst) return a.isConst && b.isConst;
+  return a.reg == b.reg && a.neg == b.neg && a.abs == b.abs;
+}
+
+// Component-wise work on more than four scalars (a matrix) in groups of up
+// to four lanes whose operands each come from one register: the rows of a
+// column-major matrix lie across registers, so groups of four in memory
+// order would gather every operand first. Profiles without arbitrary
+// swizzles take the lanes in order.
+template <typename F>
+static Lowerer::Comps InRegisterGroups(const Lowerer& L, size_t n, std::initializer_list<const Lowerer::Comps*> ops,
+                                       F f) {
+  std::vector<std::vector<size_t>> groups;
+  if (n <= 4 || !L.prof_.arbitrarySwizzle) {
+    for (size_t base = 0; base < n; base += 4) {
+      groups.emplace_back();
+      for (size_t k = base; k < std::min(n, base + 4); ++k) groups.back().push_back(k);
+    }
+  } else {
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
+      if (taken[i]) continue;
+      std::vector<size_t> g = {i};
+      taken[i] = true;
+      for (size_t j = i + 1; j < n && g.size() < 4; ++j) {
+        if (taken[j]) continue;
+        bool same = true;
+        for (const Lowerer::Comps* o : ops)
+          if (o->size() > 1 && !SameSource((*o)[i], (*o)[j])) same = false;
+        if (!same) continue;
+        g.push_back(j);
+        taken[j] = true;
+      }
+      groups.push_back(g);
+    }
+  }
+  Lowerer::Comps out(n);
+  for (const auto& g : groups) {
+    Lowerer::Comps part = f(g);
+    for (size_t k = 0; k < g.size() && k < part.size(); ++k) out[g[k]] = part[k];
+  }
+  return out;
+}
+
 Lowerer::Comps Lowerer::Unary(Op op, const Comps& a, const SourceLoc& loc, float (*fold)(float)) {
   bool allConst = true;
   for (const Comp& c : a) allConst = allConst && c.isConst;
@@ -356,8 +409,8 @@ Lowerer::Comps Lowerer::Unary(Op op, const Comps& a, const SourceLoc& loc, float
     for (const Comp& c : a) r.push_back(ConstComp(fold(c.value)));
     return r;
   }
-  return InGroups(a.size(), [&](size_t b, size_t n) {
-    return Emit(op, static_cast<int>(n), {Operand(Slice(a, b, n), loc)}, loc);
+  return InRegisterGroups(*this, a.size(), {&a}, [&](const std::vector<size_t>& g) {
+    return Emit(op, static_cast<int>(g.size()), {Operand(Pick(a, g), loc)}, loc);
   });
 }
 
@@ -372,9 +425,8 @@ Lowerer::Comps Lowerer::Binary(Op op, const Comps& a, const Comps& b, const Sour
     for (size_t i = 0; i < n; ++i) r.push_back(ConstComp(fold(x[i].value, y[i].value)));
     return r;
   }
-  return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(op, static_cast<int>(len), {Operand(Slice(x, base, len), loc), Operand(Slice(y, base, len), loc)},
-                loc);
+  return InRegisterGroups(*this, n, {&x, &y}, [&](const std::vector<size_t>& g) {
+    return Emit(op, static_cast<int>(g.size()), {Operand(Pick(x, g), loc), Operand(Pick(y, g), loc)}, loc);
   });
 }
 
@@ -415,9 +467,8 @@ Lowerer::Comps Lowerer::Mad(const Comps& a, const Comps& b, const Comps& c, cons
   bool anyConstProduct = true;
   for (size_t i = 0; i < n; ++i) anyConstProduct = anyConstProduct && x[i].isConst && y[i].isConst;
   if (anyConstProduct || AllConst(z, 0) || AllConst(x, 1) || AllConst(y, 1)) return Add(Mul(x, y, loc), z, loc);
-  return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(Op::Mad, static_cast<int>(len),
-                {Operand(Slice(x, base, len), loc), Operand(Slice(y, base, len), loc), Operand(Slice(z, base, len), loc)},
+  return InRegisterGroups(*this, n, {&x, &y, &z}, [&](const std::vector<size_t>& g) {
+    return Emit(Op::Mad, static_cast<int>(g.size()), {Operand(Pick(x, g), loc), Operand(Pick(y, g), loc), Operand(Pick(z, g), loc)},
                 loc);
   });
 }
