@@ -938,6 +938,32 @@ static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic,
     int idx = static_cast<int>(list.size() - 1);
     std::vector<Comp> comps;
     for (int c = 0; c < cols; ++c) comps.push_back(v.comps[base + shape.Flat(r, c)]);
+    if (!L.prof_.pixel && L.prof_.arbitrarySwizzle) {
+      // Vertex outputs take one mov per source register, each with its
+      // write mask, rather than a gather into a temporary first.
+      std::vector<bool> done(comps.size(), false);
+      for (size_t i = 0; i < comps.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<Comp> part(comps.size(), comps[i]);
+        uint8_t mask = 0;
+        for (size_t j = i; j < comps.size(); ++j)
+          if (!done[j] && SameSource(comps[i], comps[j])) {
+            done[j] = true;
+            mask |= static_cast<uint8_t>(1u << j);
+            part[j] = comps[j];
+          }
+        ir::Inst mv;
+        mv.op = Op::Mov;
+        mv.loc = loc;
+        mv.dst.reg.file = ir::File::Output;
+        mv.dst.reg.index = idx;
+        mv.dst.mask = mask;
+        mv.src[0] = L.Operand(part, loc);
+        mv.nsrc = 1;
+        L.prog_.code.push_back(mv);
+      }
+      continue;
+    }
     ir::Inst mv;
     mv.op = Op::Mov;
     mv.loc = loc;
