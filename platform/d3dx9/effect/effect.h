@@ -23,6 +23,9 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   // Parameters the shaders read but the effect does not send to the device:
   // the program keeps their registers itself. Set before Build.
   void SetSkipConstants(std::set<std::string> names) { skipConstants_ = std::move(names); }
+  // The name of a parameter of the effect itself (not a member, element or
+  // annotation) by handle or name; false for anything else.
+  bool TopLevelName(D3DXHANDLE h, std::string* name);
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;

@@ -163,19 +163,7 @@ class EffectCompiler final : public winlin::RefCounted<ID3DXEffectCompiler> {
   }
 
  private:
-  bool TopLevel(D3DXHANDLE h, std::string* name) {
-    D3DXPARAMETER_DESC d;
-    if (!h || FAILED(inner_->GetParameterDesc(h, &d))) return false;
-    D3DXEFFECT_DESC e;
-    inner_->GetDesc(&e);
-    for (UINT i = 0; i < e.Parameters; ++i)
-      if (inner_->GetParameter(nullptr, i) == inner_->GetParameterByName(nullptr, d.Name) &&
-          (inner_->GetParameter(nullptr, i) == h || std::strcmp(d.Name, h) == 0)) {
-        *name = d.Name;
-        return !(d.Flags & D3DX_PARAMETER_ANNOTATION);
-      }
-    return false;
-  }
+  bool TopLevel(D3DXHANDLE h, std::string* name) { return inner_->TopLevelName(h, name); }
   EffectSource Source(DWORD flags) {
     EffectSource s = source_;
     s.flags = flags | source_.flags;

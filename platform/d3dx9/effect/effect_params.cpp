@@ -44,6 +44,16 @@ Param* Effect::LookupPath(const std::vector<Param*>& list, const std::string& pa
   return nullptr;
 }
 
+bool Effect::TopLevelName(D3DXHANDLE h, std::string* name) {
+  Param* p = FindParam(h);
+  for (Param* t : top_)
+    if (t == p) {
+      *name = t->name;
+      return true;
+    }
+  return false;
+}
+
 TechniqueObject* Effect::FindTechnique(D3DXHANDLE h) {
   if (!h) return nullptr;
   for (TechniqueObject& t : techniques_)

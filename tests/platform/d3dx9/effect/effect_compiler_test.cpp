@@ -59,6 +59,8 @@ TEST(EffectCompiler, CompilesABinaryThatLoadsWithTheValuesSetAndFoldsLiterals) {
   ASSERT_EQ(c->GetLiteral("fGain", &literal), D3D_OK);
   EXPECT_FALSE(literal);
   EXPECT_EQ(c->SetLiteral(c->GetAnnotationByName("vColor", "UIName"), TRUE), D3DERR_INVALIDCALL);
+  EXPECT_EQ(c->SetLiteral("tBase.nothing", TRUE), D3DERR_INVALIDCALL);
+  EXPECT_EQ(c->SetLiteral(c->GetParameterByName(nullptr, "fGain"), FALSE), D3D_OK);
 
   StateDevice device;
   ID3DXBuffer* binary = nullptr;
