@@ -67,6 +67,7 @@ struct Window : UserObject {
   HWND owner = nullptr;   // top-level windows owned by another
   HINSTANCE instance = nullptr;
   HMENU menu = nullptr;   // top-level: the menu bar
+  HICON icon = nullptr, smallIcon = nullptr;  // set with WM_SETICON (else the class's)
   int id = 0;             // children: the control id
   LONG_PTR userData = 0;
   std::vector<char> extra;

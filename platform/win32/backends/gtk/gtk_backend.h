@@ -34,7 +34,11 @@ struct NativeWindow {
   int lastX = INT32_MIN, lastY = INT32_MIN;
   guint settleTimer = 0;  // the end of a burst of desktop size or move changes
   bool inSizeMove = false;
+  bool leavingFullscreen = false;  // asked the window manager, not yet out
   std::map<HWND, GtkWidget*> controls;
+  // What the desktop was last told of the frame's buttons and the icons.
+  int frameKey = -1;
+  HICON bigIcon = nullptr, smallIcon = nullptr;
 };
 
 NativeWindow* Native(HWND hwnd);
