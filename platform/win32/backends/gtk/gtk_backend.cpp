@@ -181,6 +181,12 @@ gboolean OnMapped(GtkWidget*, GdkEvent* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   n->onScreen = e->type == GDK_MAP;
   n->mappedOnce |= n->onScreen;
+  // On screen for the first time (and its first picture shown): from now
+  // on it is repainted while the program is busy.
+  if (n->onScreen && !n->paintedWhileBusy) {
+    n->paintedWhileBusy = true;
+    PaintWhileBusy(*n);
+  }
   return FALSE;
 }
 
@@ -233,6 +239,7 @@ void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized) return;
+  if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
   if (n->maximizing) return;  // the maximized size is taken when it settles
   if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
   if (a->width == n->expectWidth && a->height == n->expectHeight) return;
@@ -554,8 +561,6 @@ void ApplyFrame(NativeWindow& n, const Window& w, bool popup) {
   gdk_window_set_decorations(gdkWindow, (GdkWMDecoration)decorations);
 }
 
-void OnAreaRealized(GtkWidget*, gpointer data) { PaintWhileBusy(*(NativeWindow*)data); }
-
 void OnRealized(GtkWidget*, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
@@ -619,7 +624,6 @@ class GtkBackend : public Backend {
       g_signal_connect(n->window, "unmap-event", G_CALLBACK(OnMapped), n);
       g_signal_connect(n->area, "size-allocate", G_CALLBACK(OnAreaAllocate), n);
       g_signal_connect(n->area, "motion-notify-event", G_CALLBACK(OnMotion), n);
-      g_signal_connect_after(n->area, "realize", G_CALLBACK(OnAreaRealized), n);
       gtk_window_set_default_size(GTK_WINDOW(n->window), std::max(1, w.ClientWidth()),
                                   std::max(1, w.ClientHeight()) + (w.menu ? MenuBarHeight() : 0));
     }

@@ -1,8 +1,8 @@
 // Keeps top-level windows painted while the program's thread is busy and
 // takes no desktop events (a device reset computing for seconds): a thread
 // of its own, with its own connection to the X server, answers the X
-// server's requests to repaint a client area with the window's last
-// picture. While the program's thread takes its events, GTK paints as
+// server's requests to repaint a top-level window by drawing the window's
+// last picture where its client area lies. While the program's thread takes its events, GTK paints as
 // usual and this thread stands back. X11 only; elsewhere nothing is done.
 #include <gdk/gdk.h>
 #if defined(GDK_WINDOWING_X11) && defined(WINLIN_HAVE_XLIB)
@@ -37,7 +37,11 @@ struct Painter {
   std::mutex mutex;  // guards the maps; held while a window is painted
   Display* x = nullptr;
   int wake[2] = {-1, -1};
-  std::map<::Window, HWND> windows;
+  struct Area {
+    HWND hwnd;
+    int x, y;  // where the client area lies in the top-level X window
+  };
+  std::map<::Window, Area> windows;
   std::vector<::Window> toSelect;
   std::map<::Window, gint64> exposed;  // when the X server asked for a repaint
 };
@@ -52,7 +56,7 @@ void PaintNow(Painter& p, ::Window xid) {
   std::shared_ptr<gdi::PixelSurface> surface;
   {
     std::lock_guard<std::recursive_mutex> lock(Lock());
-    if (auto w = FindWindowObject(found->second)) surface = w->surface;
+    if (auto w = FindWindowObject(found->second.hwnd)) surface = w->surface;
   }
   if (!surface) return;
   XWindowAttributes attributes;
@@ -62,8 +66,8 @@ void PaintNow(Painter& p, ::Window xid) {
   int width, height;
   {
     std::lock_guard<std::mutex> lock(surface->mutex);
-    width = std::min(surface->width, attributes.width);
-    height = std::min(surface->height, attributes.height);
+    width = std::min(surface->width, attributes.width - found->second.x);
+    height = std::min(surface->height, attributes.height - found->second.y);
     if (width <= 0 || height <= 0) return;
     pixels.resize((size_t)width * height);
     for (int y = 0; y < height; ++y)
@@ -73,7 +77,7 @@ void PaintNow(Painter& p, ::Window xid) {
                                (unsigned)width, (unsigned)height, 32, width * 4);
   if (!image) return;
   GC gc = XCreateGC(p.x, xid, 0, nullptr);
-  XPutImage(p.x, xid, gc, image, 0, 0, 0, 0, (unsigned)width, (unsigned)height);
+  XPutImage(p.x, xid, gc, image, 0, 0, found->second.x, found->second.y, (unsigned)width, (unsigned)height);
   XFreeGC(p.x, gc);
   image->data = nullptr;  // ours
   XDestroyImage(image);
@@ -132,13 +136,16 @@ Painter* ThePainter() {
 
 void PaintWhileBusy(NativeWindow& n) {
   Painter* p = ThePainter();
-  GdkWindow* area = n.area ? gtk_widget_get_window(n.area) : nullptr;
-  if (!p || !area || !gdk_window_ensure_native(area)) return;
-  ::Window xid = gdk_x11_window_get_xid(area);
+  GdkWindow* top = gtk_widget_get_window(n.window);
+  if (!p || !top || !n.area) return;
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(n.area, n.window, 0, 0, &x, &y);
+  ::Window xid = gdk_x11_window_get_xid(top);
   {
     std::lock_guard<std::mutex> lock(p->mutex);
-    p->windows[xid] = n.hwnd;
-    p->toSelect.push_back(xid);
+    bool known = p->windows.count(xid) != 0;
+    p->windows[xid] = {n.hwnd, std::max(0, x), std::max(0, y)};
+    if (!known) p->toSelect.push_back(xid);
   }
   (void)!write(p->wake[1], "w", 1);
 }
@@ -148,7 +155,7 @@ void StopPaintingWhileBusy(NativeWindow& n) {
   if (!p) return;
   std::lock_guard<std::mutex> lock(p->mutex);
   for (auto it = p->windows.begin(); it != p->windows.end();) {
-    if (it->second == n.hwnd) {
+    if (it->second.hwnd == n.hwnd) {
       p->exposed.erase(it->first);
       it = p->windows.erase(it);
     } else {
