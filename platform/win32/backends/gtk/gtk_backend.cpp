@@ -120,6 +120,12 @@ gboolean OnMapped(GtkWidget*, GdkEvent* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   n->onScreen = e->type == GDK_MAP;
   n->mappedOnce |= n->onScreen;
+  // On screen for the first time (and its first picture shown): from now
+  // on it is repainted while the program is busy.
+  if (n->onScreen && !n->paintedWhileBusy) {
+    n->paintedWhileBusy = true;
+    PaintWhileBusy(*n);
+  }
   return FALSE;
 }
 
@@ -172,6 +178,8 @@ void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized) return;
+  if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
+  if (n->maximizing) return;  // the maximized size is taken when it settles
   if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
   if (a->width == n->expectWidth && a->height == n->expectHeight) return;
   bool user = !w->maximized && !n->fullscreen;
@@ -235,6 +243,26 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes when the program destroys it
 }
 
+gboolean FinishMaximize(gpointer data) {
+  NativeWindow* n = Native((HWND)data);
+  if (!n) return G_SOURCE_REMOVE;
+  n->maximizing = false;
+  auto w = FindWindowObject(n->hwnd);
+  GdkWindow* gw = gtk_widget_get_window(n->window);
+  if (!w || w->minimized || w->maximized || !gw || !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED))
+    return G_SOURCE_REMOVE;
+  GtkAllocation a;
+  gtk_widget_get_allocation(n->area, &a);
+  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
+  int x, y;
+  FramePosition(n->window, w->rect.left, w->rect.top, &x, &y);
+  RECT placed = {x, y, x + a.width + in.left + in.right, y + a.height + in.top + in.bottom};
+  n->lastX = x;
+  n->lastY = y;
+  ApplyShow(n->hwnd, SW_MAXIMIZE, true, &placed);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
@@ -253,8 +281,14 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
     if (iconified && !w->minimized) ApplyShow(n->hwnd, SW_MINIMIZE, true);
     else if (!iconified && w->minimized) ApplyShow(n->hwnd, maximized ? SW_MAXIMIZE : SW_RESTORE, true);
   } else if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
-    if (maximized && !w->maximized) ApplyShow(n->hwnd, SW_MAXIMIZE, true);
-    else if (!maximized && w->maximized) ApplyShow(n->hwnd, SW_RESTORE, true);
+    if (maximized && !w->maximized && !n->maximizing) {
+      // The desktop gives the maximized window its size in allocations
+      // that follow: the program is told once, of the size they settle at.
+      n->maximizing = true;
+      g_timeout_add(150, FinishMaximize, (gpointer)n->hwnd);
+    } else if (!maximized && w->maximized) {
+      ApplyShow(n->hwnd, SW_RESTORE, true);
+    }
   }
   return FALSE;
 }
@@ -565,6 +599,7 @@ class GtkBackend : public Backend {
     if (!n) return;
     if (n->settleTimer) g_source_remove(n->settleTimer);
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
+    StopPaintingWhileBusy(*n);
     NativeWindows().erase(w.hwnd());
     w.native = nullptr;
     gtk_widget_destroy(n->window);
@@ -624,14 +659,18 @@ class GtkBackend : public Backend {
   }
 
   void Pump() override {
+    NoteResponsive(false);
     for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
+    NoteResponsive(false);
   }
 
   void Wait(int milliseconds) override {
     guint timer = 0;
     if (milliseconds >= 0) timer = g_timeout_add((guint)milliseconds, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
+    NoteResponsive(true);
     g_main_context_iteration(nullptr, TRUE);
+    NoteResponsive(false);
     if (timer) {
       GSource* s = g_main_context_find_source_by_id(nullptr, timer);
       if (s) g_source_destroy(s);
@@ -642,16 +681,31 @@ class GtkBackend : public Backend {
 
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
     GtkMessageType kind = GTK_MESSAGE_OTHER;
+    LPCSTR icon = nullptr;
     switch (type & MB_ICONMASK) {
-      case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; break;
-      case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; break;
-      case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
-      case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; break;
+      case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; icon = IDI_ERROR; break;
+      case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; icon = IDI_WARNING; break;
+      case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; icon = IDI_QUESTION; break;
+      case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; icon = IDI_INFORMATION; break;
     }
+    // The box opens centred on its owner; a box without one, on the
+    // program's active window (else on the screen).
     NativeWindow* o = owner ? Native(owner) : nullptr;
+    if (!o && ActiveWindow()) o = Native(ActiveWindow());
+    if (o && !gtk_widget_get_visible(o->window)) o = nullptr;
     GtkWidget* box = gtk_message_dialog_new(o ? GTK_WINDOW(o->window) : nullptr, GTK_DIALOG_MODAL, kind,
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    gtk_window_set_position(GTK_WINDOW(box), o ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    // The icon its flags ask for, the layer's own picture of it.
+    if (GdkPixbuf* picture = icon ? IconPixbuf(LoadIconA(nullptr, icon), 32) : nullptr) {
+      GtkWidget* image = gtk_image_new_from_pixbuf(picture);
+      g_object_unref(picture);
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      gtk_widget_show(image);
+    }
     struct Button {
       const char* label;
       int id;

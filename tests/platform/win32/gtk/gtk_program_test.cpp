@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -358,6 +359,165 @@ TEST_F(WithWindowManager, AFullscreenRoundTripReturnsTheWindowWhereItWas) {
     EXPECT_EQ(client.x, clientBefore.x);
     EXPECT_EQ(client.y, clientBefore.y);
   }
+  DestroyWindow(h);
+  Settle(100);
+}
+
+
+bool XWindowVisible(const std::string& title) {
+  return !Output("xdotool search --onlyvisible --name '^" + title + "$'").empty();
+}
+
+// Pixels of a picture file near a colour (ImageMagick counts them).
+int PixelsOfColour(const std::string& file, const char* colour) {
+  std::string n = Output(std::string("convert ") + file + " -alpha off -fuzz 6% -fill black -opaque '" + colour +
+                         "' -fill white +opaque black -colorspace gray -format '%[fx:round((1-mean)*w*h)]' info:");
+  return atoi(n.c_str());
+}
+
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+Geometry XGeometry(const std::string& id) {
+  std::string info = Output("xwininfo -id " + id);
+  Geometry g;
+  auto read = [&](const char* key, int* out) {
+    size_t at = info.find(key);
+    if (at != std::string::npos) *out = atoi(info.c_str() + at + strlen(key));
+  };
+  read("Absolute upper-left X:", &g.x);
+  read("Absolute upper-left Y:", &g.y);
+  read("Width:", &g.width);
+  read("Height:", &g.height);
+  return g;
+}
+
+// A message box shows the icon its flags ask for (the layer's red error
+// sign for MB_ICONERROR) and opens centred on its owner window.
+TEST(GtkProgram, MessageBoxesShowTheirIconCentredOnTheOwner) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  HWND owner = IconWindow("box owner", 300, 200);
+  ASSERT_TRUE(owner);
+  Settle(500);
+  Geometry o = XGeometry(XWindow("box owner"));
+  Geometry box;
+  std::string shot = "/tmp/winlin-box-" + std::to_string(getpid()) + ".png";
+  std::thread user([&] {
+    std::string id = XWindow("box caption");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    box = XGeometry(id);
+    Output("import -window " + id + " " + shot);
+    // Enter answers the box; tried again until it has gone.
+    for (int i = 0; i < 20 && XWindowVisible("box caption"); ++i) {
+      Output("xdotool windowfocus --sync " + id + " key Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  EXPECT_EQ(MessageBoxA(owner, "Could not reset the Direct3D device.", "box caption", MB_ICONERROR), IDOK);
+  user.join();
+  ASSERT_GT(box.width, 0);
+  EXPECT_NEAR(box.x + box.width / 2, o.x + o.width / 2, 2);
+  EXPECT_NEAR(box.y + box.height / 2, o.y + o.height / 2, 2);
+  EXPECT_GT(PixelsOfColour(shot, "#D03030"), 300) << "the error sign in " << shot;
+  unlink(shot.c_str());
+  DestroyWindow(owner);
+  Settle(100);
+}
+
+std::vector<std::pair<WPARAM, LPARAM>>& Sizes() {
+  static std::vector<std::pair<WPARAM, LPARAM>> sizes;
+  return sizes;
+}
+
+LRESULT CALLBACK SizeRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SIZE) Sizes().push_back({w, l});
+  return DefWindowProcA(h, m, w, l);
+}
+
+// Maximized by the desktop, the window's client area changes size once:
+// one WM_SIZE, SIZE_MAXIMIZED, of the size the desktop gave it (a program
+// that resets its device on each size change resets it once).
+TEST_F(WithWindowManager, MaximizingChangesTheClientSizeOnce) {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = SizeRecordingProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GtkProgramSizes";
+  RegisterClassA(&wc);
+  RECT rc = {0, 0, 512, 512};
+  AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, TRUE);
+  HWND h = CreateWindowExA(0, "GtkProgramSizes", "maximize test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                           rc.right - rc.left, rc.bottom - rc.top, nullptr,
+                           LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDM_APP_MENU)), nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Settle(800);
+  Sizes().clear();
+  gtk_window_maximize(GTK_WINDOW(winlin::user::gtk::Native(h)->window));
+  Settle(1500);
+  ASSERT_EQ(Sizes().size(), 1u);
+  EXPECT_EQ(Sizes()[0].first, (WPARAM)SIZE_MAXIMIZED);
+  GtkAllocation a;
+  gtk_widget_get_allocation(winlin::user::gtk::Native(h)->area, &a);
+  EXPECT_EQ(LOWORD(Sizes()[0].second), a.width);
+  EXPECT_EQ(HIWORD(Sizes()[0].second), a.height);
+  EXPECT_GT(a.width, 512);
+  Sizes().clear();
+  gtk_window_unmaximize(GTK_WINDOW(winlin::user::gtk::Native(h)->window));
+  Settle(1500);
+  ASSERT_EQ(Sizes().size(), 1u);
+  EXPECT_EQ(Sizes()[0].first, (WPARAM)SIZE_RESTORED);
+  EXPECT_EQ(Sizes()[0].second, MAKELPARAM(512, 512));
+  DestroyWindow(h);
+  Settle(100);
+}
+
+// While the program's thread computes for seconds without taking a desktop
+// event, a window that another window passed over still shows its last
+// picture, not what was drawn over it.
+TEST(GtkProgram, ABusyProgramsWindowKeepsItsPicture) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  HWND h = IconWindow("busy test", 40, 40);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+  wc.lpszClassName = "GtkProgramCover";
+  RegisterClassA(&wc);
+  HWND cover = CreateWindowExA(0, "GtkProgramCover", "cover", WS_POPUP | WS_VISIBLE, 700, 40, 400, 500, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h && cover);
+  Settle(500);
+  HDC dc = GetDC(h);
+  RECT band = {20, 180, 300, 220};
+  FillRect(dc, &band, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(h, dc);
+  Settle(300);
+  std::string id = XWindow("busy test");
+  std::string shot = "/tmp/winlin-busy-" + std::to_string(getpid()) + ".png";
+  std::string coverId = XWindow("cover");
+  std::thread desktop([&] {
+    Output("xdotool windowmove --sync " + coverId + " 60 60");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Output("xdotool windowmove --sync " + coverId + " 700 40");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Output("import -window " + id + " " + shot);
+  });
+  // Busy: no message taken, no desktop event handled.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  desktop.join();
+  Settle(200);
+  POINT client = {0, 0};
+  ClientToScreen(h, &client);
+  Geometry g = XGeometry(id);
+  // The shot is of the whole top-level window; the client area is at its
+  // bottom (the menu bar above it).
+  int top = g.height - 512;
+  std::string crop = "/tmp/winlin-busy-band-" + std::to_string(getpid()) + ".png";
+  Output("convert " + shot + " -crop 240x20+40+" + std::to_string(top + 190) + " +repage " + crop);
+  EXPECT_EQ(PixelsOfColour(crop, "#000000"), 240 * 20) << shot;
+  Output("convert " + shot + " -crop 240x40+40+" + std::to_string(top + 20) + " +repage " + crop);
+  EXPECT_EQ(PixelsOfColour(crop, "#FFFFFF"), 240 * 40) << shot;
+  unlink(crop.c_str());
+  unlink(shot.c_str());
+  DestroyWindow(cover);
   DestroyWindow(h);
   Settle(100);
 }
