@@ -1,6 +1,7 @@
 // The software device's thread count: WINLIN_THREADS when set, else the
 // CPUs the process may run on (its affinity, as nproc and taskset see it),
 // no more than a cgroup's CPU quota.
+#define NOMINMAX
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
