@@ -472,6 +472,9 @@ bool Builder::Lower(const Instruction& ins) {
     p.regType = d.regType;
     p.index = d.index;
     if (d.regType != D3DSPR_TEMP && InputSlot(d.regType, d.index) < 0) return Fail(&ins, "texkill needs r# or an input");
+    // A source token in its place (a swizzle, a modifier) reads as result
+    // modifiers and a shift: the wrong form is refused.
+    if (d.modifiers || d.shift || d.relative.present) return Fail(&ins, "texkill's operand is a register with a write mask");
     if (!LowerSrc(ins, p, &x.src[0])) return false;
     x.dst.mask = uint8_t(d.writeMask ? d.writeMask : 0xF);
     x.dst.file = File::Null;
