@@ -1,8 +1,9 @@
 // A small program of the kind the layer runs, built outside the tree with
 // the README's pkg-config recipe: a Unicode build (UNICODE, _UNICODE) with
 // <windowsx.h> and <tchar.h>, a W window that takes a typed character and
-// a click, and the system libraries loaded by name (Direct3D 9, XInput,
-// a function the layer lacks). It prints what it found on one line.
+// a click, the system libraries loaded by name (Direct3D 9, XInput, a
+// function the layer lacks) and the clipboard. It prints what it found on
+// one line.
 #define UNICODE
 #define _UNICODE
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <xinput.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "winlin/testing.h"
 
@@ -67,12 +69,32 @@ int WINAPI _tWinMain(HINSTANCE instance, HINSTANCE, LPTSTR, int) {
   BOOL composed = FALSE;
   DwmIsCompositionEnabled(&composed);
 
+  // Text copied in the wide form and pasted in the ANSI one.
+  const WCHAR copied[] = L"copied text";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof copied);
+  memcpy(GlobalLock(block), copied, sizeof copied);
+  GlobalUnlock(block);
+  char pasted[32] = "";
+  if (OpenClipboard(hwnd)) {
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+  }
+  if (IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(hwnd)) {
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+      lstrcpynA(pasted, (const char*)GlobalLock(h), sizeof pasted);
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+  }
+
   char narrow[64];
   WideCharToMultiByte(CP_UTF8, 0, title, -1, narrow, sizeof narrow, nullptr, nullptr);
-  printf("title \"%s\", typed U+%04X, click %d,%d, %u adapter(s), pad %s, GetProductInfo %s, composition %s\n",
+  printf("title \"%s\", typed U+%04X, click %d,%d, %u adapter(s), pad %s, GetProductInfo %s, composition %s, "
+         "pasted \"%s\"\n",
          narrow, (unsigned)typed, clickX, clickY, adapters,
          pad == ERROR_DEVICE_NOT_CONNECTED ? "not connected" : "?", missing ? "found" : "missing",
-         composed ? "on" : "off");
+         composed ? "on" : "off", pasted);
   DestroyWindow(hwnd);
   while (GetMessage(&msg, nullptr, 0, 0)) DispatchMessage(&msg);
   FreeLibrary(d3d9);

@@ -55,6 +55,10 @@ void WarpPointer(POINT screen);
 bool TranslateKey(const GdkEventKey* event, KeyStroke* key);
 void ConnectPointer(NativeWindow& n);
 
+// The desktop's clipboard text (gtk_input.cpp).
+bool SetDesktopClipboard(const std::string& text);
+bool DesktopClipboard(std::string* text);
+
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);
 void UpdateControl(NativeWindow& n, Window& control);

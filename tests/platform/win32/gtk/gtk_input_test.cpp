@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,31 @@ TEST(GtkInput, KeysButtonsAndTheWheelFromTheDesktop) {
     EXPECT_TRUE(same) << c.command << ": got\n" << got;
   }
   DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Text copied goes to the desktop's clipboard and is read back from it.
+TEST(GtkInput, ClipboardTextGoesThroughTheDesktop) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  const WCHAR text[] = L"through the desktop \u2603";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+  memcpy(GlobalLock(block), text, sizeof text);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  Settle(100);
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(h);
+  EXPECT_STREQ((const WCHAR*)GlobalLock(h), text);
+  GlobalUnlock(h);
+  CloseClipboard();
 }
 
 }  // namespace

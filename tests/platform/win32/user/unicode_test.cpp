@@ -157,8 +157,8 @@ TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
   ASSERT_TRUE(user);
   EXPECT_EQ(GetModuleHandleW(L"user32"), user);
   EXPECT_EQ(LoadLibraryW(L"C:\\Windows\\System32\\user32.dll"), user);
-  EXPECT_EQ(GetProcAddress(user, "CreateWindowExW"), (FARPROC)&CreateWindowExW);
-  EXPECT_EQ(GetProcAddress(user, "TrackMouseEvent"), (FARPROC)&TrackMouseEvent);
+  EXPECT_EQ((void*)GetProcAddress(user, "CreateWindowExW"), (void*)&CreateWindowExW);
+  EXPECT_EQ((void*)GetProcAddress(user, "TrackMouseEvent"), (void*)&TrackMouseEvent);
   SetLastError(0);
   EXPECT_EQ(GetProcAddress(user, "NoSuchFunction"), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
@@ -166,7 +166,7 @@ TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
   ASSERT_TRUE(kernel);
   EXPECT_EQ(GetProcAddress(kernel, "GetProductInfo"), nullptr);
   EXPECT_EQ(GetProcAddress(kernel, "CreateWindowExW"), nullptr);  // not kernel32's
-  EXPECT_EQ(GetProcAddress(kernel, "MultiByteToWideChar"), (FARPROC)&MultiByteToWideChar);
+  EXPECT_EQ((void*)GetProcAddress(kernel, "MultiByteToWideChar"), (void*)&MultiByteToWideChar);
   EXPECT_EQ(GetProcAddress(kernel, MAKEINTRESOURCEA(1)), nullptr);
   HMODULE d3d = LoadLibraryA("d3d9.dll");
   EXPECT_TRUE(d3d);
