@@ -47,6 +47,9 @@ std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
 // The pointer (gtk_pointer.cpp): confined to a screen rectangle or freed
 // (null), and moved.
 void ConfinePointer(const RECT* clip);
+// The pointer's events go to the window's client area wherever the
+// pointer is (null: no longer).
+void CapturePointer(NativeWindow* n);
 void WarpPointer(POINT screen);
 
 // Keys and the pointer (gtk_input.cpp): a key event as the core's key
