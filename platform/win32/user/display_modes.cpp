@@ -4,6 +4,8 @@
 // current one from then on; the desktop keeps its own mode (a window that
 // covers the display is shown fullscreen at the desktop's size).
 #include <algorithm>
+#include <cstddef>
+#include <cwchar>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -66,6 +68,20 @@ void Fill(DEVMODEA* dm, const DisplayDesc& d, const Mode& m) {
   dm->dmPelsWidth = m.width;
   dm->dmPelsHeight = m.height;
   dm->dmDisplayFrequency = m.rate;
+}
+// The display fields of a mode record, between the A and W forms.
+template <typename From, typename To>
+void CopyModeFields(const From& f, To* t) {
+  t->dmSpecVersion = f.dmSpecVersion;
+  t->dmFields = f.dmFields;
+  t->dmPosition = f.dmPosition;
+  t->dmDisplayOrientation = f.dmDisplayOrientation;
+  t->dmDisplayFixedOutput = f.dmDisplayFixedOutput;
+  t->dmBitsPerPel = f.dmBitsPerPel;
+  t->dmPelsWidth = f.dmPelsWidth;
+  t->dmPelsHeight = f.dmPelsHeight;
+  t->dmDisplayFlags = f.dmDisplayFlags;
+  t->dmDisplayFrequency = f.dmDisplayFrequency;
 }
 }  // namespace
 
@@ -141,6 +157,35 @@ BOOL WINAPI EnumDisplayDevicesA(LPCSTR device, DWORD index, PDISPLAY_DEVICEA inf
   lstrcpynA(info->DeviceString, "winlin display", sizeof info->DeviceString);
   info->StateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | (index == 0 ? DISPLAY_DEVICE_PRIMARY_DEVICE : 0);
   return TRUE;
+}
+
+// The W forms: the same record with the names wide.
+BOOL WINAPI EnumDisplaySettingsW(LPCWSTR device, DWORD modeNumber, DEVMODEW* dm) {
+  if (!dm) return FALSE;
+  DEVMODEA a = {};
+  a.dmSize = sizeof a;
+  std::string name = device ? WideToUtf8(device) : "";
+  if (!EnumDisplaySettingsA(device ? name.c_str() : nullptr, modeNumber, &a)) return FALSE;
+  WORD extra = dm->dmDriverExtra;
+  memset(dm, 0, sizeof *dm);
+  CopyModeFields(a, dm);
+  lstrcpynW(dm->dmDeviceName, Utf8ToWide((const char*)a.dmDeviceName).c_str(), CCHDEVICENAME);
+  dm->dmSize = sizeof *dm;
+  dm->dmDriverExtra = extra;
+  return TRUE;
+}
+
+LONG WINAPI ChangeDisplaySettingsExW(LPCWSTR device, DEVMODEW* dm, HWND hwnd, DWORD flags, LPVOID param) {
+  std::string name = device ? WideToUtf8(device) : "";
+  if (!dm) return ChangeDisplaySettingsExA(device ? name.c_str() : nullptr, nullptr, hwnd, flags, param);
+  DEVMODEA a = {};
+  CopyModeFields(*dm, &a);
+  a.dmSize = sizeof a;
+  return ChangeDisplaySettingsExA(device ? name.c_str() : nullptr, &a, hwnd, flags, param);
+}
+
+LONG WINAPI ChangeDisplaySettingsW(DEVMODEW* dm, DWORD flags) {
+  return ChangeDisplaySettingsExW(nullptr, dm, nullptr, flags, nullptr);
 }
 
 BOOL WINAPI SetProcessDPIAware(void) { return TRUE; }

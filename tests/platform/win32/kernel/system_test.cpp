@@ -283,3 +283,34 @@ TEST(Folders, MadeListedAndDeletedByWindowsStyleNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Folders, TheWideFormsTakeWideNames) {
+  WCHAR temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  std::wstring dir = std::wstring(temp) + L"WinLinWide\u00E9" + std::to_wstring(getpid());
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  HANDLE f = CreateFileW((dir + L"\\n\u00E4me.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  EXPECT_EQ(GetFileAttributesW((dir + L"\\N\u00E4ME.TXT").c_str()), (DWORD)FILE_ATTRIBUTE_NORMAL);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((dir + L"\\*.txt").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(data.cFileName, L"n\u00E4me.txt");
+  EXPECT_FALSE(FindNextFileW(find, &data));
+  FindClose(find);
+  WCHAR full[MAX_PATH];
+  WCHAR* part = nullptr;
+  ASSERT_GT(GetFullPathNameW((dir + L"\\n\u00E4me.txt").c_str(), MAX_PATH, full, &part), 0u);
+  ASSERT_TRUE(part);
+  EXPECT_STREQ(part, L"n\u00E4me.txt");
+  EXPECT_TRUE(DeleteFileW((dir + L"\\n\u00E4me.txt").c_str()));
+  EXPECT_TRUE(RemoveDirectoryW(dir.c_str()));
+  WCHAR exe[MAX_PATH];
+  EXPECT_GT(GetModuleFileNameW(nullptr, exe, MAX_PATH), 0u);
+  EXPECT_TRUE(GetCommandLineW());
+}
+
+}  // namespace

@@ -101,6 +101,17 @@ TEST_F(UserTest, DisplayModesAreListedAndAListedOneIsAccepted) {
   EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
   EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &dm);
   EXPECT_EQ(dm.dmPelsWidth, (DWORD)GetSystemMetrics(SM_CXSCREEN));
+  // The W forms carry the same modes with wide names.
+  DEVMODEW wide = {};
+  wide.dmSize = sizeof wide;
+  ASSERT_TRUE(EnumDisplaySettingsW(L"\\\\.\\DISPLAY1", 0, &wide));
+  EXPECT_EQ(wide.dmPelsWidth, 640u);
+  EXPECT_EQ(wide.dmBitsPerPel, 32u);
+  EXPECT_STREQ(wide.dmDeviceName, L"\\\\.\\DISPLAY1");
+  wide.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  EXPECT_EQ(ChangeDisplaySettingsW(&wide, CDS_TEST), DISP_CHANGE_SUCCESSFUL);
+  wide.dmPelsHeight = 1;
+  EXPECT_EQ(ChangeDisplaySettingsW(&wide, CDS_TEST), DISP_CHANGE_BADMODE);
 }
 
 TEST_F(UserTest, SetWindowPlacementMovesOrKeepsTheNormalPlace) {
