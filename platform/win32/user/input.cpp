@@ -169,7 +169,9 @@ void ReleaseAllKeys() {
 
 char CharacterOfKey(UINT vk, const BYTE* state) {
   bool shift = state[VK_SHIFT] & 0x80;
-  bool ctrl = (state[VK_CONTROL] & 0x80) && !(state[VK_MENU] & 0x80);
+  bool ctrl = state[VK_CONTROL] & 0x80;
+  // Ctrl with Alt is AltGr, which types nothing on the US layout.
+  if (ctrl && (state[VK_MENU] & 0x80)) return 0;
   bool caps = state[VK_CAPITAL] & 1;
   if (vk >= 'A' && vk <= 'Z') {
     if (ctrl) return (char)(vk - 'A' + 1);
@@ -250,6 +252,14 @@ void KeyEvent(UINT vk, bool down) {
 }
 
 void KeyEvent(const KeyStroke& key, bool down) {
+  if (key.altGr) {
+    KeyStroke alt = key;
+    alt.altGr = false;
+    if (down) KeyEvent(VK_LCONTROL, true);
+    KeyEvent(alt, down);
+    if (!down) KeyEvent(VK_LCONTROL, false);
+    return;
+  }
   UINT vk = key.virtualKey & 0xFF;
   UINT generic = GenericKey(vk);
   // A generic modifier from the test driver is its left key.
@@ -273,7 +283,7 @@ void KeyEvent(const KeyStroke& key, bool down) {
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lp = 1 | (LPARAM)((scan & 0xFF) << 16);
   if (extended) lp |= 1 << 24;
-  if (alt && !ctrl) lp |= 1 << 29;
+  if (alt) lp |= 1 << 29;
   if (wasDown || !down) lp |= 1 << 30;
   if (!down) lp |= (LPARAM)1u << 31;
   lp &= 0xFFFFFFFF;

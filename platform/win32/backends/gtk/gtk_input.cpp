@@ -148,6 +148,7 @@ bool TranslateKey(const GdkEventKey* e, KeyStroke* key) {
   if (!vk) vk = KeyOfKeyval(e->keyval);
   if (!vk) return false;
   key->virtualKey = vk;
+  key->altGr = e->keyval == GDK_KEY_ISO_Level3_Shift;
   if (positioned) {
     key->scanCode = scan;
     key->extended = extended;

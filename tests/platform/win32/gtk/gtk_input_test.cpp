@@ -87,6 +87,12 @@ TEST(GtkInput, KeysButtonsAndTheWheelFromTheDesktop) {
         {WM_SYSCHAR, 'x', 0x202D0001},
         {WM_SYSKEYUP, VK_MENU, kAny},
         {WM_KEYUP, 'X', (LPARAM)0xC02D0001}}},
+      // AltGr: the left Ctrl is held around the right Alt.
+      {window + " key --clearmodifiers ISO_Level3_Shift",
+       {{WM_KEYDOWN, VK_CONTROL, 0x001D0001},
+        {WM_KEYDOWN, VK_MENU, 0x21380001},
+        {WM_KEYUP, VK_MENU, (LPARAM)0xE1380001},
+        {WM_KEYUP, VK_CONTROL, (LPARAM)0xC01D0001}}},
       {window + " key --clearmodifiers F10",
        {{WM_SYSKEYDOWN, VK_F10, 0x00440001}, {WM_SYSKEYUP, VK_F10, (LPARAM)0xC0440001}}},
       {point + "click 1", {{WM_LBUTTONDOWN, MK_LBUTTON, client}, {WM_LBUTTONUP, 0, client}}},
