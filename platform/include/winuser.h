@@ -1508,6 +1508,25 @@ LONG WINAPI ChangeDisplaySettingsExW(LPCWSTR lpszDeviceName, DEVMODEW* lpDevMode
                                      LPVOID lParam);
 BOOL WINAPI EnumDisplayDevicesA(LPCSTR lpDevice, DWORD iDevNum, PDISPLAY_DEVICEA lpDisplayDevice, DWORD dwFlags);
 BOOL WINAPI SetProcessDPIAware(void);
+
+// The desktop's settings and the messages' extra information
+#define SPI_GETKEYBOARDSPEED 0x000A
+#define SPI_GETSCREENSAVEACTIVE 0x0010
+#define SPI_SETSCREENSAVEACTIVE 0x0011
+#define SPI_GETKEYBOARDDELAY 0x0016
+#define SPI_GETWORKAREA 0x0030
+#define SPI_GETDRAGFULLWINDOWS 0x0026
+#define SPI_GETMOUSEHOVERWIDTH 0x0062
+#define SPI_GETMOUSEHOVERHEIGHT 0x0064
+#define SPI_GETMOUSEHOVERTIME 0x0066
+#define SPI_GETWHEELSCROLLLINES 0x0068
+#define SPI_GETWHEELSCROLLCHARS 0x006C
+#define SPIF_UPDATEINIFILE 0x0001
+#define SPIF_SENDCHANGE 0x0002
+BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+BOOL WINAPI SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+LPARAM WINAPI GetMessageExtraInfo(void);
+LPARAM WINAPI SetMessageExtraInfo(LPARAM lParam);
 BOOL WINAPI IsProcessDPIAware(void);
 
 // Keyboard
@@ -1637,6 +1656,7 @@ int WINAPI GetKeyNameTextA(LONG lParam, LPSTR lpString, int cchSize);
 #define MapVirtualKey MapVirtualKeyA
 #define MapVirtualKeyEx MapVirtualKeyExA
 #define LoadImage LoadImageA
+#define SystemParametersInfo SystemParametersInfoA
 #define RegisterClipboardFormat RegisterClipboardFormatA
 #define EnumDisplaySettings EnumDisplaySettingsA
 #define EnumDisplaySettingsEx EnumDisplaySettingsExA
@@ -1652,6 +1672,7 @@ int WINAPI GetKeyNameTextA(LONG lParam, LPSTR lpString, int cchSize);
 #define MapVirtualKey MapVirtualKeyW
 #define MapVirtualKeyEx MapVirtualKeyExW
 #define LoadImage LoadImageW
+#define SystemParametersInfo SystemParametersInfoW
 #define RegisterClipboardFormat RegisterClipboardFormatW
 #define EnumDisplaySettings EnumDisplaySettingsW
 #define ChangeDisplaySettings ChangeDisplaySettingsW

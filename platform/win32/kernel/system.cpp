@@ -154,6 +154,54 @@ extern "C" {
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) { return FillVersion<OSVERSIONINFOA, OSVERSIONINFOEXA>(info); }
 BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info) { return FillVersion<OSVERSIONINFOW, OSVERSIONINFOEXW>(info); }
 
+// Three bits of condition for each of the eight fields, in the order of
+// their flags.
+ULONGLONG WINAPI VerSetConditionMask(ULONGLONG mask, DWORD type, BYTE condition) {
+  for (int i = 0; i < 8; ++i)
+    if (type & (1u << i)) mask |= (ULONGLONG)(condition & 7) << (i * 3);
+  return mask;
+}
+
+BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type, DWORDLONG mask) {
+  if (!info || !type) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto compare = [](DWORD have, DWORD want, int condition) {
+    switch (condition) {
+      case VER_EQUAL: return have == want;
+      case VER_GREATER: return have > want;
+      case VER_GREATER_EQUAL: return have >= want;
+      case VER_LESS: return have < want;
+      case VER_LESS_EQUAL: return have <= want;
+      default: return false;
+    }
+  };
+  // Major, minor and service pack compare as one version number.
+  int condition = (int)((mask >> 3) & 7);  // the major version's
+  if (!condition) condition = (int)(mask & 7);
+  if (type & (VER_MAJORVERSION | VER_MINORVERSION)) {
+    DWORD have = kMajor << 16 | kMinor, want = info->dwMajorVersion << 16 | info->dwMinorVersion;
+    if (!(type & VER_MINORVERSION)) {
+      have >>= 16;
+      want >>= 16;
+    }
+    if (!compare(have, want, condition)) {
+      SetLastError(ERROR_OLD_WIN_VERSION);
+      return FALSE;
+    }
+  }
+  if ((type & VER_BUILDNUMBER) && !compare(kBuild, info->dwBuildNumber, (int)((mask >> 6) & 7))) {
+    SetLastError(ERROR_OLD_WIN_VERSION);
+    return FALSE;
+  }
+  if ((type & VER_PLATFORMID) && info->dwPlatformId != VER_PLATFORM_WIN32_NT) {
+    SetLastError(ERROR_OLD_WIN_VERSION);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 DWORD WINAPI GetVersion(void) {
   // The platform reports at most 6.2 here to programs without a manifest.
   return (DWORD)(6 | (2 << 8) | (9200u << 16));

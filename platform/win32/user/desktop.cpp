@@ -1,5 +1,6 @@
 // The desktop window manager's calls and the game controllers, as a
-// desktop with composition and no controllers answers them.
+// desktop with composition and no controllers answers them; the desktop's
+// settings programs ask for.
 #include <windows.h>
 
 #include <dwmapi.h>
@@ -74,5 +75,68 @@ DWORD WINAPI XInputGetBatteryInformation(DWORD user, BYTE type, XINPUT_BATTERY_I
 }
 
 void WINAPI XInputEnable(BOOL enable) {}
+
+}  // extern "C"
+
+// --- Settings of the desktop the program asks for ------------------------------
+
+namespace {
+LPARAM extraInfo = 0;
+}
+
+extern "C" {
+
+LPARAM WINAPI GetMessageExtraInfo(void) { return extraInfo; }
+
+LPARAM WINAPI SetMessageExtraInfo(LPARAM info) {
+  LPARAM old = extraInfo;
+  extraInfo = info;
+  return old;
+}
+
+BOOL WINAPI SystemParametersInfoA(UINT action, UINT uiParam, PVOID pvParam, UINT winIni) {
+  switch (action) {
+    case SPI_GETWORKAREA: {
+      if (!pvParam) return FALSE;
+      MONITORINFO mi = {sizeof mi};
+      GetMonitorInfoA(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi);
+      *(RECT*)pvParam = mi.rcWork;
+      return TRUE;
+    }
+    case SPI_GETWHEELSCROLLLINES:
+    case SPI_GETWHEELSCROLLCHARS:
+      if (!pvParam) return FALSE;
+      *(UINT*)pvParam = 3;
+      return TRUE;
+    case SPI_GETMOUSEHOVERTIME:
+      if (!pvParam) return FALSE;
+      *(UINT*)pvParam = 400;
+      return TRUE;
+    case SPI_GETMOUSEHOVERWIDTH:
+    case SPI_GETMOUSEHOVERHEIGHT:
+      if (!pvParam) return FALSE;
+      *(UINT*)pvParam = 4;
+      return TRUE;
+    case SPI_GETKEYBOARDDELAY:
+      if (!pvParam) return FALSE;
+      *(int*)pvParam = 1;
+      return TRUE;
+    case SPI_GETKEYBOARDSPEED:
+      if (!pvParam) return FALSE;
+      *(DWORD*)pvParam = 31;
+      return TRUE;
+    case SPI_GETSCREENSAVEACTIVE:
+    case SPI_GETDRAGFULLWINDOWS:
+      if (!pvParam) return FALSE;
+      *(BOOL*)pvParam = action == SPI_GETDRAGFULLWINDOWS;
+      return TRUE;
+    case SPI_SETSCREENSAVEACTIVE: return TRUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+}
+
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT uiParam, PVOID pvParam, UINT winIni) {
+  return SystemParametersInfoA(action, uiParam, pvParam, winIni);
+}
 
 }  // extern "C"

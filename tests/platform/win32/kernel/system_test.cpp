@@ -314,3 +314,21 @@ TEST(Folders, TheWideFormsTakeWideNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(System, VerifyVersionInfoAgainstTheStatedVersion) {
+  OSVERSIONINFOEXW want = {sizeof want};
+  want.dwMajorVersion = 6;
+  want.dwMinorVersion = 3;
+  ULONGLONG mask = 0;
+  VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
+  VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+  EXPECT_TRUE(VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask));  // 10.0 >= 6.3
+  want.dwMajorVersion = 11;
+  want.dwMinorVersion = 0;
+  EXPECT_FALSE(VerifyVersionInfoW(&want, VER_MAJORVERSION | VER_MINORVERSION, mask));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_OLD_WIN_VERSION);
+}
+
+}  // namespace
