@@ -31,3 +31,4 @@ enum _D3DXERR {
 #include "d3dx9tex.h"
 #include "d3dx9shader.h"
 #include "d3dx9effect.h"
+#include "d3dx9anim.h"

@@ -187,6 +187,8 @@ interface ID3DXConstantTable : public ID3DXBuffer {
 };
 typedef ID3DXConstantTable* LPD3DXCONSTANTTABLE;
 
+#define D3DXCONSTTABLE_LARGEADDRESSAWARE (1 << 17)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -195,6 +197,8 @@ DWORD WINAPI D3DXGetShaderVersion(const DWORD* pFunction);
 UINT WINAPI D3DXGetShaderSize(const DWORD* pFunction);
 HRESULT WINAPI D3DXFindShaderComment(const DWORD* pFunction, DWORD FourCC, LPCVOID* ppData, UINT* pSizeInBytes);
 HRESULT WINAPI D3DXGetShaderConstantTable(const DWORD* pFunction, LPD3DXCONSTANTTABLE* ppConstantTable);
+HRESULT WINAPI D3DXGetShaderConstantTableEx(const DWORD* pFunction, DWORD Flags, LPD3DXCONSTANTTABLE* ppConstantTable);
+HRESULT WINAPI D3DXGetShaderSamplers(const DWORD* pFunction, LPCSTR* pSamplers, UINT* pCount);
 HRESULT WINAPI D3DXGetShaderInputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);
 HRESULT WINAPI D3DXGetShaderOutputSemantics(const DWORD* pFunction, D3DXSEMANTIC* pSemantics, UINT* pCount);
 LPCSTR WINAPI D3DXGetVertexShaderProfile(IDirect3DDevice9* pDevice);

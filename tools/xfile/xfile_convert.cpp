@@ -1,9 +1,12 @@
 // Converts a .X file (any variant) into other variants of the format.
 //
-//   xfile_convert [--format txt|bin|tzip|bzip] [--float64] [--no-templates] IN OUT
-//   xfile_convert --all [--float64] [--no-templates] IN OUTBASE
+//   xfile_convert [--format txt|bin|tzip|bzip] [--float64] [--no-templates] [--short-string-ends] [--stray-brace] IN OUT
+//   xfile_convert --all [--float64] [--no-templates] [--short-string-ends] [--stray-brace] IN OUTBASE
 //
 // --all writes OUTBASE_txt.x, OUTBASE_bin.x, OUTBASE_tzip.x and OUTBASE_bzip.x.
+// --short-string-ends ends binary strings with 2-byte separators, as many
+// exporters do; --stray-brace puts a '}' after the last object of a text
+// file, as an old exporter did.
 // The input is usually a hand-written or generated text file: the one
 // description every variant is made from.
 #include <cstdio>
@@ -21,8 +24,9 @@ using winlin::xfile::XFormat;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: xfile_convert [--format txt|bin|tzip|bzip] [--float64] [--no-templates] IN OUT\n"
-               "       xfile_convert --all [--float64] [--no-templates] IN OUTBASE\n");
+               "usage: xfile_convert [--format txt|bin|tzip|bzip] [--float64] [--no-templates]\n"
+               "                     [--short-string-ends] [--stray-brace] IN OUT\n"
+               "       xfile_convert --all [--float64] [--no-templates] [--short-string-ends] [--stray-brace] IN OUTBASE\n");
   return 2;
 }
 
@@ -65,6 +69,10 @@ int main(int argc, char** argv) {
       options.floatBits = 64;
     } else if (std::strcmp(argv[i], "--no-templates") == 0) {
       options.declareTemplates = false;
+    } else if (std::strcmp(argv[i], "--short-string-ends") == 0) {
+      options.stringTerminatorBytes = 2;
+    } else if (std::strcmp(argv[i], "--stray-brace") == 0) {
+      options.strayClosingBrace = true;
     } else if (std::strcmp(argv[i], "--all") == 0) {
       all = true;
     } else if (argv[i][0] == '-' && argv[i][1]) {

@@ -1,5 +1,6 @@
 #include "d3d9/shader/writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "d3d9/shader/opcodes.h"
@@ -225,10 +226,14 @@ class BlobReader {
   size_t n_;
 };
 
-bool ReadType(const BlobReader& r, size_t at, CtabType* t, int depth) {
+// `budget` counts down the type records still to be read: members may
+// share a type record, and a table of a few hundred bytes whose members
+// point at one another would otherwise expand to billions of them.
+bool ReadType(const BlobReader& r, size_t at, CtabType* t, int depth, size_t* budget) {
   WORD members = 0;
   DWORD memberInfo = 0;
-  if (depth > 16) return false;
+  if (depth > 16 || *budget == 0) return false;
+  --*budget;
   if (!r.Get16(at, &t->typeClass) || !r.Get16(at + 2, &t->type) || !r.Get16(at + 4, &t->rows) ||
       !r.Get16(at + 6, &t->columns) || !r.Get16(at + 8, &t->elements) || !r.Get16(at + 10, &members) ||
       !r.Get32(at + 12, &memberInfo))
@@ -239,7 +244,7 @@ bool ReadType(const BlobReader& r, size_t at, CtabType* t, int depth) {
     if (!r.Get32(memberInfo + i * kMemberInfoSize, &name) || !r.Get32(memberInfo + i * kMemberInfoSize + 4, &type))
       return false;
     CtabType::Member m;
-    if (!r.String(name, &m.name) || !ReadType(r, type, &m.type, depth + 1)) return false;
+    if (!r.String(name, &m.name) || !ReadType(r, type, &m.type, depth + 1, budget)) return false;
     t->members.push_back(std::move(m));
   }
   return true;
@@ -298,6 +303,9 @@ bool DecodeConstantTable(const DWORD* payload, size_t count, ConstantTableDesc* 
   table->flags = flags;
   if (creator && !r.String(creator, &table->creator)) return false;
   if (target && !r.String(target, &table->target)) return false;
+  // One type record per byte of the table is far more than any table
+  // holds, shared records counted each time they are used.
+  size_t budget = std::max<size_t>(4096, r.size());
   for (DWORD i = 0; i < constants; ++i) {
     size_t at = infos + size_t(i) * kConstantInfoSize;
     DWORD name, type, defaults;
@@ -305,12 +313,12 @@ bool DecodeConstantTable(const DWORD* payload, size_t count, ConstantTableDesc* 
     if (!r.Get32(at, &name) || !r.Get16(at + 4, &c.registerSet) || !r.Get16(at + 6, &c.registerIndex) ||
         !r.Get16(at + 8, &c.registerCount) || !r.Get32(at + 12, &type) || !r.Get32(at + 16, &defaults))
       return false;
-    if (!r.String(name, &c.name) || !ReadType(r, type, &c.type, 0)) return false;
+    if (!r.String(name, &c.name) || !ReadType(r, type, &c.type, 0, &budget)) return false;
     if (defaults) {
       size_t n = size_t(c.registerCount) * 4;
       if (defaults > r.size() || (r.size() - defaults) / 4 < n) return false;
       c.defaultValue.resize(n);
-      std::memcpy(c.defaultValue.data(), reinterpret_cast<const BYTE*>(payload + 1) + defaults, n * 4);
+      if (n) std::memcpy(c.defaultValue.data(), reinterpret_cast<const BYTE*>(payload + 1) + defaults, n * 4);
     }
     table->constants.push_back(std::move(c));
   }

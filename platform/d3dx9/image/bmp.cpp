@@ -109,14 +109,14 @@ HRESULT ReadHeader(const uint8_t* data, size_t size, Header* h, Failure* failure
   return S_OK;
 }
 
-// Run-length data into 8-bit indices, rows from the bottom. Pixels the
-// codes skip stay index 0.
-HRESULT DecodeRle(const uint8_t* p, const uint8_t* end, bool four, uint32_t width, uint32_t height,
-                  std::vector<uint8_t>* indices, Failure* failure) {
-  indices->assign(static_cast<size_t>(width) * height, 0);
+// Run-length data into 8-bit indices of `width` a row (zeroed by the
+// caller), rows from the top: the codes' rows count from the bottom. Pixels
+// the codes skip stay index 0.
+HRESULT DecodeRle(const uint8_t* p, const uint8_t* end, bool four, uint32_t width, uint32_t height, uint8_t* indices,
+                  Failure* failure) {
   uint32_t x = 0, y = 0;
   auto put = [&](uint8_t v) {
-    if (x < width && y < height) (*indices)[static_cast<size_t>(y) * width + x] = v;
+    if (x < width && y < height) indices[static_cast<size_t>(height - 1 - y) * width + x] = v;
     ++x;
   };
   const std::string truncated = "run-length data ends before its end-of-bitmap code";
@@ -195,13 +195,10 @@ HRESULT ReadBmp(const uint8_t* data, size_t size, bool infoOnly, Image* out, Fai
   level.data.assign(static_cast<size_t>(outPitch) * height, 0);
 
   if (h.compression == kRle8 || h.compression == kRle4) {
-    std::vector<uint8_t> indices;
-    if (HRESULT hr = DecodeRle(pixels, pixels + available, h.compression == kRle4, width, height, &indices, failure);
+    if (HRESULT hr =
+            DecodeRle(pixels, pixels + available, h.compression == kRle4, width, height, level.data.data(), failure);
         FAILED(hr))
       return hr;
-    for (uint32_t y = 0; y < height; ++y)
-      std::memcpy(&level.data[static_cast<size_t>(height - 1 - y) * width], &indices[static_cast<size_t>(y) * width],
-                  width);
   } else {
     const size_t srcPitch = ((static_cast<size_t>(width) * h.bitCount + 31) / 32) * 4;
     // The last row need not carry its padding.

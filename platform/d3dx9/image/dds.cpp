@@ -51,7 +51,16 @@ const MaskFormat kMaskFormats[] = {
     {kAlpha, 8, 0, 0, 0, 0xff, D3DFMT_A8},
 };
 
-// Formats carried in the four-character code as their D3D number.
+// The block formats, whose four-character codes are their D3D numbers.
+bool BlockFourCC(uint32_t fourCC) {
+  return fourCC == MAKEFOURCC('D', 'X', 'T', '1') || fourCC == MAKEFOURCC('D', 'X', 'T', '2') ||
+         fourCC == MAKEFOURCC('D', 'X', 'T', '3') || fourCC == MAKEFOURCC('D', 'X', 'T', '4') ||
+         fourCC == MAKEFOURCC('D', 'X', 'T', '5');
+}
+
+// Formats carried in the four-character code as their D3D number. The code
+// comes from the file: it is compared as a number and only becomes a
+// D3DFORMAT once it is known to name one.
 bool NumberedFormat(uint32_t fourCC) {
   switch (fourCC) {
     case D3DFMT_A16B16G16R16:
@@ -78,7 +87,7 @@ std::string FourCCText(uint32_t fourCC) {
 
 HRESULT FormatOf(const PixelFormat& pf, D3DFORMAT* format, Failure* failure) {
   if (pf.flags & kFourCC) {
-    if (pixels::IsBlockFormat(static_cast<D3DFORMAT>(pf.fourCC)) || NumberedFormat(pf.fourCC)) {
+    if (BlockFourCC(pf.fourCC) || NumberedFormat(pf.fourCC)) {
       *format = static_cast<D3DFORMAT>(pf.fourCC);
       return S_OK;
     }

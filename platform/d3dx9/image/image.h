@@ -100,4 +100,13 @@ inline void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
 // header are taken as a broken file rather than an allocation to attempt.
 constexpr uint32_t kMaxDimension = 16384;
 
+// The texels of the largest texture a device makes (8192 x 8192): a file
+// that declares more (over all slices of a volume) is not decoded.
+constexpr uint64_t kMaxImageTexels = uint64_t{8192} * 8192;
+
+// The most texels turned into colours at once for conversion and scaling:
+// at 16 bytes a colour, as many bytes as that largest texture holds in
+// 32-bit texels. Larger pictures fail with E_OUTOFMEMORY.
+constexpr uint64_t kMaxColourTexels = kMaxImageTexels * 4 / sizeof(pixels::Color);
+
 }  // namespace winlin::image

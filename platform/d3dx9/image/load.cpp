@@ -22,14 +22,18 @@ HRESULT ReadImageFile(const char* name, bool infoOnly, Image* out, Failure* fail
   return ReadImage(bytes.data(), bytes.size(), infoOnly, out, failure);
 }
 
-HRESULT LevelColours(const Image& image, const Level& level, Colours* out) {
+HRESULT LevelColours(const Image& image, const Level& level, Colours* out, Failure* failure) {
+  if (uint64_t{level.width} * level.height > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY,
+                "a picture of " + std::to_string(level.width) + " x " + std::to_string(level.height) +
+                    " texels is too large to convert");
   out->width = level.width;
   out->height = level.height;
   out->pixels.resize(static_cast<size_t>(level.width) * level.height);
   const D3DFORMAT f = image.info.Format;
   if (!pixels::DecodeImage(f, level.data.data(), pixels::RowPitch(f, level.width), level.width, level.height,
                            image.palette.empty() ? nullptr : image.palette.data(), out->pixels.data()))
-    return D3DERR_INVALIDCALL;
+    return Fail(failure, D3DERR_INVALIDCALL, "the image's format holds no colour texels");
   return S_OK;
 }
 
@@ -67,7 +71,8 @@ namespace {
 HRESULT LoadFromImage(IDirect3DSurface9* dest, const PALETTEENTRY* destPalette, const RECT* destRect,
                       const Image& image, const RECT* srcRect, DWORD filter, D3DCOLOR colorKey, Failure* failure) {
   Colours all, part;
-  LevelColours(image, image.levels[0], &all);
+  if (HRESULT hr = LevelColours(image, image.levels[0], &all, failure); FAILED(hr)) return hr;
+  if (!srcRect) return LoadColours(dest, destPalette, destRect, std::move(all), filter, colorKey, failure);
   if (HRESULT hr = CropColours(all, srcRect, &part, failure); FAILED(hr)) return hr;
   return LoadColours(dest, destPalette, destRect, std::move(part), filter, colorKey, failure);
 }

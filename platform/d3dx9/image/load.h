@@ -10,8 +10,9 @@ namespace winlin::image {
 // Reads a file named the Windows way (backslashes, any case).
 HRESULT ReadImageFile(const char* name, bool infoOnly, Image* out, Failure* failure);
 
-// One level of a decoded image as colours (the first slice of a volume).
-HRESULT LevelColours(const Image& image, const Level& level, Colours* out);
+// One level of a decoded image as colours (the first slice of a volume);
+// E_OUTOFMEMORY for pictures of more than kMaxColourTexels.
+HRESULT LevelColours(const Image& image, const Level& level, Colours* out, Failure* failure);
 
 // The part of a picture inside `rect` (null: all of it).
 HRESULT CropColours(const Colours& all, const RECT* rect, Colours* out, Failure* failure);

@@ -118,8 +118,10 @@ HRESULT CheckRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, U
   if (chosen == D3DFMT_UNKNOWN) return Fail(failure, D3DERR_NOTAVAILABLE, "the device takes no texture format");
   if (format) *format = chosen;
 
-  // Size: defaults from each other (256 when both are), then the device's rules.
-  uint32_t w = width && !IsDefault(*width) ? *width : 0, h = height && !IsDefault(*height) ? *height : 0;
+  // Size: 0 stands for 1; a default (D3DX_DEFAULT or no pointer) follows
+  // the other size, 256 when both are defaults; then the device's rules.
+  auto given = [](const UINT* v) -> uint32_t { return !v || IsDefault(*v) ? (v && *v == 0 ? 1 : 0) : *v; };
+  uint32_t w = given(width), h = given(height);
   if (!w && !h) w = h = 256;
   if (!w) w = h;
   if (!h) h = w;
@@ -172,10 +174,12 @@ struct CreateArgs {
   D3DCOLOR colorKey;
 };
 
-HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t skip, const CreateArgs& a,
-                    Failure* failure) {
-  const DWORD count = texture->GetLevelCount();
-  auto level = [texture](DWORD i, IDirect3DSurface9** s) { return texture->GetSurfaceLevel(i, s); };
+using LevelGetter = std::function<HRESULT(DWORD, IDirect3DSurface9**)>;
+
+// The `count` levels that `level` gives, from the mip chain `chain` of the
+// image (a texture's levels or one face of a cube map), `skip` levels in.
+HRESULT FillChain(const LevelGetter& level, DWORD count, const Image& image, const std::vector<Level>& chain,
+                  uint32_t skip, const CreateArgs& a, Failure* failure) {
   Colours previous;
   for (DWORD i = 0; i < count; ++i) {
     ComRef<IDirect3DSurface9> surface;
@@ -184,21 +188,21 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
     D3DSURFACE_DESC desc;
     surface.p->GetDesc(&desc);
     const size_t fileLevel = skip + i;
-    const bool fromFile = fileLevel < image.levels.size() && image.levels[fileLevel].width == desc.Width &&
-                          image.levels[fileLevel].height == desc.Height;
+    const bool fromFile = fileLevel < chain.size() && chain[fileLevel].width == desc.Width &&
+                          chain[fileLevel].height == desc.Height;
     HRESULT hr = S_OK;
     if (i > 0 && !fromFile) {
       // The rest of the chain comes from the levels above, unless mipmaps are not to be made.
       if ((a.mipFilter & 0xff) == D3DX_FILTER_NONE) return S_OK;
       return FilterChain(level, count, i - 1, std::move(previous), a.mipFilter, nullptr, failure);
     }
-    const Level& source = image.levels[fromFile ? fileLevel : skip];
+    const Level& source = chain[fromFile ? fileLevel : skip];
     if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
       hr = WriteSurfaceLevel(surface.p, source, failure);  // the file's own bits, not decoded again
-      if (SUCCEEDED(hr) && i + 1 < count) LevelColours(image, source, &previous);
+      if (SUCCEEDED(hr) && i + 1 < count) hr = LevelColours(image, source, &previous, failure);
     } else {
       Colours colours;
-      LevelColours(image, source, &colours);
+      if (hr = LevelColours(image, source, &colours, failure); FAILED(hr)) return hr;
       ApplyColorKey(&colours, a.colorKey);
       previous = Resample(colours, desc.Width, desc.Height, a.filter);
       Colours stored = previous;
@@ -211,18 +215,36 @@ HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t ski
   return S_OK;
 }
 
+HRESULT FillTexture(IDirect3DTexture9* texture, const Image& image, uint32_t skip, const CreateArgs& a,
+                    Failure* failure) {
+  auto level = [texture](DWORD i, IDirect3DSurface9** s) { return texture->GetSurfaceLevel(i, s); };
+  return FillChain(level, texture->GetLevelCount(), image, image.levels, skip, a, failure);
+}
+
+// The filters' defaults, and the DDS levels to skip from the mip filter.
+HRESULT PrepareFilters(CreateArgs* a, uint32_t* skip, Failure* failure) {
+  if (a->filter == D3DX_DEFAULT) a->filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+  *skip = 0;
+  if (a->mipFilter == D3DX_DEFAULT) {
+    a->mipFilter = D3DX_FILTER_BOX;
+  } else {
+    *skip = (a->mipFilter >> D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) & D3DX_SKIP_DDS_MIP_LEVELS_MASK;
+    a->mipFilter &= ~(static_cast<DWORD>(D3DX_SKIP_DDS_MIP_LEVELS_MASK) << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT);
+  }
+  if (!ValidFilter(a->filter) || !ValidFilter(a->mipFilter)) return Fail(failure, D3DERR_INVALIDCALL, "unknown filter");
+  return S_OK;
+}
+
+D3DFORMAT WantedFormat(const Image& image, D3DFORMAT format) {
+  return format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE || static_cast<UINT>(format) == D3DX_DEFAULT
+             ? DefaultFormat(image)
+             : format;
+}
+
 HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs a, D3DXIMAGE_INFO* srcInfo,
                         PALETTEENTRY* palette, IDirect3DTexture9** out, Failure* failure) {
-  if (a.filter == D3DX_DEFAULT) a.filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
   uint32_t skip = 0;
-  if (a.mipFilter == D3DX_DEFAULT) {
-    a.mipFilter = D3DX_FILTER_BOX;
-  } else {
-    skip = (a.mipFilter >> D3DX_SKIP_DDS_MIP_LEVELS_SHIFT) & D3DX_SKIP_DDS_MIP_LEVELS_MASK;
-    a.mipFilter &= ~(static_cast<DWORD>(D3DX_SKIP_DDS_MIP_LEVELS_MASK) << D3DX_SKIP_DDS_MIP_LEVELS_SHIFT);
-  }
-  if (!ValidFilter(a.filter) || !ValidFilter(a.mipFilter))
-    return Fail(failure, D3DERR_INVALIDCALL, "unknown filter");
+  if (HRESULT hr = PrepareFilters(&a, &skip, failure); FAILED(hr)) return hr;
   if (image.levels.empty()) return Fail(failure, D3DXERR_INVALIDDATA, "the file holds no picture");
   skip = std::min<uint32_t>(skip, static_cast<uint32_t>(image.levels.size()) - 1);
   const Level& top = image.levels[skip];
@@ -232,12 +254,17 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs
   UINT levels = a.mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(image.levels.size()) - skip
                 : a.mipLevels == D3DX_DEFAULT ? 0
                                               : a.mipLevels;
-  D3DFORMAT format = a.format == D3DFMT_UNKNOWN || a.format == D3DFMT_FROM_FILE ||
-                             static_cast<UINT>(a.format) == D3DX_DEFAULT
-                         ? DefaultFormat(image)
-                         : a.format;
+  D3DFORMAT format = WantedFormat(image, a.format);
   if (HRESULT hr = CheckRequirements(device, &width, &height, &levels, a.usage, &format, a.pool, failure); FAILED(hr))
     return hr;
+
+  // A picture that must be converted or scaled goes through colours: one
+  // too large for that fails before the texture is made.
+  const bool asStored = format == image.info.Format && width == top.width && height == top.height && !a.colorKey;
+  if (!asStored && uint64_t{top.width} * top.height > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY,
+                "a picture of " + std::to_string(top.width) + " x " + std::to_string(top.height) +
+                    " texels is too large to convert");
 
   ComRef<IDirect3DTexture9> texture;
   HRESULT hr = device->CreateTexture(width, height, levels, a.usage, format, a.pool, &texture.p, nullptr);
@@ -259,6 +286,116 @@ HRESULT CreateFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs
   if (palette && !image.palette.empty()) std::memcpy(static_cast<void*>(palette), image.palette.data(), 1024);
   *out = texture.p;
   texture.p = nullptr;  // the caller's reference now
+  return S_OK;
+}
+
+// A cube map from a file's six faces, each face's chain made as a 2-D
+// texture's would be. Files without six faces are refused.
+HRESULT CreateCubeFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs a, D3DXIMAGE_INFO* srcInfo,
+                            PALETTEENTRY* palette, IDirect3DCubeTexture9** out, Failure* failure) {
+  uint32_t skip = 0;
+  if (HRESULT hr = PrepareFilters(&a, &skip, failure); FAILED(hr)) return hr;
+  if (image.info.ResourceType != D3DRTYPE_CUBETEXTURE || image.faces.size() != 6 || image.faces[0].empty())
+    return Fail(failure, D3DXERR_INVALIDDATA, "the file holds no cube map");
+  skip = std::min<uint32_t>(skip, static_cast<uint32_t>(image.faces[0].size()) - 1);
+  const Level& top = image.faces[0][skip];
+  UINT edge = IsDefault(a.width) ? top.width : a.width, edgeHeight = edge;
+  UINT levels = a.mipLevels == D3DX_FROM_FILE ? static_cast<UINT>(image.faces[0].size()) - skip
+                : a.mipLevels == D3DX_DEFAULT ? 0
+                                              : a.mipLevels;
+  D3DFORMAT format = WantedFormat(image, a.format);
+  if (HRESULT hr = CheckRequirements(device, &edge, &edgeHeight, &levels, a.usage, &format, a.pool, failure);
+      FAILED(hr))
+    return hr;
+  edge = std::max(edge, edgeHeight);
+  const bool asStored = format == image.info.Format && edge == top.width && !a.colorKey;
+  if (!asStored && uint64_t{top.width} * top.height > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY, "a cube face of " + std::to_string(top.width) + " texels a side is too large to convert");
+
+  ComRef<IDirect3DCubeTexture9> texture, staging;
+  HRESULT hr = device->CreateCubeTexture(edge, levels, a.usage, format, a.pool, &texture.p, nullptr);
+  if (FAILED(hr)) return Fail(failure, hr, "the device cannot create the cube texture");
+  if (a.pool == D3DPOOL_DEFAULT && !(a.usage & D3DUSAGE_DYNAMIC)) {
+    hr = device->CreateCubeTexture(edge, texture.p->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &staging.p, nullptr);
+    if (FAILED(hr)) return Fail(failure, hr, "cannot create the system-memory copy of the cube texture");
+  }
+  IDirect3DCubeTexture9* target = staging.p ? staging.p : texture.p;
+  for (int face = 0; face < 6; ++face) {
+    auto level = [target, face](DWORD i, IDirect3DSurface9** s) {
+      return target->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), i, s);
+    };
+    if (hr = FillChain(level, target->GetLevelCount(), image, image.faces[face], skip, a, failure); FAILED(hr))
+      return hr;
+  }
+  if (staging.p && FAILED(hr = device->UpdateTexture(staging.p, texture.p)))
+    return Fail(failure, hr, "cannot copy the texels to the cube texture");
+  if (srcInfo) *srcInfo = image.info;
+  if (palette && !image.palette.empty()) std::memcpy(static_cast<void*>(palette), image.palette.data(), 1024);
+  *out = texture.p;
+  texture.p = nullptr;
+  return S_OK;
+}
+
+// A volume texture from a file's volume: its own size and its own levels
+// (no scaling, no levels made that the file lacks), converted texel by
+// texel when another format is asked for.
+HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs a, UINT depthArg,
+                              D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette, IDirect3DVolumeTexture9** out,
+                              Failure* failure) {
+  uint32_t skip = 0;
+  if (HRESULT hr = PrepareFilters(&a, &skip, failure); FAILED(hr)) return hr;
+  if (image.levels.empty()) return Fail(failure, D3DXERR_INVALIDDATA, "the file holds no picture");
+  skip = std::min<uint32_t>(skip, static_cast<uint32_t>(image.levels.size()) - 1);
+  const Level& top = image.levels[skip];
+  const UINT width = IsDefault(a.width) ? top.width : a.width, height = IsDefault(a.height) ? top.height : a.height;
+  const UINT depth = IsDefault(depthArg) ? top.depth : depthArg;
+  if (width != top.width || height != top.height || depth != top.depth)
+    return Fail(failure, D3DERR_NOTAVAILABLE, "volume textures are made at the file's own size");
+  const UINT available = static_cast<UINT>(image.levels.size()) - skip;
+  UINT levels = IsDefault(a.mipLevels) ? available : std::min(a.mipLevels, available);
+  D3DFORMAT format = WantedFormat(image, a.format);
+  UINT w = width, h = height, n = levels;
+  if (HRESULT hr = CheckRequirements(device, &w, &h, &n, a.usage, &format, a.pool, failure); FAILED(hr)) return hr;
+  const bool convert = format != image.info.Format;
+  if (convert && (!pixels::FindFormat(format) || pixels::IsBlockFormat(format) || pixels::IsBlockFormat(image.info.Format)))
+    return Fail(failure, D3DERR_NOTAVAILABLE, "no conversion of a volume into this format");
+
+  ComRef<IDirect3DVolumeTexture9> texture, staging;
+  HRESULT hr = device->CreateVolumeTexture(width, height, depth, levels, a.usage, format, a.pool, &texture.p, nullptr);
+  if (FAILED(hr)) return Fail(failure, hr, "the device cannot create the volume texture");
+  if (a.pool == D3DPOOL_DEFAULT && !(a.usage & D3DUSAGE_DYNAMIC)) {
+    hr = device->CreateVolumeTexture(width, height, depth, levels, 0, format, D3DPOOL_SYSTEMMEM, &staging.p, nullptr);
+    if (FAILED(hr)) return Fail(failure, hr, "cannot create the system-memory copy of the volume texture");
+  }
+  IDirect3DVolumeTexture9* target = staging.p ? staging.p : texture.p;
+  const pixels::Palette pal = image.palette.empty() ? nullptr : image.palette.data();
+  for (UINT i = 0; i < levels; ++i) {
+    const Level& source = image.levels[skip + i];
+    D3DLOCKED_BOX box;
+    if (FAILED(hr = target->LockBox(i, &box, nullptr, 0))) return Fail(failure, hr, "cannot lock a volume level");
+    const uint32_t rows = pixels::RowCount(image.info.Format, source.height);
+    const uint32_t pitch = pixels::RowPitch(image.info.Format, source.width);
+    std::vector<pixels::Color> row(source.width);
+    for (uint32_t z = 0; z < source.depth; ++z)
+      for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* src = source.data.data() + (static_cast<size_t>(z) * rows + y) * pitch;
+        uint8_t* dst = static_cast<uint8_t*>(box.pBits) + static_cast<size_t>(z) * box.SlicePitch +
+                       static_cast<size_t>(y) * box.RowPitch;
+        if (!convert) {
+          std::memcpy(dst, src, pitch);
+        } else {
+          pixels::DecodeRow(image.info.Format, src, source.width, pal, row.data());
+          pixels::EncodeRow(format, row.data(), source.width, nullptr, dst);
+        }
+      }
+    target->UnlockBox(i);
+  }
+  if (staging.p && FAILED(hr = device->UpdateTexture(staging.p, texture.p)))
+    return Fail(failure, hr, "cannot copy the texels to the volume texture");
+  if (srcInfo) *srcInfo = image.info;
+  if (palette && !image.palette.empty()) std::memcpy(static_cast<void*>(palette), image.palette.data(), 1024);
+  *out = texture.p;
+  texture.p = nullptr;
   return S_OK;
 }
 
@@ -363,4 +500,114 @@ extern "C" HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture,
   return hr;
 } catch (const std::bad_alloc&) {
   return winlin::image::OutOfMemory("D3DXFilterTexture");
+}
+
+// Cube and volume textures from files and memory.
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Size, UINT MipLevels, DWORD Usage,
+    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+    PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) try {
+  if (ppCubeTexture) *ppCubeTexture = nullptr;
+  if (!pDevice || !pSrcData || !SrcDataSize || !ppCubeTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImage(static_cast<const uint8_t*>(pSrcData), SrcDataSize, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateCubeFromImage(pDevice, image,
+                                            CreateArgs{Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
+                                            pSrcInfo, pPalette, ppCubeTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateCubeTextureFromFileInMemoryEx", nullptr, failure);
+  return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateCubeTextureFromFileInMemoryEx");
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                                UINT SrcDataSize, LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+  return D3DXCreateCubeTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                 D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                 nullptr, nullptr, ppCubeTexture);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Size,
+                                                           UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                           DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                           D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                           LPDIRECT3DCUBETEXTURE9* ppCubeTexture) try {
+  if (ppCubeTexture) *ppCubeTexture = nullptr;
+  if (!pDevice || !pSrcFile || !ppCubeTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImageFile(pSrcFile, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateCubeFromImage(pDevice, image,
+                                            CreateArgs{Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
+                                            pSrcInfo, pPalette, ppCubeTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateCubeTextureFromFileExA", pSrcFile, failure);
+  return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateCubeTextureFromFileExA");
+}
+
+extern "C" HRESULT WINAPI D3DXCreateCubeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                         LPDIRECT3DCUBETEXTURE9* ppCubeTexture) {
+  return D3DXCreateCubeTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                          D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                          ppCubeTexture);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemoryEx(
+    LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width, UINT Height, UINT Depth, UINT MipLevels,
+    DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) try {
+  if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+  if (!pDevice || !pSrcData || !SrcDataSize || !ppVolumeTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImage(static_cast<const uint8_t*>(pSrcData), SrcDataSize, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateVolumeFromImage(
+        pDevice, image, CreateArgs{Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, Depth,
+        pSrcInfo, pPalette, ppVolumeTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateVolumeTextureFromFileInMemoryEx", nullptr, failure);
+  return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateVolumeTextureFromFileInMemoryEx");
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData,
+                                                                  UINT SrcDataSize,
+                                                                  LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+  return D3DXCreateVolumeTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                   D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppVolumeTexture);
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileExA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile, UINT Width,
+                                                             UINT Height, UINT Depth, UINT MipLevels, DWORD Usage,
+                                                             D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                                             DWORD MipFilter, D3DCOLOR ColorKey,
+                                                             D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                             LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) try {
+  if (ppVolumeTexture) *ppVolumeTexture = nullptr;
+  if (!pDevice || !pSrcFile || !ppVolumeTexture) return D3DERR_INVALIDCALL;
+  Image image;
+  Failure failure;
+  HRESULT hr = winlin::image::ReadImageFile(pSrcFile, false, &image, &failure);
+  if (SUCCEEDED(hr))
+    hr = winlin::image::CreateVolumeFromImage(
+        pDevice, image, CreateArgs{Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, Depth,
+        pSrcInfo, pPalette, ppVolumeTexture, &failure);
+  if (FAILED(hr)) ReportFailure("D3DXCreateVolumeTextureFromFileExA", pSrcFile, failure);
+  return hr;
+} catch (const std::bad_alloc&) {
+  return winlin::image::OutOfMemory("D3DXCreateVolumeTextureFromFileExA");
+}
+
+extern "C" HRESULT WINAPI D3DXCreateVolumeTextureFromFileA(LPDIRECT3DDEVICE9 pDevice, LPCSTR pSrcFile,
+                                                           LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture) {
+  return D3DXCreateVolumeTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                            0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                            nullptr, ppVolumeTexture);
 }

@@ -18,10 +18,10 @@ class MatrixStack final : public winlin::RefCounted<ID3DXMatrixStack> {
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override { return QueryThis(riid, IID_ID3DXMatrixStack, out); }
 
-  // The bottom matrix stays: popping it would leave no top to return.
+  // The bottom matrix stays: popping it would leave no top to return, so
+  // a pop of a one-matrix stack succeeds and changes nothing.
   STDMETHODIMP Pop() override {
-    if (stack_.size() == 1) return D3DERR_INVALIDCALL;
-    stack_.pop_back();
+    if (stack_.size() > 1) stack_.pop_back();
     return S_OK;
   }
   STDMETHODIMP Push() override try {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3dx9/mesh/adjacency.h"
+#include "d3dx9/mesh/load_x.h"
 #include "d3dx9/mesh/mesh.h"
 #include "d3dx9/mesh/x_mesh_builder.h"
 #include "d3dx9/xfile/xfile_api.h"
@@ -16,11 +17,11 @@
 
 namespace winlin::d3dx {
 
-namespace {
-
 void Report(const std::string& message) {
   OutputDebugStringA(("D3DX: " + xfile::PrintableText(message) + "\n").c_str());
 }
+
+namespace {
 
 template <typename T>
 void SafeRelease(T*& p) {
@@ -116,20 +117,14 @@ std::vector<uint8_t> InterleaveVertices(const XGeometry& g, UINT stride) {
 
 }  // namespace
 
-HRESULT CreateLoadedMesh(const XGeometry& g, const std::string& sourceName, DWORD options, IDirect3DDevice9* device,
-                         LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut, LPD3DXBUFFER* effectsOut,
-                         DWORD* materialCount, LPD3DXMESH* meshOut);
-
 HRESULT LoadMeshFromMemory(const uint8_t* data, size_t size, const std::string& sourceName, DWORD options,
                            IDirect3DDevice9* device, LPD3DXBUFFER* adjacencyOut, LPD3DXBUFFER* materialsOut,
                            LPD3DXBUFFER* effectsOut, DWORD* materialCount, LPD3DXMESH* meshOut) {
   xfile::XDocument document;
   std::string message;
   HRESULT hr = xfile::ReadXFile(data, size, sourceName, &document, &message);
-  if (FAILED(hr)) {
-    Report(message);
-    return hr;
-  }
+  if (!message.empty()) Report(message);  // the failure, or a warning
+  if (FAILED(hr)) return hr;
   XGeometry g;
   uint32_t where = 0;
   bool isLine = true;

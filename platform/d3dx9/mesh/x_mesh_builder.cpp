@@ -199,9 +199,10 @@ class Builder {
       // wraps and anything else: read and left aside.
     }
     if (!hasMaterials) {
-      // A mesh without materials draws with one plain white material.
+      // A mesh without materials gets the loader's default material: 50%
+      // grey diffuse, nothing else, no texture.
       XMaterial plain;
-      plain.material.Diffuse = {1, 1, 1, 1};
+      plain.material.Diffuse = {0.5f, 0.5f, 0.5f, 1};
       materials.push_back(plain);
       faceMaterials.assign(nFaces, 0);
     }

@@ -32,7 +32,7 @@ std::string Narrow(const WCHAR* text) {
 }
 
 HRESULT CopyName(const std::string& name, LPSTR out, SIZE_T* size) {
-  if (!size) return D3DERR_INVALIDCALL;
+  if (!size) return E_POINTER;
   const SIZE_T need = name.size() + 1;
   if (out) {
     if (*size < need) return D3DXFERR_BADVALUE;
@@ -86,24 +86,24 @@ class Data final : public RefCounted<ID3DXFileData> {
   STDMETHODIMP GetEnum(ID3DXFileEnumObject** out) override;
   STDMETHODIMP GetName(LPSTR name, SIZE_T* size) override { return CopyName(object_->name, name, size); }
   STDMETHODIMP GetId(LPGUID id) override {
-    if (!id) return D3DERR_INVALIDCALL;
+    if (!id) return E_POINTER;
     *id = object_->hasId ? object_->id : GUID{};
     return S_OK;
   }
   STDMETHODIMP Lock(SIZE_T* size, LPCVOID* data) override;
+  // An Unlock without its Lock does nothing, as on the platform.
   STDMETHODIMP Unlock() override {
-    if (locks_ == 0) return D3DXFERR_BADVALUE;
-    --locks_;
+    if (locks_ > 0) --locks_;
     return S_OK;
   }
   STDMETHODIMP GetType(GUID* type) override {
-    if (!type) return D3DERR_INVALIDCALL;
+    if (!type) return E_POINTER;
     *type = object_->type ? object_->type->id : GUID{};
     return S_OK;
   }
   STDMETHODIMP_(BOOL) IsReference() override { return reference_; }
   STDMETHODIMP GetChildren(SIZE_T* count) override {
-    if (!count) return D3DERR_INVALIDCALL;
+    if (!count) return E_POINTER;
     *count = object_->children.size();
     return S_OK;
   }
@@ -127,30 +127,30 @@ class EnumObject final : public RefCounted<ID3DXFileEnumObject> {
   ~EnumObject() override { file_->Release(); }
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override { return QueryThis(riid, IID_ID3DXFileEnumObject, out); }
   STDMETHODIMP GetFile(ID3DXFile** out) override {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out) return E_POINTER;
     file_->AddRef();
     *out = file_;
     return S_OK;
   }
   STDMETHODIMP GetChildren(SIZE_T* count) override {
-    if (!count) return D3DERR_INVALIDCALL;
+    if (!count) return E_POINTER;
     *count = document_.objects.size();
     return S_OK;
   }
   STDMETHODIMP GetChild(SIZE_T index, ID3DXFileData** out) override {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out) return E_POINTER;
     *out = nullptr;
     if (index >= document_.objects.size()) return D3DXFERR_NOMOREOBJECTS;
     return Wrap(document_.objects[index].get(), false, out);
   }
   STDMETHODIMP GetDataObjectById(REFGUID id, ID3DXFileData** out) override {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out) return E_POINTER;
     *out = nullptr;
     const XDataObject* found = document_.FindById(id);
     return found ? Wrap(found, false, out) : D3DXFERR_NOTFOUND;
   }
   STDMETHODIMP GetDataObjectByName(LPCSTR name, ID3DXFileData** out) override {
-    if (!out || !name) return D3DERR_INVALIDCALL;
+    if (!out || !name) return E_POINTER;
     *out = nullptr;
     const XDataObject* found = document_.FindByName(name);
     return found ? Wrap(found, false, out) : D3DXFERR_NOTFOUND;
@@ -178,14 +178,14 @@ Data::Data(EnumObject* owner, const XDataObject* object, bool reference)
 Data::~Data() { owner_->Release(); }
 
 STDMETHODIMP Data::GetEnum(ID3DXFileEnumObject** out) {
-  if (!out) return D3DERR_INVALIDCALL;
+  if (!out) return E_POINTER;
   owner_->AddRef();
   *out = owner_;
   return S_OK;
 }
 
 STDMETHODIMP Data::Lock(SIZE_T* size, LPCVOID* data) {
-  if (!size || !data) return D3DERR_INVALIDCALL;
+  if (!size || !data) return E_POINTER;
   if (!laidOut_) {
     std::string error;
     if (!object_->type || !LayoutValues(owner_->Templates(), *object_->type, *object_, &layout_, &error)) {
@@ -201,7 +201,7 @@ STDMETHODIMP Data::Lock(SIZE_T* size, LPCVOID* data) {
 }
 
 STDMETHODIMP Data::GetChild(SIZE_T index, ID3DXFileData** out) {
-  if (!out) return D3DERR_INVALIDCALL;
+  if (!out) return E_POINTER;
   *out = nullptr;
   if (index >= object_->children.size()) return D3DXFERR_NOMOREOBJECTS;
   const XChild& child = object_->children[index];
@@ -223,19 +223,19 @@ class SaveData final : public RefCounted<ID3DXFileSaveData> {
   STDMETHODIMP GetSave(ID3DXFileSaveObject** out) override;
   STDMETHODIMP GetName(LPSTR name, SIZE_T* size) override { return CopyName(object_->name, name, size); }
   STDMETHODIMP GetId(LPGUID id) override {
-    if (!id) return D3DERR_INVALIDCALL;
+    if (!id) return E_POINTER;
     *id = object_->hasId ? object_->id : GUID{};
     return S_OK;
   }
   STDMETHODIMP GetType(GUID* type) override {
-    if (!type) return D3DERR_INVALIDCALL;
+    if (!type) return E_POINTER;
     *type = object_->type->id;
     return S_OK;
   }
   STDMETHODIMP AddDataObject(REFGUID type, LPCSTR name, const GUID* id, SIZE_T size, LPCVOID data,
                              ID3DXFileSaveData** out) override;
   STDMETHODIMP AddDataReference(LPCSTR name, const GUID* id) override {
-    if ((!name || !*name) && !id) return D3DERR_INVALIDCALL;
+    if ((!name || !*name) && !id) return D3DXFERR_BADVALUE;
     XChild child;
     if (name) child.referenceName = name;
     if (id) {
@@ -259,7 +259,7 @@ class SaveObject final : public RefCounted<ID3DXFileSaveObject> {
   ~SaveObject() override { file_->Release(); }
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override { return QueryThis(riid, IID_ID3DXFileSaveObject, out); }
   STDMETHODIMP GetFile(ID3DXFile** out) override {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out) return E_POINTER;
     file_->AddRef();
     *out = file_;
     return S_OK;
@@ -286,7 +286,7 @@ class SaveObject final : public RefCounted<ID3DXFileSaveObject> {
   // children or to the file's top level.
   HRESULT Add(std::vector<std::unique_ptr<XDataObject>>* topLevel, XDataObject* parent, REFGUID type, LPCSTR name,
               const GUID* id, SIZE_T size, LPCVOID data, ID3DXFileSaveData** out) {
-    if (!out) return D3DERR_INVALIDCALL;
+    if (!out) return E_POINTER;
     *out = nullptr;
     const XTemplate* t = file_->FindById(type);
     if (!t) return D3DXFERR_BADOBJECT;
@@ -335,7 +335,7 @@ SaveData::SaveData(SaveObject* save, XDataObject* object) : save_(save), object_
 SaveData::~SaveData() { save_->Release(); }
 
 STDMETHODIMP SaveData::GetSave(ID3DXFileSaveObject** out) {
-  if (!out) return D3DERR_INVALIDCALL;
+  if (!out) return E_POINTER;
   save_->AddRef();
   *out = save_;
   return S_OK;
@@ -347,9 +347,9 @@ STDMETHODIMP SaveData::AddDataObject(REFGUID type, LPCSTR name, const GUID* id, 
 }
 
 STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS options, ID3DXFileEnumObject** out) {
-  if (!out) return D3DERR_INVALIDCALL;
+  if (!out) return E_POINTER;
   *out = nullptr;
-  if (!source) return D3DERR_INVALIDCALL;
+  if (!source) return E_POINTER;
   std::vector<uint8_t> bytes;
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -368,7 +368,7 @@ STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS option
       break;
     case D3DXF_FILELOAD_FROMMEMORY: {
       const D3DXF_FILELOADMEMORY* memory = static_cast<const D3DXF_FILELOADMEMORY*>(source);
-      if (!memory->lpMemory) return D3DERR_INVALIDCALL;
+      if (!memory->lpMemory) return E_POINTER;
       data = static_cast<const uint8_t*>(memory->lpMemory);
       size = memory->dSize;
       name = "<memory>";
@@ -378,7 +378,7 @@ STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS option
       Report("loading .X data from module resources is not supported");
       return D3DXFERR_RESOURCENOTFOUND;
     default:
-      return D3DERR_INVALIDCALL;
+      return D3DXFERR_BADVALUE;
   }
   XDocument document;
   std::string message;
@@ -386,10 +386,8 @@ STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS option
   read.registered = &templates_;
   read.knownTemplates = false;
   HRESULT hr = ReadXFile(data, size, name, &document, &message, read);
-  if (FAILED(hr)) {
-    Report(message);
-    return hr;
-  }
+  if (!message.empty()) Report(message);  // the failure, or a warning
+  if (FAILED(hr)) return hr;
   EnumObject* e = new (std::nothrow) EnumObject(this, std::move(document));
   if (!e) return E_OUTOFMEMORY;
   *out = e;
@@ -398,11 +396,12 @@ STDMETHODIMP File::CreateEnumObject(LPCVOID source, D3DXF_FILELOADOPTIONS option
 
 STDMETHODIMP File::CreateSaveObject(LPCVOID data, D3DXF_FILESAVEOPTIONS flags, D3DXF_FILEFORMAT format,
                                     ID3DXFileSaveObject** out) {
-  if (!out) return D3DERR_INVALIDCALL;
+  if (!out) return E_POINTER;
   *out = nullptr;
-  if (!data || (flags != D3DXF_FILESAVE_TOFILE && flags != D3DXF_FILESAVE_TOWFILE) ||
+  if (!data) return E_POINTER;
+  if ((flags != D3DXF_FILESAVE_TOFILE && flags != D3DXF_FILESAVE_TOWFILE) ||
       (format & ~DWORD{D3DXF_FILEFORMAT_TEXT | D3DXF_FILEFORMAT_COMPRESSED}))
-    return D3DERR_INVALIDCALL;
+    return D3DXFERR_BADVALUE;
   std::string path = flags == D3DXF_FILESAVE_TOFILE ? std::string(static_cast<const char*>(data))
                                                     : Narrow(static_cast<const WCHAR*>(data));
   SaveObject* save = new (std::nothrow) SaveObject(this, std::move(path), format);
@@ -412,7 +411,8 @@ STDMETHODIMP File::CreateSaveObject(LPCVOID data, D3DXF_FILESAVEOPTIONS flags, D
 }
 
 STDMETHODIMP File::RegisterTemplates(LPCVOID data, SIZE_T size) {
-  if (!data || size == 0) return D3DERR_INVALIDCALL;
+  if (!data) return E_POINTER;
+  if (size == 0) return D3DXFERR_BADVALUE;
   XDocument document;
   std::string message;
   XReadOptions read;
@@ -428,7 +428,7 @@ STDMETHODIMP File::RegisterTemplates(LPCVOID data, SIZE_T size) {
 }
 
 STDMETHODIMP File::RegisterEnumTemplates(ID3DXFileEnumObject* enumObject) {
-  if (!enumObject) return D3DERR_INVALIDCALL;
+  if (!enumObject) return E_POINTER;
   Register(static_cast<EnumObject*>(enumObject)->document().templates);
   return S_OK;
 }
@@ -446,7 +446,7 @@ bool InspectFileData(ID3DXFileData* data, const XDocument** document, const XDat
 }  // namespace winlin::xfile
 
 extern "C" HRESULT WINAPI D3DXFileCreate(ID3DXFile** file) {
-  if (!file) return D3DERR_INVALIDCALL;
+  if (!file) return E_POINTER;
   *file = new (std::nothrow) winlin::xfile::File();
   return *file ? S_OK : E_OUTOFMEMORY;
 }

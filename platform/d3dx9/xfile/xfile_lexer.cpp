@@ -247,14 +247,18 @@ class BinaryLexer final : public XLexer {
         if (!Read32(&n) || n > size_ - pos_) return Truncated(error, "the characters of a name or string");
         t->text.assign(reinterpret_cast<const char*>(data_ + pos_), n);
         pos_ += n;
-        // A string carries the separator that ends it.
+        // A string carries the separator that ends it: a token code, which
+        // exporters write in 2 bytes and the format's description in 4 (the
+        // upper half zero). No token has the code 0, so two zero bytes
+        // after the code are that upper half.
         if (t->kind == XTok::String) {
-          uint32_t terminator;
-          if (!Read32(&terminator)) return Truncated(error, "the separator after a string");
-          if (terminator != static_cast<uint32_t>(XTok::Semicolon) && terminator != static_cast<uint32_t>(XTok::Comma)) {
+          uint16_t terminator;
+          if (!Read16(&terminator)) return Truncated(error, "the separator after a string");
+          if (terminator != static_cast<uint16_t>(XTok::Semicolon) && terminator != static_cast<uint16_t>(XTok::Comma)) {
             *error = "expected ';' or ',' after a string";
             return false;
           }
+          if (size_ - pos_ >= 2 && data_[pos_] == 0 && data_[pos_ + 1] == 0) pos_ += 2;
         }
         return true;
       }

@@ -31,6 +31,10 @@ class Parser {
         auto object = std::make_unique<XDataObject>();
         if (!ParseObject(object.get(), 0)) return false;
         objects_->push_back(std::move(object));
+      } else if (tok_.kind == XTok::CBrace && objects_ && !objects_->empty()) {
+        // Written by an old exporter after its last object: skipped.
+        if (!strayBrace) strayBrace = tok_.where + (lexer_.IsText() ? 0 : 1);
+        if (!Advance()) return false;
       } else {
         return Expected(objects_ ? "a template or a data object" : "a template");
       }
@@ -40,6 +44,9 @@ class Parser {
 
   std::string error;
   uint32_t where = 0;
+  // Where the first '}' without its '{' at the top level was (for a binary
+  // file its byte offset plus 1), or 0.
+  uint32_t strayBrace = 0;
   HRESULT code = D3DXFERR_PARSEERROR;
 
  private:
@@ -387,6 +394,9 @@ HRESULT ReadXFile(const uint8_t* data, size_t size, const std::string& sourceNam
       return code;
     }
   }
+  if (parser.strayBrace)
+    *message = PrintableText(Position(sourceName, text, compressed, parser.strayBrace - (text ? 0 : 1)) +
+                             ": warning: '}' without its '{' after the last object, ignored");
   *document = std::move(parsed);
   return S_OK;
 }

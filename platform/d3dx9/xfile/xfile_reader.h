@@ -16,7 +16,8 @@ namespace winlin::xfile {
 
 // On failure returns a D3DXFERR_ code, leaves `document` empty, and sets
 // `message` to one line naming `sourceName`, the line (text) or byte
-// offset (binary) and what was expected there.
+// offset (binary) and what was expected there. A file read with a
+// warning (a stray '}' at the top level) succeeds with `message` set to it.
 struct XReadOptions {
   // Templates known before the file is read, besides those it declares.
   const std::vector<std::unique_ptr<XTemplate>>* registered = nullptr;

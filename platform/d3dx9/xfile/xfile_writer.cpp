@@ -187,7 +187,7 @@ class TextSink final : public Sink, public XMemberVisitor {
 
 class BinarySink final : public Sink, public XMemberVisitor {
  public:
-  explicit BinarySink(uint32_t floatBits) : floatBits_(floatBits) {}
+  BinarySink(uint32_t floatBits, uint32_t terminatorBytes) : floatBits_(floatBits), terminatorBytes_(terminatorBytes) {}
 
   void Template(const XTemplate& t) override {
     Token(XTok::Template);
@@ -254,7 +254,8 @@ class BinarySink final : public Sink, public XMemberVisitor {
       const std::string& s = object_->strings[v.text];
       Dword(static_cast<uint32_t>(s.size()));
       bytes += s;
-      Dword(static_cast<uint32_t>(XTok::Semicolon));
+      if (terminatorBytes_ == 2) Token(XTok::Semicolon);
+      else Dword(static_cast<uint32_t>(XTok::Semicolon));
       return true;
     }
     const Run kind = IsRealPrimitive(primitive) ? Run::Floats : Run::Integers;
@@ -310,6 +311,7 @@ class BinarySink final : public Sink, public XMemberVisitor {
   }
 
   uint32_t floatBits_;
+  uint32_t terminatorBytes_;
   const XDataObject* object_ = nullptr;
   Run run_ = Run::None;
   std::string runBytes_;
@@ -395,7 +397,7 @@ bool WriteXFile(const XDocument& document, const XWriteOptions& options, std::ve
   if (text) {
     sink = std::make_unique<TextSink>(options.floatBits);
   } else {
-    sink = std::make_unique<BinarySink>(options.floatBits);
+    sink = std::make_unique<BinarySink>(options.floatBits, options.stringTerminatorBytes);
   }
   DocumentWriter writer(document, sink.get(), error);
   for (const auto& object : document.objects)
@@ -403,6 +405,7 @@ bool WriteXFile(const XDocument& document, const XWriteOptions& options, std::ve
   writer.WriteTemplates(document, options.declareTemplates);
   for (const auto& object : document.objects)
     if (!writer.WriteObject(*object, 0)) return false;
+  if (text && options.strayClosingBrace) sink->bytes += "}\n";
 
   XHeader header;
   header.majorVersion = document.majorVersion;

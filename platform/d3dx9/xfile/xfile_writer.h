@@ -19,6 +19,12 @@ struct XWriteOptions {
   // do); when false only the file's own templates are declared and the
   // reader's known ones cover the rest.
   bool declareTemplates = true;
+  // Binary: the bytes of the separator token after a string, 4 as the
+  // format's description has it or 2 as many exporters write it.
+  uint32_t stringTerminatorBytes = 4;
+  // Text: a '}' after the last object, as an old exporter wrote (readers
+  // take it with a warning).
+  bool strayClosingBrace = false;
 };
 
 // False with `error` set when an object's template is unknown or its

@@ -328,20 +328,20 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
 TEST(ImageFiles, HugeClaimsInSmallFilesAreRejected) {
   std::vector<uint8_t> png = ReadFixture("rgb.png");
   // IHDR: width and height at 16 and 20, its CRC at 29 over bytes 12..28.
-  const uint8_t size[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};  // 16384 x 16384
+  const uint8_t size[8] = {0, 0, 0x20, 0, 0, 0, 0x20, 0};  // 8192 x 8192, as large as a texture gets
   std::copy(size, size + 8, png.begin() + 16);
   const uint32_t crc = Crc32(&png[12], 17);
   for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
   Image image;
   Failure failure;
   EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), true, &image, &failure), S_OK);  // the header is valid
-  EXPECT_EQ(image.info.Width, 16384u);
+  EXPECT_EQ(image.info.Width, 8192u);
   EXPECT_EQ(winlin::image::ReadImage(png.data(), png.size(), false, &image, &failure), D3DXERR_INVALIDDATA);
   EXPECT_NE(failure.message.find("far smaller"), std::string::npos) << failure.message;
 
   std::vector<uint8_t> tga(18, 0);
   tga[2] = 10;  // run-length true colour
-  tga[13] = tga[15] = 0x40;
+  tga[13] = tga[15] = 0x20;
   tga[16] = 32;
   tga.insert(tga.end(), {0xff, 1, 2, 3, 4});
   EXPECT_EQ(winlin::image::ReadImage(tga.data(), tga.size(), false, &image, &failure), D3DXERR_INVALIDDATA);
@@ -457,6 +457,81 @@ TEST(ImageFiles, TruncatedAndCorruptedFilesFailCleanly) {
   const uint8_t junk[] = "this is not an image at all";
   EXPECT_EQ(winlin::image::ReadImage(junk, sizeof junk, false, &image, &failure), D3DXERR_INVALIDDATA);
   EXPECT_EQ(winlin::image::ReadImage(nullptr, 0, false, &image, &failure), D3DXERR_INVALIDDATA);
+}
+
+}  // namespace
+
+namespace {
+
+// 1-bit bitmaps: the most significant bit is the leftmost pixel, rows are
+// padded to 4 bytes, the two colours come from the palette.
+TEST(ImageFiles, OneBitBitmapsTakeTheirPaletteBitByBit) {
+  const std::vector<uint8_t> palette = {255, 0, 0, 0, 0, 255, 255, 0};  // blue, yellow
+  // 10 x 2, bottom row 1010000011, top row 0000000001 (the last pixel only).
+  const std::vector<uint8_t> rows = {0xA0, 0xC0, 0, 0, 0x00, 0x40, 0, 0};
+  const std::vector<uint8_t> file = Bmp(10, 2, 1, 0, palette, rows);
+  Image image;
+  Failure failure;
+  ASSERT_EQ(winlin::image::ReadImage(file.data(), file.size(), false, &image, &failure), S_OK) << failure.message;
+  EXPECT_EQ(image.info.Format, D3DFMT_P8);
+  const std::vector<Color> c = Colours(image);
+  const char* expected = "BBBBBBBBBY" "YBYBBBBBYY";  // top row first
+  for (int i = 0; i < 20; ++i) {
+    const bool yellow = expected[i] == 'Y';
+    EXPECT_EQ(c[i].r, yellow ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(c[i].b, yellow ? 0.0f : 1.0f) << i;
+    EXPECT_EQ(c[i].a, 1.0f);
+  }
+}
+
+// The DDS pixel formats, each described in the header as the format's
+// documentation gives it (masks, or the format's number as the code), read
+// as that format with its texels as they are.
+TEST(ImageFiles, DdsPixelFormatsByTheirHeaders) {
+  struct Case {
+    D3DFORMAT format;
+    uint32_t flags, fourCC, bits, r, g, b, a;
+  };
+  const uint32_t rgb = 0x40, alpha = 0x1, alphaOnly = 0x2, lum = 0x20000, four = 0x4;
+  const Case cases[] = {
+      {D3DFMT_A1R5G5B5, rgb | alpha, 0, 16, 0x7c00, 0x3e0, 0x1f, 0x8000},
+      {D3DFMT_A4R4G4B4, rgb | alpha, 0, 16, 0xf00, 0xf0, 0xf, 0xf000},
+      {D3DFMT_R5G6B5, rgb, 0, 16, 0xf800, 0x7e0, 0x1f, 0},
+      {D3DFMT_X1R5G5B5, rgb, 0, 16, 0x7c00, 0x3e0, 0x1f, 0},
+      {D3DFMT_L8, lum, 0, 8, 0xff, 0, 0, 0},
+      {D3DFMT_A8L8, lum | alpha, 0, 16, 0xff, 0, 0, 0xff00},
+      {D3DFMT_A8, alphaOnly, 0, 8, 0, 0, 0, 0xff},
+      {D3DFMT_L16, lum, 0, 16, 0xffff, 0, 0, 0},
+      {D3DFMT_G16R16, rgb, 0, 32, 0xffff, 0xffff0000, 0, 0},
+      {D3DFMT_A8R8G8B8, rgb | alpha, 0, 32, 0xff0000, 0xff00, 0xff, 0xff000000},
+      {D3DFMT_X8R8G8B8, rgb, 0, 32, 0xff0000, 0xff00, 0xff, 0},
+      {D3DFMT_A16B16G16R16, four, 36, 0, 0, 0, 0, 0},
+      {D3DFMT_R16F, four, 111, 0, 0, 0, 0, 0},
+      {D3DFMT_G16R16F, four, 112, 0, 0, 0, 0, 0},
+      {D3DFMT_A16B16G16R16F, four, 113, 0, 0, 0, 0, 0},
+      {D3DFMT_R32F, four, 114, 0, 0, 0, 0, 0},
+      {D3DFMT_G32R32F, four, 115, 0, 0, 0, 0, 0},
+      {D3DFMT_A32B32G32R32F, four, 116, 0, 0, 0, 0, 0},
+      {D3DFMT_DXT1, four, MAKEFOURCC('D', 'X', 'T', '1'), 0, 0, 0, 0, 0},
+      {D3DFMT_DXT3, four, MAKEFOURCC('D', 'X', 'T', '3'), 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> f = {'D', 'D', 'S', ' '};
+    for (uint32_t v : {124u, 0x1007u, 4u, 4u, 0u, 0u, 0u}) winlin::image::PutLe32(&f, v);
+    f.insert(f.end(), 44, 0);
+    for (uint32_t v : {32u, c.flags, c.fourCC, c.bits, c.r, c.g, c.b, c.a}) winlin::image::PutLe32(&f, v);
+    for (uint32_t v : {0x1000u, 0u, 0u, 0u, 0u}) winlin::image::PutLe32(&f, v);
+    const uint32_t bytes = winlin::pixels::ImageSize(c.format, 4, 4);
+    ASSERT_GT(bytes, 0u) << c.format;
+    for (uint32_t i = 0; i < bytes; ++i) f.push_back(static_cast<uint8_t>(i * 7 + 1));
+    Image image;
+    Failure failure;
+    ASSERT_EQ(winlin::image::ReadImage(f.data(), f.size(), false, &image, &failure), S_OK)
+        << c.format << ": " << failure.message;
+    EXPECT_EQ(image.info.Format, c.format);
+    ASSERT_EQ(image.levels.size(), 1u);
+    EXPECT_TRUE(std::equal(image.levels[0].data.begin(), image.levels[0].data.end(), f.end() - bytes)) << c.format;
+  }
 }
 
 }  // namespace

@@ -172,3 +172,151 @@ TEST_F(RealDevice, DefaultPoolTexturesAndCompressedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DDS file of `faces` chains (6 for a cube map) or one volume, texel
+// values counting up so that every face, slice and level differs.
+std::vector<uint8_t> MakeDds(D3DRESOURCETYPE type, uint32_t size, uint32_t depth, uint32_t levels) {
+  winlin::image::Image image;
+  image.info = {size, size, depth, levels, D3DFMT_A8R8G8B8, type, D3DXIFF_DDS};
+  uint8_t next = 1;
+  const int faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
+  for (int f = 0; f < faces; ++f) {
+    std::vector<winlin::image::Level> chain;
+    for (uint32_t i = 0, s = size, d = depth; i < levels; ++i, s = std::max(1u, s / 2), d = std::max(1u, d / 2)) {
+      winlin::image::Level l;
+      l.width = l.height = s;
+      l.depth = d;
+      l.data.resize(size_t{s} * s * d * 4);
+      for (size_t k = 0; k < l.data.size(); k += 4) {
+        l.data[k] = next++;
+        l.data[k + 3] = 0xff;
+      }
+      chain.push_back(std::move(l));
+    }
+    image.faces.push_back(chain);
+  }
+  image.levels = image.faces[0];
+  if (type != D3DRTYPE_CUBETEXTURE) image.faces.clear();
+  std::vector<uint8_t> file;
+  winlin::image::Failure failure;
+  EXPECT_EQ(winlin::image::WriteDds(image, &file, &failure), S_OK) << failure.message;
+  return file;
+}
+
+}  // namespace
+
+// Cube maps keep each face's levels; a file without six faces is no cube map.
+TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
+  const std::vector<uint8_t> file = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 3);
+  IDirect3DCubeTexture9* cube = nullptr;
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_FROM_FILE,
+                                                    0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                    &info, nullptr, &cube),
+            D3D_OK);
+  EXPECT_EQ(info.ResourceType, D3DRTYPE_CUBETEXTURE);
+  EXPECT_EQ(cube->GetLevelCount(), 3u);
+  D3DSURFACE_DESC desc;
+  cube->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 4u);
+  EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+  // Face f, level 0, texel 0 holds 1 + f * (16 + 4 + 1): the file's own bits.
+  for (int face = 0; face < 6; ++face) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[0], 1 + face * 21) << face;
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 0);
+    ASSERT_EQ(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(face), 2, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint8_t*>(locked.pBits)[0], 1 + face * 21 + 20) << face;
+    cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), 2);
+  }
+  cube->Release();
+
+  // Into another format and the default pool, with a full chain.
+  ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                    0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DX_FILTER_POINT, D3DX_DEFAULT,
+                                                    0, nullptr, nullptr, &cube),
+            D3D_OK);
+  cube->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+  EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(cube->GetLevelCount(), 3u);
+  cube->Release();
+
+  const std::vector<uint8_t> flat = MakeDds(D3DRTYPE_TEXTURE, 4, 1, 1);
+  cube = reinterpret_cast<IDirect3DCubeTexture9*>(1);
+  EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, flat.data(), UINT(flat.size()), &cube), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(cube, nullptr);
+  EXPECT_EQ(D3DXCreateCubeTextureFromFileA(device_, "no-such-file.dds", &cube), D3DXERR_INVALIDDATA);
+}
+
+// Volume textures keep the file's slices and levels, converted texel by
+// texel into another format.
+TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
+  const std::vector<uint8_t> file = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 2);
+  IDirect3DVolumeTexture9* volume = nullptr;
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemory(device_, file.data(), UINT(file.size()), &volume), D3D_OK);
+  EXPECT_EQ(volume->GetLevelCount(), 2u);
+  D3DVOLUME_DESC desc;
+  volume->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 4u);
+  EXPECT_EQ(desc.Depth, 2u);
+  D3DLOCKED_BOX box;
+  ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[0], 1);
+  EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[box.SlicePitch], 17);  // the second slice
+  volume->UnlockBox(0);
+  ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[0], 33);
+  volume->UnlockBox(1);
+  volume->Release();
+
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_X8R8G8B8,
+                                                      D3DPOOL_SYSTEMMEM, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                      nullptr, &volume),
+            D3D_OK);
+  volume->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);
+  ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[box.SlicePitch], 17);
+  volume->UnlockBox(0);
+  EXPECT_EQ(volume->GetLevelCount(), 1u);
+  volume->Release();
+  // Scaling a volume is refused.
+  EXPECT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 8, 2, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &volume),
+            D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(volume, nullptr);
+}
+
+namespace {
+
+// Red across, green down, blue the texel's width, alpha 1.
+VOID WINAPI Gradient(D3DXVECTOR4* out, const D3DXVECTOR2* at, const D3DXVECTOR2* size, LPVOID data) {
+  ++*static_cast<int*>(data);
+  *out = D3DXVECTOR4(at->x, at->y, size->x, 1);
+}
+
+}  // namespace
+
+TEST_F(RealDevice, FillTextureCallsTheFunctionForEveryTexelOfEveryLevel) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTexture(device_, 4, 2, 0, 0, D3DFMT_A32B32G32R32F, D3DPOOL_MANAGED, &texture), D3D_OK);
+  ASSERT_EQ(texture->GetLevelCount(), 3u);
+  int calls = 0;
+  ASSERT_EQ(D3DXFillTexture(texture, Gradient, &calls), D3D_OK);
+  EXPECT_EQ(calls, 8 + 2 + 1);
+  const std::vector<Color> top = Texels(texture, 0);
+  EXPECT_FLOAT_EQ(top[1].r, 0.375f);
+  EXPECT_FLOAT_EQ(top[4 + 1].g, 0.75f);
+  EXPECT_FLOAT_EQ(top[0].b, 0.25f);
+  const std::vector<Color> last = Texels(texture, 2);
+  EXPECT_FLOAT_EQ(last[0].r, 0.5f);
+  EXPECT_FLOAT_EQ(last[0].b, 1.0f);
+  EXPECT_EQ(D3DXFillTexture(texture, nullptr, nullptr), D3DERR_INVALIDCALL);
+  texture->Release();
+}

@@ -259,3 +259,42 @@ TEST_F(TextureFiles, ImageInfoFromFileAndMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// D3DXCheckTextureRequirements: 0 stands for 1, a default follows the
+// other size (256 when both are), then the device rounds and clamps.
+class Requirements : public fake::DeviceTest {};
+
+TEST_F(Requirements, ZeroAndDefaultSizes) {
+  struct Case {
+    UINT width, height;
+    DWORD textureCaps;
+    UINT wantWidth, wantHeight;
+  };
+  const UINT d = D3DX_DEFAULT;
+  const Case cases[] = {
+      {0, 0, 0, 1, 1},          {0, 5, 0, 1, 5},          {d, d, 0, 256, 256},
+      {d, 12, 0, 12, 12},       {40, d, 0, 40, 40},       {0, d, 0, 1, 1},
+      {5, 3, D3DPTEXTURECAPS_POW2, 8, 4},                  {5, 3, D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY, 8, 8},
+      {9000, 2, 0, 4096, 2},
+  };
+  for (const Case& c : cases) {
+    device_->caps.TextureCaps = c.textureCaps | D3DPTEXTURECAPS_MIPMAP;
+    UINT w = c.width, h = c.height, levels = 0;
+    D3DFORMAT format = D3DFMT_A8R8G8B8;
+    ASSERT_EQ(D3DXCheckTextureRequirements(device_, &w, &h, &levels, 0, &format, D3DPOOL_MANAGED), S_OK);
+    EXPECT_EQ(w, c.wantWidth) << c.width << " x " << c.height;
+    EXPECT_EQ(h, c.wantHeight) << c.width << " x " << c.height;
+  }
+  // Without size pointers both are defaults; the level count follows the size.
+  UINT levels = 0;
+  ASSERT_EQ(D3DXCheckTextureRequirements(device_, nullptr, nullptr, &levels, 0, nullptr, D3DPOOL_MANAGED), S_OK);
+  EXPECT_EQ(levels, 9u);
+  UINT w = 0, h = 0;
+  levels = D3DX_DEFAULT;
+  ASSERT_EQ(D3DXCheckTextureRequirements(device_, &w, &h, &levels, 0, nullptr, D3DPOOL_MANAGED), S_OK);
+  EXPECT_EQ(levels, 1u);
+}
+
+}  // namespace

@@ -352,7 +352,13 @@ TEST(MatrixStack, ProductsAfterAndBeforeTheTopAndPushPop) {
   LPD3DXMATRIXSTACK stack = nullptr;
   ASSERT_EQ(D3DXCreateMatrixStack(0, &stack), S_OK);
   EXPECT_TRUE(D3DXMatrixIsIdentity(stack->GetTop()));
-  EXPECT_EQ(stack->Pop(), D3DERR_INVALIDCALL);  // the bottom matrix stays
+  // Popping the only matrix succeeds and leaves it.
+  D3DXMATRIX scaled;
+  D3DXMatrixScaling(&scaled, 3, 3, 3);
+  ASSERT_EQ(stack->LoadMatrix(&scaled), S_OK);
+  EXPECT_EQ(stack->Pop(), S_OK);
+  EXPECT_EQ(stack->Pop(), S_OK);
+  EXPECT_EQ(*stack->GetTop(), scaled);
   D3DXMATRIX t, r;
   D3DXMatrixTranslation(&t, 1, 2, 3);
   D3DXMatrixRotationY(&r, 0.7f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include <d3dx9math.h>
@@ -158,7 +159,9 @@ TEST(Vector, ProjectAndUnprojectAreInverses) {
   EXPECT_NEAR(s.y, 20 + 240, 1e-3);
 }
 
-TEST(Float16, ConversionRoundsToNearestEvenAndKeepsSpecials) {
+// D3DX's half has no infinity or NaN: exponent 31 holds numbers up to
+// 131008, and everything beyond saturates to the largest magnitude.
+TEST(Float16, ConversionRoundsToNearestEvenAndSaturatesWithoutSpecials) {
   struct Case {
     float in;
     WORD bits;
@@ -170,11 +173,24 @@ TEST(Float16, ConversionRoundsToNearestEvenAndKeepsSpecials) {
       {1.0f, 0x3c00, 1.0f},
       {-2.0f, 0xc000, -2.0f},
       {0.5f, 0x3800, 0.5f},
-      {65504.0f, 0x7bff, 65504.0f},                // largest finite
-      {65520.0f, 0x7c00, INFINITY},                // rounds up to infinity
-      {1e10f, 0x7c00, INFINITY},
+      {65504.0f, 0x7bff, 65504.0f},                // largest with exponent 30
+      {65519.0f, 0x7bff, 65504.0f},                // below the tie: down
+      {65520.0f, 0x7c00, 65536.0f},                // the tie rounds to even: exponent 31
+      {65536.0f, 0x7c00, 65536.0f},
+      {65600.0f, 0x7c01, 65600.0f},
+      {-65536.0f, 0xfc00, -65536.0f},
+      {100000.0f, 0x7e1a, 99968.0f},               // a tie: to even
+      {131008.0f, 0x7fff, 131008.0f},              // the largest
+      {131040.0f, 0x7fff, 131008.0f},              // would round past it: saturates
+      {131072.0f, 0x7fff, 131008.0f},
+      {1e10f, 0x7fff, 131008.0f},
+      {-1e10f, 0xffff, -131008.0f},
+      {INFINITY, 0x7fff, 131008.0f},
+      {-INFINITY, 0xffff, -131008.0f},
+      {FLT_MAX, 0x7fff, 131008.0f},
       {6.1035156e-5f, 0x0400, 6.1035156e-5f},      // smallest normal
       {5.9604645e-8f, 0x0001, 5.9604645e-8f},      // smallest denormal
+      {-5.9604645e-8f, 0x8001, -5.9604645e-8f},
       {2.9802322e-8f, 0x0000, 0.0f},               // half of it: ties to even (zero)
       {1.0f + 1.0f / 2048, 0x3c00, 1.0f},          // tie, rounds to even
       {1.0f + 3.0f / 2048, 0x3c02, 1.0f + 2.0f / 1024},  // tie, rounds up to even
@@ -191,19 +207,27 @@ TEST(Float16, ConversionRoundsToNearestEvenAndKeepsSpecials) {
     EXPECT_EQ(back, c.back) << c.in;
     EXPECT_EQ(std::signbit(back), std::signbit(c.back));
   }
+  // Halves with exponent 31 are numbers.
+  const WORD top[] = {0x7c00, 0x7e00, 0x7fff, 0xfc00, 0xffff};
+  const float topValues[] = {65536.0f, 98304.0f, 131008.0f, -65536.0f, -131008.0f};
+  for (int i = 0; i < 5; ++i) {
+    D3DXFLOAT16 h;
+    memcpy(static_cast<void*>(&h), &top[i], 2);
+    EXPECT_EQ((float)h, topValues[i]) << std::hex << top[i];
+  }
   const float nan = NAN;
   D3DXFLOAT16 h(nan);
-  EXPECT_TRUE(std::isnan((float)h));
+  EXPECT_FALSE(std::isnan((float)h));
+  EXPECT_EQ(std::fabs((float)h), 131008.0f);
   EXPECT_TRUE(D3DXFLOAT16(1.5f) == D3DXFLOAT16(1.5f));
-  EXPECT_TRUE(h != h);
   // Every half survives a round trip through a float.
   for (unsigned bits = 0; bits < 0x10000; ++bits) {
-    if ((bits & 0x7c00) == 0x7c00 && (bits & 0x3ff)) continue;  // NaNs
     WORD w = (WORD)bits;
     D3DXFLOAT16 in;
     memcpy(static_cast<void*>(&in), &w, 2);
     float f;
     D3DXFloat16To32Array(&f, &in, 1);
+    ASSERT_TRUE(std::isfinite(f)) << std::hex << bits;
     D3DXFLOAT16 out;
     D3DXFloat32To16Array(&out, &f, 1);
     WORD o;

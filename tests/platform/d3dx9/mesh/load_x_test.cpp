@@ -176,7 +176,10 @@ TEST(LoadMeshFromX, MeshWithoutMaterialsGetsOnePlainMaterialAndSixteenBitIndices
   ASSERT_EQ(l.materialCount, 1u);
   const D3DXMATERIAL* m = static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer());
   EXPECT_EQ(m[0].pTextureFilename, nullptr);
-  EXPECT_FLOAT_EQ(m[0].MatD3D.Diffuse.r, 1);
+  const D3DMATERIAL9& d = m[0].MatD3D;
+  EXPECT_EQ(std::vector<float>({d.Diffuse.r, d.Diffuse.g, d.Diffuse.b, d.Diffuse.a}),
+            (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
+  EXPECT_EQ(std::vector<float>({d.Ambient.r, d.Specular.g, d.Emissive.b, d.Power}), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(l.mesh->GetOptions() & D3DXMESH_32BIT, 0u);
   EXPECT_EQ(l.Indices(), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
 }
@@ -362,4 +365,30 @@ TEST(LoadMeshFromX, OneMeshEnumeratedThroughTheFileApi) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("'Header' is not a Mesh"), std::string::npos);
   EXPECT_EQ(none, nullptr);
   for (IUnknown* p : std::initializer_list<IUnknown*>{header, quad, e, file}) p->Release();
+}
+
+// The mesh of nested.x lies under Outer (moved by 10 in x) and Inner (scaled
+// by 2, moved by 5 in y): each vertex goes through Inner, then Outer. It has
+// no material list, so it gets the default material. Every form our tool
+// writes of it loads the same.
+TEST(LoadMeshFromX, NestedFramesCombineChildTimesParentInEveryForm) {
+  FakeDevice device;
+  for (const char* file : {"nested.x", "nested_bin.x", "nested_bin2.x", "nested_bzip2.x", "nested_stray.x"}) {
+    Loaded l;
+    LoadFile(file, &device, &l);
+    ASSERT_EQ(l.hr, D3D_OK) << file;
+    ASSERT_EQ(l.mesh->GetNumVertices(), 3u);
+    void* data = nullptr;
+    ASSERT_EQ(l.mesh->LockVertexBuffer(D3DLOCK_READONLY, &data), D3D_OK);
+    const float* p = static_cast<const float*>(data);
+    EXPECT_EQ(std::vector<float>(p, p + 9), (std::vector<float>{10, 5, 0, 12, 5, 0, 10, 7, 0})) << file;
+    l.mesh->UnlockVertexBuffer();
+    ASSERT_EQ(l.materialCount, 1u);
+    const D3DXMATERIAL* m = static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer());
+    EXPECT_FLOAT_EQ(m[0].MatD3D.Diffuse.g, 0.5f) << file;
+    EXPECT_EQ(m[0].pTextureFilename, nullptr);
+    const D3DXEFFECTINSTANCE* fx = static_cast<const D3DXEFFECTINSTANCE*>(l.effects->GetBufferPointer());
+    EXPECT_EQ(fx[0].pEffectFilename, nullptr);
+    EXPECT_EQ(fx[0].NumDefaults, 0u);
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,4 +156,102 @@ TEST(XFileApi, SavesObjectsInEveryFormatAndReadsThemBack) {
   }
   rmdir(dir);
   file->Release();
+}
+
+// The result codes of the file API: E_POINTER for a missing pointer, the
+// D3DXFERR_ codes for the rest; an Unlock without its Lock does nothing.
+TEST(XFileApi, ErrorCodesAndEnumerationOfDataObjects) {
+  EXPECT_EQ(D3DXFileCreate(nullptr), E_POINTER);
+  ID3DXFile* file = nullptr;
+  ASSERT_EQ(D3DXFileCreate(&file), S_OK);
+  EXPECT_EQ(file->RegisterTemplates(nullptr, 10), E_POINTER);
+  EXPECT_EQ(file->RegisterTemplates(D3DRM_XTEMPLATES, 0), D3DXFERR_BADVALUE);
+  ASSERT_EQ(file->RegisterTemplates(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES), S_OK);
+  ID3DXFileEnumObject* e = nullptr;
+  EXPECT_EQ(file->CreateEnumObject(nullptr, D3DXF_FILELOAD_FROMFILE, &e), E_POINTER);
+  EXPECT_EQ(file->CreateEnumObject(Fixture("nested.x").c_str(), D3DXF_FILELOAD_FROMFILE, nullptr), E_POINTER);
+  EXPECT_EQ(file->CreateEnumObject(Fixture("nested.x").c_str(), 7, &e), D3DXFERR_BADVALUE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file->CreateEnumObject(Fixture("missing.x").c_str(), D3DXF_FILELOAD_FROMFILE, &e), D3DXFERR_FILENOTFOUND);
+  testing::internal::GetCapturedStderr();
+  ID3DXFileSaveObject* save = nullptr;
+  EXPECT_EQ(file->CreateSaveObject(nullptr, D3DXF_FILESAVE_TOFILE, D3DXF_FILEFORMAT_TEXT, &save), E_POINTER);
+  EXPECT_EQ(file->CreateSaveObject("out.x", 9, D3DXF_FILEFORMAT_TEXT, &save), D3DXFERR_BADVALUE);
+
+  ASSERT_EQ(file->CreateEnumObject(Fixture("nested_bzip2.x").c_str(), D3DXF_FILELOAD_FROMFILE, &e), S_OK);
+  EXPECT_EQ(e->GetChildren(nullptr), E_POINTER);
+  // The data objects at the top level, in file order; templates are not among them.
+  SIZE_T count = 0;
+  ASSERT_EQ(e->GetChildren(&count), S_OK);
+  ASSERT_EQ(count, 2u);
+  std::vector<std::string> names;
+  for (SIZE_T i = 0; i < count; ++i) {
+    ID3DXFileData* child = nullptr;
+    ASSERT_EQ(e->GetChild(i, &child), S_OK);
+    names.push_back(NameOf(child));
+    child->Release();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Loose", "Outer"}));
+  ID3DXFileData* none = nullptr;
+  EXPECT_EQ(e->GetChild(2, &none), D3DXFERR_NOMOREOBJECTS);
+  EXPECT_EQ(e->GetDataObjectByName("Nowhere", &none), D3DXFERR_NOTFOUND);
+  EXPECT_EQ(e->GetDataObjectByName("Inner", nullptr), E_POINTER);
+
+  // Inner's children: its transform and the mesh.
+  ID3DXFileData* inner = nullptr;
+  ASSERT_EQ(e->GetDataObjectByName("Inner", &inner), S_OK);
+  ASSERT_EQ(inner->GetChildren(&count), S_OK);
+  EXPECT_EQ(count, 2u);
+  ID3DXFileData* mesh = nullptr;
+  ASSERT_EQ(inner->GetChild(1, &mesh), S_OK);
+  GUID type;
+  EXPECT_EQ(mesh->GetType(nullptr), E_POINTER);
+  ASSERT_EQ(mesh->GetType(&type), S_OK);
+  EXPECT_EQ(type, kMesh);
+  EXPECT_FALSE(mesh->IsReference());
+  SIZE_T size = 0;
+  EXPECT_EQ(mesh->GetName(nullptr, nullptr), E_POINTER);
+  ASSERT_EQ(mesh->GetName(nullptr, &size), S_OK);
+  EXPECT_EQ(size, sizeof "Triangle");
+  const void* data = nullptr;
+  EXPECT_EQ(mesh->Lock(nullptr, &data), E_POINTER);
+  EXPECT_EQ(mesh->Unlock(), S_OK);  // without a Lock
+  ASSERT_EQ(mesh->Lock(&size, &data), S_OK);
+  EXPECT_EQ(size, 4u + 9 * 4 + 4 + 4 * 4);
+  EXPECT_EQ(*static_cast<const DWORD*>(data), 3u);
+  EXPECT_EQ(mesh->Unlock(), S_OK);
+  EXPECT_EQ(mesh->Unlock(), S_OK);
+  for (IUnknown* p : std::initializer_list<IUnknown*>{mesh, inner, e}) p->Release();
+  file->Release();
+}
+
+// The templates a file declares become the file object's own once it
+// registers them from the file's enumeration: a second file may then use
+// them without declaring them.
+TEST(XFileApi, TemplatesOfOneFileServeTheNext) {
+  ID3DXFile* file = nullptr;
+  ASSERT_EQ(D3DXFileCreate(&file), S_OK);
+  const std::string declares =
+      "xof 0303txt 0032\ntemplate Pair { <11111111-2222-3333-4444-555555555555> DWORD a; FLOAT b; }\nPair P1 { 1; 2.5; }\n";
+  const std::string uses = "xof 0303txt 0032\nPair P2 { 3; 4.5; }\n";
+  D3DXF_FILELOADMEMORY memory = {declares.data(), declares.size()};
+  ID3DXFileEnumObject* first = nullptr;
+  ASSERT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &first), S_OK);
+  memory = {uses.data(), uses.size()};
+  ID3DXFileEnumObject* second = nullptr;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &second), D3DXFERR_BADOBJECT);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(file->RegisterEnumTemplates(nullptr), E_POINTER);
+  ASSERT_EQ(file->RegisterEnumTemplates(first), S_OK);
+  ASSERT_EQ(file->CreateEnumObject(&memory, D3DXF_FILELOAD_FROMMEMORY, &second), S_OK);
+  ID3DXFileData* p2 = nullptr;
+  ASSERT_EQ(second->GetDataObjectByName("P2", &p2), S_OK);
+  SIZE_T size = 0;
+  const void* data = nullptr;
+  ASSERT_EQ(p2->Lock(&size, &data), S_OK);
+  ASSERT_EQ(size, 8u);
+  EXPECT_EQ(*static_cast<const DWORD*>(data), 3u);
+  p2->Unlock();
+  for (IUnknown* p : std::initializer_list<IUnknown*>{p2, second, first, file}) p->Release();
 }

@@ -319,3 +319,48 @@ TEST(XFileReader, CompressedSizesReadEitherWayTheyAreCounted) {
   ASSERT_EQ(Read(bzip, &doc, &message), S_OK) << message;
   EXPECT_EQ(Describe(doc), Describe(expected));
 }
+
+// Files written by tools/xfile from nested.x in the forms exporters use:
+// binary and compressed binary whose strings end with 2-byte separators,
+// and text with a '}' after the last object.
+TEST(XFileReader, ExportersFormsReadAsTheirDescription) {
+  XDocument original;
+  std::string message;
+  ASSERT_EQ(Read(Fixture("nested.x"), &original, &message), S_OK) << message;
+  const std::string expected = Describe(original);
+  ASSERT_NE(expected.find("\"stone.png\""), std::string::npos);
+  for (const char* file : {"nested_bin.x", "nested_bin2.x", "nested_bzip2.x", "nested_stray.x"}) {
+    XDocument doc;
+    ASSERT_EQ(Read(Fixture(file), &doc, &message), S_OK) << file << ": " << message;
+    EXPECT_EQ(Describe(doc), expected) << file;
+    if (std::strcmp(file, "nested_stray.x") == 0)
+      EXPECT_NE(message.find("test.x(95): warning: '}' without its '{'"), std::string::npos) << message;
+    else
+      EXPECT_EQ(message, "") << file;
+  }
+  // The short form really is in the file: the string's bytes, then the
+  // separator's code in 2 bytes, then the next token ('}').
+  const std::vector<uint8_t> bin2 = Fixture("nested_bin2.x");
+  const std::string bytes(bin2.begin(), bin2.end());
+  const size_t at = bytes.find("stone.png");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.substr(at + 9, 4), std::string("\x14\x00\x0b\x00", 4));
+
+  // Both forms written in memory, and a wrong separator refused.
+  for (uint32_t terminator : {2u, 4u}) {
+    XWriteOptions options;
+    options.format = XFormat::Binary;
+    options.stringTerminatorBytes = terminator;
+    std::vector<uint8_t> written;
+    std::string error;
+    ASSERT_TRUE(WriteXFile(original, options, &written, &error)) << error;
+    XDocument doc;
+    ASSERT_EQ(Read(written, &doc, &message), S_OK) << message;
+    EXPECT_EQ(Describe(doc), expected);
+  }
+  std::vector<uint8_t> broken = bin2;
+  broken[at + 9] = 0x0a;  // '{' after the string
+  XDocument doc;
+  EXPECT_EQ(Read(broken, &doc, &message), D3DXFERR_PARSEERROR);
+  EXPECT_NE(message.find("expected ';' or ',' after a string"), std::string::npos) << message;
+}

@@ -1,0 +1,86 @@
+// Files whose headers ask for more than their data or a device can hold:
+// regression inputs from fuzzing, kept in tests/fixtures/regress.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <d3dx9.h>
+
+#include "d3dx9/image/image.h"
+#include "fake_device.h"
+
+namespace {
+
+std::vector<uint8_t> Regression(const std::string& name) {
+  std::ifstream in(std::string(FIXTURES_DIR) + "/regress/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Limits : public fake::DeviceTest {};
+
+// A four-character code that names no format is refused as a number, before
+// it could be taken for a D3DFORMAT.
+TEST_F(Limits, DdsWithAnUnknownFourCCIsInvalidData) {
+  const std::vector<uint8_t> file = Regression("dds_fourcc_ffffffff.dds");
+  D3DXIMAGE_INFO info;
+  EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), D3DXERR_INVALIDDATA);
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &texture),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture, nullptr);
+}
+
+// 566 bytes of run-length bitmap declaring 2056 x 15622 texels: the header
+// is read, the indices are decoded (32 MB), but the picture is too large to
+// turn into colours for a texture, and that fails before any texture is made.
+TEST_F(Limits, RunLengthBitmapTooLargeToConvertFailsCleanly) {
+  const std::vector<uint8_t> file = Regression("rle8_2056x15622.bmp");
+  ASSERT_EQ(file.size(), 566u);
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+  EXPECT_EQ(info.Width, 2056u);
+  EXPECT_EQ(info.Height, 15622u);
+  EXPECT_EQ(info.Format, D3DFMT_P8);
+  winlin::image::Image image;
+  winlin::image::Failure failure;
+  ASSERT_EQ(winlin::image::ReadImage(file.data(), file.size(), false, &image, &failure), S_OK) << failure.message;
+  ASSERT_EQ(image.levels.size(), 1u);
+  // Rows count from the bottom of the file: its 25 rows of 2048 texels of
+  // index 1 are the last rows of the picture.
+  const std::vector<uint8_t>& indices = image.levels[0].data;
+  EXPECT_EQ(indices[size_t{15621} * 2056], 1);
+  EXPECT_EQ(indices[size_t{15621} * 2056 + 2047], 1);
+  EXPECT_EQ(indices[size_t{15621} * 2056 + 2048], 0);
+  EXPECT_EQ(indices[size_t{15597} * 2056], 1);
+  EXPECT_EQ(indices[size_t{15596} * 2056], 0);
+  EXPECT_EQ(indices[0], 0);
+
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(device_->texturesCreated, 0);
+}
+
+// More texels than the largest texture a device makes: only the header is
+// read, nothing is allocated for the picture.
+TEST_F(Limits, ImageLargerThanAnyTextureIsNotDecoded) {
+  const std::vector<uint8_t> file = Regression("rle8_8192x16384.bmp");
+  D3DXIMAGE_INFO info;
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(file.data(), static_cast<UINT>(file.size()), &info), S_OK);
+  EXPECT_EQ(info.Height, 16384u);
+  winlin::image::Image image;
+  winlin::image::Failure failure;
+  EXPECT_EQ(winlin::image::ReadImage(file.data(), file.size(), false, &image, &failure), E_OUTOFMEMORY);
+  EXPECT_TRUE(image.levels.empty());
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, file.data(), static_cast<UINT>(file.size()), &texture),
+            E_OUTOFMEMORY);
+  EXPECT_EQ(texture, nullptr);
+}
+
+}  // namespace
