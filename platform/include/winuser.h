@@ -1509,6 +1509,29 @@ LONG WINAPI ChangeDisplaySettingsExW(LPCWSTR lpszDeviceName, DEVMODEW* lpDevMode
 BOOL WINAPI EnumDisplayDevicesA(LPCSTR lpDevice, DWORD iDevNum, PDISPLAY_DEVICEA lpDisplayDevice, DWORD dwFlags);
 BOOL WINAPI SetProcessDPIAware(void);
 
+// Windows by their relations, threads, monitors by rectangle
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define GA_PARENT 1
+#define GA_ROOT 2
+#define GA_ROOTOWNER 3
+typedef BOOL(CALLBACK* MONITORENUMPROC)(HMONITOR, HDC, LPRECT, LPARAM);
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+HWND WINAPI GetTopWindow(HWND hWnd);
+HWND WINAPI GetAncestor(HWND hwnd, UINT gaFlags);
+BOOL WINAPI BringWindowToTop(HWND hWnd);
+BOOL WINAPI FlashWindow(HWND hWnd, BOOL bInvert);
+BOOL WINAPI AllowSetForegroundWindow(DWORD dwProcessId);
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+BOOL WINAPI PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+HMONITOR WINAPI MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
+BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
+
 // The desktop's settings and the messages' extra information
 #define SPI_GETKEYBOARDSPEED 0x000A
 #define SPI_GETSCREENSAVEACTIVE 0x0010
@@ -1657,6 +1680,7 @@ int WINAPI GetKeyNameTextA(LONG lParam, LPSTR lpString, int cchSize);
 #define MapVirtualKeyEx MapVirtualKeyExA
 #define LoadImage LoadImageA
 #define SystemParametersInfo SystemParametersInfoA
+#define PostThreadMessage PostThreadMessageA
 #define RegisterClipboardFormat RegisterClipboardFormatA
 #define EnumDisplaySettings EnumDisplaySettingsA
 #define EnumDisplaySettingsEx EnumDisplaySettingsExA
@@ -1673,6 +1697,7 @@ int WINAPI GetKeyNameTextA(LONG lParam, LPSTR lpString, int cchSize);
 #define MapVirtualKeyEx MapVirtualKeyExW
 #define LoadImage LoadImageW
 #define SystemParametersInfo SystemParametersInfoW
+#define PostThreadMessage PostThreadMessageW
 #define RegisterClipboardFormat RegisterClipboardFormatW
 #define EnumDisplaySettings EnumDisplaySettingsW
 #define ChangeDisplaySettings ChangeDisplaySettingsW

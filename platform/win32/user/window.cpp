@@ -356,6 +356,7 @@ HWND winlin::user::CreateWindowUtf8(DWORD exStyle, LPCSTR className, LPCSTR wind
   w->instance = instance;
   w->extra.assign(cls->windowExtra, 0);
   w->queue = CurrentQueue();
+  w->threadId = GetCurrentThreadId();
   if (child) {
     w->parent = parent;
     w->id = (int)(intptr_t)menu;

@@ -83,6 +83,7 @@ struct Window : UserObject {
   bool maximized = false;
 
   std::shared_ptr<MessageQueue> queue;
+  DWORD threadId = 0;  // GetCurrentThreadId of the thread that made it
   bool destroying = false;
   bool creating = true;
 

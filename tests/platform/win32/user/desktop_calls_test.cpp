@@ -187,3 +187,40 @@ TEST_F(UserTest, IconsFromBitmapsAndFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK CountMonitor(HMONITOR m, HDC, LPRECT r, LPARAM data) {
+  ++*(int*)data;
+  return TRUE;
+}
+
+TEST_F(UserTest, WindowsByTheirRelationsAndThreadMessages) {
+  HWND a = Make();
+  HWND child = CreateWindowExA(0, TestClass(), "child", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, a, nullptr, nullptr,
+                               nullptr);
+  HWND second = CreateWindowExA(0, TestClass(), "second", WS_CHILD, 0, 0, 10, 10, a, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetWindow(a, GW_CHILD), child);
+  EXPECT_EQ(GetTopWindow(a), child);
+  EXPECT_EQ(GetWindow(child, GW_HWNDNEXT), second);
+  EXPECT_EQ(GetWindow(second, GW_HWNDPREV), child);
+  EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetAncestor(second, GA_PARENT), a);
+  EXPECT_EQ(GetAncestor(second, GA_ROOT), a);
+  DWORD process = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(child, &process), GetCurrentThreadId());
+  EXPECT_EQ(process, GetCurrentProcessId());
+  EXPECT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_APP + 7, 1, 2));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, (HWND)-1, WM_APP + 7, WM_APP + 7, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_FALSE(PostThreadMessageA(GetCurrentThreadId() + 1000, WM_APP, 0, 0));
+  int monitors = 0;
+  EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, CountMonitor, (LPARAM)&monitors));
+  EXPECT_EQ(monitors, GetSystemMetrics(SM_CMONITORS));
+  RECT r = {10, 10, 20, 20};
+  EXPECT_EQ(MonitorFromRect(&r, MONITOR_DEFAULTTONULL), MonitorFromPoint({10, 10}, MONITOR_DEFAULTTONULL));
+}
+
+}  // namespace
