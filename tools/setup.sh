@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg-dev
   xvfb xauth xdotool x11-utils x11-apps imagemagick
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

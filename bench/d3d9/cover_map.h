@@ -18,8 +18,11 @@ float DirectionX(int k);
 float DirectionY(int k);
 
 // The same arithmetic as the device's pass, hand-written, on `threads`
-// threads; out receives the 8 maps (A8R8G8B8 texels). With `pairs`, the two
-// texels of a row of each bilinear read are one 8-byte read.
+// threads; out receives the 8 maps (A8R8G8B8 texels). CoverMapBest is the
+// fastest exact loop (the limit); CoverMapLimit is the older form that reads
+// texels the device's way, a gather per lane, or with `pairs` the two texels
+// of a row of each bilinear read as one 8-byte read.
+void CoverMapBest(const std::vector<uint32_t>& height, int threads, int steps, std::vector<uint32_t> out[8]);
 void CoverMapLimit(const std::vector<uint32_t>& height, int threads, int steps, bool pairs,
                    std::vector<uint32_t> out[8]);
 

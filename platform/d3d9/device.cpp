@@ -7,9 +7,11 @@
 #include <cstring>
 #include <thread>
 
+#include "d3d9/display.h"
 #include "d3d9/raster/texel.h"
 #include "d3d9/testing.h"
 #include "win32/kernel/log.h"
+#include "win32/user/present.h"
 
 namespace winlin::d3d9 {
 
@@ -51,6 +53,7 @@ Device::~Device() {
   if (backBuffer_) backBuffer_->Unbind();
   if (autoDepth_) autoDepth_->Unbind();
   if (swapChain_) swapChain_->Unbind();
+  for (auto& [fvf, declaration] : fvfDeclarations_) declaration->Unbind();
   d3d_->Release();
 }
 
@@ -127,7 +130,11 @@ HRESULT Device::QueryInterface(REFIID riid, void** out) {
 ULONG Device::AddRef() { return ++refs_; }
 
 ULONG Device::Release() {
-  ULONG now = --refs_;
+  ULONG current = refs_.load();
+  do {
+    if (current == 0) return 0;
+  } while (!refs_.compare_exchange_weak(current, current - 1));
+  ULONG now = current - 1;
   if (now == 0) delete this;
   return now;
 }
@@ -207,8 +214,8 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   return D3D_OK;
 }
 
-std::vector<uint32_t> Device::BackBufferPixels(UINT* width, UINT* height) {
-  const SurfaceMemory& m = *backBuffer_->memory();
+std::vector<uint32_t> Device::SurfacePixels(const Surface& surface, UINT* width, UINT* height) {
+  const SurfaceMemory& m = *surface.memory();
   *width = m.width;
   *height = m.height;
   std::vector<uint32_t> pixels(size_t(m.width) * m.height);
@@ -258,15 +265,68 @@ void Device::DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height) 
   }
 }
 
-HRESULT Device::PresentFrame(CONST RECT*, CONST RECT*, HWND window) {
+namespace {
+
+bool IdentityRamp(const D3DGAMMARAMP& ramp) {
+  for (int i = 0; i < 256; ++i)
+    if ((ramp.red[i] >> 8) != i || (ramp.green[i] >> 8) != i || (ramp.blue[i] >> 8) != i) return false;
+  return true;
+}
+
+// Shows a frame in a window: through the gamma ramp in full screen, the
+// source rectangle over the destination one when there are rectangles.
+HRESULT ShowFrame(const std::vector<uint32_t>& pixels, UINT width, UINT height, const D3DPRESENT_PARAMETERS& pp,
+                  const D3DGAMMARAMP& gamma, CONST RECT* source, CONST RECT* dest, HWND target) {
+  std::vector<uint32_t> shown;
+  const std::vector<uint32_t>* out = &pixels;
+  if (!pp.Windowed && !IdentityRamp(gamma)) {
+    shown = pixels;
+    for (uint32_t& p : shown)
+      p = 0xff000000u | uint32_t(gamma.red[(p >> 16) & 255] >> 8) << 16 |
+          uint32_t(gamma.green[(p >> 8) & 255] >> 8) << 8 | uint32_t(gamma.blue[p & 255] >> 8);
+    out = &shown;
+  }
+  UINT clientWidth = 0, clientHeight = 0;
+  if ((source || dest) && WindowClientSize(target, &clientWidth, &clientHeight)) {
+    // The rest of the client area stays as it was.
+    RECT from = source ? *source : RECT{0, 0, LONG(width), LONG(height)};
+    RECT to = dest ? *dest : RECT{0, 0, LONG(clientWidth), LONG(clientHeight)};
+    if (from.left < 0 || from.top < 0 || from.right > LONG(width) || from.bottom > LONG(height) ||
+        from.left >= from.right || from.top >= from.bottom || to.left >= to.right || to.top >= to.bottom)
+      return D3DERR_INVALIDCALL;
+    std::vector<uint32_t> client;
+    int shownWidth = 0, shownHeight = 0;
+    if (!winlin::ReadWindowClient(target, &client, &shownWidth, &shownHeight) || UINT(shownWidth) != clientWidth ||
+        UINT(shownHeight) != clientHeight)
+      client.assign(size_t(clientWidth) * clientHeight, 0);
+    for (LONG y = std::max<LONG>(0, to.top); y < std::min(LONG(clientHeight), to.bottom); ++y) {
+      LONG sy = from.top + (y - to.top) * (from.bottom - from.top) / (to.bottom - to.top);
+      for (LONG x = std::max<LONG>(0, to.left); x < std::min(LONG(clientWidth), to.right); ++x) {
+        LONG sx = from.left + (x - to.left) * (from.right - from.left) / (to.right - to.left);
+        client[size_t(y) * clientWidth + size_t(x)] = (*out)[size_t(sy) * width + size_t(sx)] | 0xff000000u;
+      }
+    }
+    PresentToWindow(target, client.data(), clientWidth, clientHeight, clientWidth * 4, false);
+  } else {
+    PresentToWindow(target, out->data(), width, height, width * 4, !pp.Windowed);
+  }
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) {
+  // Rectangles need a copying swap effect.
+  if ((source || dest) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
   UpdateLoss();
   if (needsReset_) return D3DERR_DEVICELOST;
   raster_.Flush();
   UINT width, height;
-  std::vector<uint32_t> pixels = BackBufferPixels(&width, &height);
+  std::vector<uint32_t> pixels = SurfacePixels(*backBuffer_, &width, &height);
   DrawCursor(pixels, width, height);
   HWND target = window ? window : (present_.hDeviceWindow ? present_.hDeviceWindow : focusWindow_);
-  PresentToWindow(target, pixels.data(), width, height, width * 4, !present_.Windowed);
+  HRESULT hr = ShowFrame(pixels, width, height, present_, gamma_, source, dest, target);
+  if (FAILED(hr)) return hr;
   frontBuffer_ = std::move(pixels);
   frontWidth_ = width;
   frontHeight_ = height;
@@ -291,6 +351,8 @@ HRESULT Device::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST
 HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) {
   if (!surface) return D3DERR_INVALIDCALL;
   *surface = nullptr;
+  if (swapChain > 0 && swapChain <= additionalChains_.size())
+    return additionalChains_[swapChain - 1]->GetBackBuffer(index, type, surface);
   if (swapChain != 0 || index >= present_.BackBufferCount || type != D3DBACKBUFFER_TYPE_MONO)
     return D3DERR_INVALIDCALL;
   *surface = backBuffer_;
@@ -316,21 +378,63 @@ void Device::GetGammaRamp(UINT swapChain, D3DGAMMARAMP* ramp) {
   if (swapChain == 0 && ramp) *ramp = gamma_;
 }
 
-HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9** swapChain) {
-  if (swapChain) *swapChain = nullptr;
-  return D3DERR_NOTAVAILABLE;
+HRESULT Device::PresentSurface(const Surface& back, const D3DPRESENT_PARAMETERS& pp, CONST RECT* source,
+                               CONST RECT* dest, HWND window, std::vector<uint32_t>* front) {
+  if ((source || dest) && pp.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  UpdateLoss();
+  if (needsReset_) return D3DERR_DEVICELOST;
+  raster_.Flush();
+  UINT width, height;
+  std::vector<uint32_t> pixels = SurfacePixels(back, &width, &height);
+  HWND target = window ? window : focusWindow_;
+  HRESULT hr = ShowFrame(pixels, width, height, pp, gamma_, source, dest, target);
+  if (SUCCEEDED(hr)) *front = std::move(pixels);
+  return hr;
+}
+
+// Additional swap chains: windowed, each with its own back buffer, shown in
+// its own window (or the one Present names).
+HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters, IDirect3DSwapChain9** swapChain) {
+  if (!swapChain) return D3DERR_INVALIDCALL;
+  *swapChain = nullptr;
+  if (!parameters || !parameters->Windowed) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS pp = *parameters;
+  HRESULT hr = d3d_->ValidatePresentParameters(adapter_, type_, focusWindow_, &pp);
+  if (FAILED(hr)) return hr;
+  if (pp.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;  // a chain has no depth buffer of its own
+  const FormatInfo* info = FindFormat(pp.BackBufferFormat);
+  MemoryPtr color = info ? AllocateSurfaceMemory(*info, pp.BackBufferWidth, pp.BackBufferHeight) : nullptr;
+  if (!color) return D3DERR_OUTOFVIDEOMEMORY;
+  D3DSURFACE_DESC desc{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                       D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth, pp.BackBufferHeight};
+  auto* back = new (std::nothrow) Surface(this, true, desc, color, (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
+  if (!back) return E_OUTOFMEMORY;
+  auto* chain = new (std::nothrow) SwapChain(this, pp, back);
+  if (!chain) {
+    back->Unbind();
+    return E_OUTOFMEMORY;
+  }
+  additionalChains_.push_back(chain);
+  *parameters = pp;
+  *swapChain = chain;
+  return D3D_OK;
+}
+
+void Device::ForgetSwapChain(SwapChain* chain) {
+  additionalChains_.erase(std::remove(additionalChains_.begin(), additionalChains_.end(), chain),
+                          additionalChains_.end());
 }
 
 HRESULT Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
   if (!swapChain) return D3DERR_INVALIDCALL;
   *swapChain = nullptr;
-  if (index != 0) return D3DERR_INVALIDCALL;
-  *swapChain = swapChain_;
-  swapChain_->AddRef();
+  if (index > additionalChains_.size()) return D3DERR_INVALIDCALL;
+  *swapChain = index == 0 ? swapChain_ : additionalChains_[index - 1];
+  (*swapChain)->AddRef();
   return D3D_OK;
 }
 
-UINT Device::GetNumberOfSwapChains() { return 1; }
+UINT Device::GetNumberOfSwapChains() { return UINT(1 + additionalChains_.size()); }
 
 // ---------------------------------------------------------------------------
 // The device's own information

@@ -6,6 +6,7 @@
 #include <d3d9.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,12 @@ class Device final : public IDirect3DDevice9 {
   // For the device's objects.
   void AcquireByChild(bool blocksReset);
   void ReleaseByChild(bool blocksReset);
+  // The counter of the occlusion query whose draws are being issued; an
+  // end (or a query's destruction) stops it if it is the current one.
+  void BeginOcclusion(std::shared_ptr<std::atomic<uint64_t>> samples) { occlusion_ = std::move(samples); }
+  void EndOcclusion(const std::shared_ptr<std::atomic<uint64_t>>& samples) {
+    if (samples && occlusion_ == samples) occlusion_.reset();
+  }
   // Runs queued rasterizer work that touches memory (or all, for null).
   void WaitForMemory(const SurfaceMemory* memory);
   const D3DPRESENT_PARAMETERS& presentParameters() const { return present_; }
@@ -180,6 +187,11 @@ class Device final : public IDirect3DDevice9 {
   void ApplyStateBlock(const StateBlock& block);
   void CaptureStateBlock(StateBlock& block);
   HRESULT PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window);
+  // Shows a back buffer in a window (an additional swap chain's); the
+  // pixels shown are kept in *front.
+  HRESULT PresentSurface(const Surface& back, const D3DPRESENT_PARAMETERS& parameters, CONST RECT* source,
+                         CONST RECT* dest, HWND window, std::vector<uint32_t>* front);
+  void ForgetSwapChain(SwapChain* chain);
 
   // A testing hook: the device behaves as if its window lost the screen
   // (true) or got it back (false).
@@ -195,7 +207,7 @@ class Device final : public IDirect3DDevice9 {
   void Dirty() { dirty_ = true; }
   void UpdateLoss();
   void DrawCursor(std::vector<uint32_t>& pixels, UINT width, UINT height);
-  std::vector<uint32_t> BackBufferPixels(UINT* width, UINT* height);
+  std::vector<uint32_t> SurfacePixels(const Surface& surface, UINT* width, UINT* height);
 
   // Drawing (device_draw.cpp)
   HRESULT Draw(VertexJob& job, const VertexSource& source);
@@ -218,6 +230,7 @@ class Device final : public IDirect3DDevice9 {
 
   // Objects of the device itself: each holds one device reference (Bind).
   SwapChain* swapChain_ = nullptr;
+  std::vector<SwapChain*> additionalChains_;  // the program's; each removes itself
   Surface* backBuffer_ = nullptr;
   Surface* autoDepth_ = nullptr;
   BoundRef<Surface> renderTargets_[kMaxRenderTargets];
@@ -252,9 +265,11 @@ class Device final : public IDirect3DDevice9 {
   FixedVertexState fixedVertex_;
   std::vector<VaryingSemantic> lastSemantics_;
   bool lastPretransformed_ = false;
+  std::map<DWORD, VertexDeclaration*> fvfDeclarations_;  // SetFVF's, each bound once by the device
   std::vector<D3DVERTEXELEMENT9> fvfElements_;
   DWORD fvfElementsFor_ = ~0u;
 
+  std::shared_ptr<std::atomic<uint64_t>> occlusion_;
   Rasterizer raster_;
 };
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "d3d9/device.h"
+#include "d3d9/raster/sampler.h"
 #include "d3d9/raster/texel.h"
 #include "win32/kernel/log.h"
 
@@ -105,6 +107,18 @@ SamplerView MakeSamplerView(IDirect3DBaseTexture9* texture, const DWORD* states)
       for (const MemoryPtr& m : c->Chain(f)) view.levels.push_back(m);
     view.levelCount = int(c->levels());
     view.firstLevel = int(std::min<DWORD>(std::max(maxLevel, c->lod()), c->levels() - 1));
+    // A cube's faces end at their edges whatever the addressing: filtering
+    // never wraps round to the face's other side.
+    for (DWORD& mode : view.address) mode = D3DTADDRESS_CLAMP;
+  } else if (auto* v = dynamic_cast<VolumeTexture*>(texture)) {
+    view.kind = SamplerView::kVolume;
+    for (UINT i = 0; i < v->levels(); ++i) {
+      const Volume* level = v->level(i);
+      view.levels.push_back(level->memory());
+      view.volume.push_back({int(level->desc().Height), int(level->desc().Depth), int(level->sliceRows())});
+    }
+    view.levelCount = int(v->levels());
+    view.firstLevel = int(std::min<DWORD>(std::max(maxLevel, v->lod()), v->levels() - 1));
   }
   for (const MemoryPtr& m : view.levels) m->RefreshDecoded();
   return view;
@@ -252,6 +266,32 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
   for (int& v : ps->inputVarying) v = -1;
   const PixelShader* shader = s.pixelShader.get();
   uint32_t samplers = 0;
+  auto find = [&](BYTE usage, BYTE index) {
+    for (size_t v = 0; v < semantics.size(); ++v)
+      if (semantics[v].usage == usage && semantics[v].usageIndex == index) return int(v);
+    return -1;
+  };
+  // Fog: not after ps_3_0 shaders. A table mode fogs by each pixel's
+  // depth, the eye distance w when the projection is a perspective one;
+  // else the vertices' factor (their fog mode's, a vertex shader's oFog,
+  // or the specular alpha) is interpolated.
+  if (rs[D3DRS_FOGENABLE] && !(shader && shader->program()->major >= 3)) {
+    ColorToFloats(rs[D3DRS_FOGCOLOR], ps->fogColor);
+    ps->fogStart = AsFloat(rs[D3DRS_FOGSTART]);
+    ps->fogEnd = AsFloat(rs[D3DRS_FOGEND]);
+    ps->fogDensity = AsFloat(rs[D3DRS_FOGDENSITY]);
+    DWORD table = rs[D3DRS_FOGTABLEMODE];
+    if (table == D3DFOG_EXP || table == D3DFOG_EXP2 || table == D3DFOG_LINEAR) {
+      ps->fogTableMode = table;
+      const D3DMATRIX& projection = s.transforms[kProjectionSlot];
+      ps->fogFromW = !pretransformed && !(projection._14 == 0 && projection._24 == 0 && projection._34 == 0 &&
+                                           projection._44 == 1);
+      ps->fog = true;
+    } else {
+      ps->fogVarying = find(D3DDECLUSAGE_FOG, 0);
+      ps->fog = ps->fogVarying >= 0;
+    }
+  }
   if (shader) {
     ps->shader = shader->program();
     std::vector<sh::OutputDecl> outputs;
@@ -267,11 +307,6 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
     for (const sh::SamplerDecl& d : ps->shader->samplers)
       if (d.index >= 0 && d.index < 16) samplers |= 1u << d.index;
   } else {
-    auto find = [&](BYTE usage, BYTE index) {
-      for (size_t v = 0; v < semantics.size(); ++v)
-        if (semantics[v].usage == usage && semantics[v].usageIndex == index) return int(v);
-      return -1;
-    };
     ps->diffuseVarying = find(D3DDECLUSAGE_COLOR, 0);
     ps->specularVarying = find(D3DDECLUSAGE_COLOR, 1);
     ps->specularAdd = rs[D3DRS_SPECULARENABLE] != 0;
@@ -387,7 +422,25 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   job.source = &source;
   job.viewport = s.viewport;
   job.clipping = s.renderStates[D3DRS_CLIPPING] != 0;
-  job.pointSize = AsFloat(s.renderStates[D3DRS_POINTSIZE]);
+  const DWORD* rs = s.renderStates;
+  job.pointSize = AsFloat(rs[D3DRS_POINTSIZE]);
+  job.pointSizeMin = AsFloat(rs[D3DRS_POINTSIZE_MIN]);
+  job.pointSizeMax = std::min(AsFloat(rs[D3DRS_POINTSIZE_MAX]), kMaxPointSize);
+  job.pointSprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+  job.pointScale = rs[D3DRS_POINTSCALEENABLE] != 0;
+  job.pointScaleA = AsFloat(rs[D3DRS_POINTSCALE_A]);
+  job.pointScaleB = AsFloat(rs[D3DRS_POINTSCALE_B]);
+  job.pointScaleC = AsFloat(rs[D3DRS_POINTSCALE_C]);
+  job.fill = rs[D3DRS_FILLMODE];
+  // Fixed-function vertices carry a fog factor when fog is on without a
+  // table mode: by the vertex fog mode, else the specular alpha.
+  job.fog = rs[D3DRS_FOGENABLE] && rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+  job.fogVertexMode = rs[D3DRS_FOGVERTEXMODE];
+  job.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0;
+  job.fogStart = AsFloat(rs[D3DRS_FOGSTART]);
+  job.fogEnd = AsFloat(rs[D3DRS_FOGEND]);
+  job.fogDensity = AsFloat(rs[D3DRS_FOGDENSITY]);
+  job.cull = rs[D3DRS_CULLMODE];
   job.pool = &raster_.pool();
   bool declaresPositionT = false;
   for (const D3DVERTEXELEMENT9& e : source.elements) declaresPositionT |= e.Usage == D3DDECLUSAGE_POSITIONT;
@@ -395,6 +448,24 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   job.pretransformed = declaresPositionT && !vs;
 
   if (dirty_ || job.pretransformed != lastPretransformed_) BuildFixedVertexState(job.pretransformed);
+  // Vertex texture fetch: the vertex samplers' views, read on this thread
+  // (the sampler keeps per-draw choices as it goes).
+  SamplerView vertexViews[16];
+  std::optional<DrawSampler> vertexSampler;
+  if (vs && !vs->program()->samplers.empty()) {
+    bool pending = false;
+    for (const sh::SamplerDecl& d : vs->program()->samplers) {
+      if (d.index < 0 || d.index >= 4) continue;
+      int slot = SamplerSlot(D3DVERTEXTEXTURESAMPLER0 + DWORD(d.index));
+      if (slot < 0 || !s.textures[slot]) continue;
+      vertexViews[d.index] = MakeSamplerView(s.textures[slot].get(), s.samplerStates[slot]);
+      for (const MemoryPtr& m : vertexViews[d.index].levels) pending |= m->pendingWrite;
+    }
+    if (pending) raster_.Flush();
+    vertexSampler.emplace(vertexViews);
+    job.shaderContext.sampler = &*vertexSampler;
+    job.pool = nullptr;
+  }
   if (vs) {
     job.shader = vs->program().get();
     job.shaderContext.constF = s.vsConstF;
@@ -460,6 +531,7 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
 
   command.state = pixelState_;
   command.constants = pixelConstants_;
+  command.samples = occlusion_;
   command.targets = CurrentTargets();
   raster_.Submit(std::move(command));
   FlushIfLarge();
@@ -501,7 +573,32 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, UINT
   job.indexCount = available - startIndex;
   job.index32 = index32;
   job.baseVertex = baseVertex;
-  return Draw(job, source);
+  // Instancing: the draw once per instance, the streams of instance data
+  // read at the instance's element for every vertex.
+  UINT instances = 1;
+  bool instanceData = false;
+  for (const StreamBinding& b : state_.streams) {
+    if (b.frequency & D3DSTREAMSOURCE_INDEXEDDATA) instances = std::max<UINT>(instances, b.frequency & 0x3fffffffu);
+    instanceData |= (b.frequency & D3DSTREAMSOURCE_INSTANCEDATA) != 0;
+  }
+  if (!(state_.streams[0].frequency & D3DSTREAMSOURCE_INDEXEDDATA) || !instanceData) return Draw(job, source);
+  for (UINT instance = 0; instance < instances; ++instance) {
+    VertexSource each = source;
+    for (int i = 0; i < kStreams; ++i) {
+      const UINT frequency = state_.streams[i].frequency;
+      if (!(frequency & D3DSTREAMSOURCE_INSTANCEDATA)) continue;
+      VertexSource::Stream& stream = each.streams[i];
+      size_t skip = size_t(instance / (frequency & 0x3fffffffu)) * stream.stride;
+      if (!stream.data || skip >= stream.size) return D3DERR_INVALIDCALL;
+      stream.data += skip;
+      stream.size -= skip;
+      stream.stride = 0;
+    }
+    VertexJob copy = job;
+    hr = Draw(copy, each);
+    if (FAILED(hr)) return hr;
+  }
+  return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, CONST void* data, UINT stride) {
@@ -541,8 +638,83 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
   return hr;
 }
 
-HRESULT Device::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) {
-  return D3DERR_INVALIDCALL;
+HRESULT Device::ProcessVertices(UINT srcStart, UINT destIndex, UINT count, IDirect3DVertexBuffer9* dest,
+                                IDirect3DVertexDeclaration9* decl, DWORD flags) {
+  auto* buffer = dynamic_cast<VertexBuffer*>(dest);
+  auto* declaration = dynamic_cast<VertexDeclaration*>(decl);
+  if (!buffer || (decl && !declaration) || count == 0) return D3DERR_INVALIDCALL;
+  // The output layout: the declaration given, else the buffer's FVF; it
+  // holds screen positions.
+  std::vector<D3DVERTEXELEMENT9> layout;
+  if (declaration)
+    layout = declaration->elements();
+  else if (!buffer->desc().FVF || !DeclarationFromFvf(buffer->desc().FVF, &layout))
+    return D3DERR_INVALIDCALL;
+  UINT destStride = 0;
+  for (const D3DVERTEXELEMENT9& e : layout)
+    if (e.Stream == 0) destStride = std::max<UINT>(destStride, e.Offset + DeclTypeSize(e.Type));
+  if (destStride == 0 || (uint64_t(destIndex) + count) * destStride > buffer->desc().Size) return D3DERR_INVALIDCALL;
+
+  VertexSource source;
+  HRESULT hr = BuildVertexSource(&source, nullptr, 0);
+  if (FAILED(hr)) return hr;
+  VertexJob job;
+  job.source = &source;
+  job.type = D3DPT_POINTLIST;
+  job.primitiveCount = count;
+  job.startVertex = srcStart;
+  job.viewport = state_.viewport;
+  job.shadeOnly = true;
+  bool positionT = false;
+  for (const D3DVERTEXELEMENT9& e : source.elements) positionT |= e.Usage == D3DDECLUSAGE_POSITIONT;
+  const VertexShader* vs = state_.vertexShader.get();
+  job.pretransformed = positionT && !vs;
+  if (vs) {
+    job.shader = vs->program().get();
+    job.shaderContext.constF = state_.vsConstF;
+    job.shaderContext.constI = state_.vsConstI;
+    job.shaderContext.constB = state_.vsConstB;
+  } else {
+    BuildFixedVertexState(job.pretransformed);
+    job.fixed = &fixedVertex_;
+    dirty_ = true;  // the next draw builds its own again
+  }
+  DrawCommand shaded;
+  std::vector<VaryingSemantic> semantics;
+  hr = RunVertexStage(job, &shaded, &semantics);
+  if (FAILED(hr)) return hr;
+
+  // Each output element from the varying of its meaning; with
+  // D3DPV_DONOTCOPYDATA only what the vertex stage computed (positions,
+  // and the colours when lit) is written.
+  const bool copyAll = !(flags & D3DPV_DONOTCOPYDATA);
+  const bool lit = !vs && fixedVertex_.lighting;
+  const int stride = shaded.Stride();
+  uint8_t* out = buffer->data() + size_t(destIndex) * destStride;
+  for (UINT i = 0; i < count; ++i, out += destStride) {
+    const float* v = shaded.vertices.data() + size_t(i) * stride;
+    for (const D3DVERTEXELEMENT9& e : layout) {
+      if (e.Stream != 0) continue;
+      const float* value = nullptr;
+      if (e.Usage == D3DDECLUSAGE_POSITIONT || e.Usage == D3DDECLUSAGE_POSITION) {
+        value = v;
+      } else {
+        if (!copyAll && !(lit && e.Usage == D3DDECLUSAGE_COLOR)) continue;
+        for (size_t k = 0; k < semantics.size(); ++k)
+          if (semantics[k].usage == e.Usage && semantics[k].usageIndex == e.UsageIndex) value = v + 4 + 4 * k;
+        if (!value) continue;
+      }
+      uint8_t* at = out + e.Offset;
+      if (e.Type == D3DDECLTYPE_D3DCOLOR) {
+        auto byte = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+        uint32_t color = byte(value[3]) << 24 | byte(value[0]) << 16 | byte(value[1]) << 8 | byte(value[2]);
+        std::memcpy(at, &color, 4);
+      } else if (e.Type <= D3DDECLTYPE_FLOAT4) {
+        std::memcpy(at, value, sizeof(float) * (e.Type - D3DDECLTYPE_FLOAT1 + 1));
+      }
+    }
+  }
+  return D3D_OK;
 }
 
 HRESULT Device::DrawRectPatch(UINT, CONST float*, CONST D3DRECTPATCH_INFO*) { return D3DERR_INVALIDCALL; }

@@ -393,7 +393,8 @@ HRESULT Device::CreateVertexDeclaration(CONST D3DVERTEXELEMENT9* elements, IDire
   std::vector<D3DVERTEXELEMENT9> list;
   HRESULT hr = ValidateDeclaration(elements, &list);
   if (FAILED(hr)) return hr;
-  auto* created = new (std::nothrow) VertexDeclaration(this, std::move(list), 0);
+  DWORD fvf = FvfFromDeclaration(list);
+  auto* created = new (std::nothrow) VertexDeclaration(this, std::move(list), fvf);
   if (!created) return E_OUTOFMEMORY;
   *decl = created;
   return D3D_OK;
@@ -426,8 +427,7 @@ HRESULT Device::CreatePixelShader(CONST DWORD* function, IDirect3DPixelShader9**
 }
 
 HRESULT Device::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
-  // Only event queries: the others need counters the rasterizer does not keep.
-  if (type != D3DQUERYTYPE_EVENT) {
+  if (!Query::Supported(type)) {
     if (query) *query = nullptr;
     return D3DERR_NOTAVAILABLE;
   }

@@ -282,8 +282,12 @@ HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, UI
 
 HRESULT Device::SetStreamSourceFreq(UINT stream, UINT setting) {
   if (stream >= UINT(kStreams)) return D3DERR_INVALIDCALL;
-  // Instancing is not supported: only the default frequency.
-  if (setting != 1) return D3DERR_INVALIDCALL;
+  // Instancing: the geometry's stream counts the instances, each stream of
+  // instance data advances once every divisor instances (never stream 0).
+  const UINT kinds = setting & (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+  const UINT count = setting & ~UINT(D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA);
+  if (kinds == (D3DSTREAMSOURCE_INDEXEDDATA | D3DSTREAMSOURCE_INSTANCEDATA) || count == 0) return D3DERR_INVALIDCALL;
+  if (stream == 0 && kinds == D3DSTREAMSOURCE_INSTANCEDATA) return D3DERR_INVALIDCALL;
   target().streams[stream].frequency = setting;
   if (StateMask* m = mask()) m->streamFrequencies.set(stream);
   return D3D_OK;
@@ -318,13 +322,23 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* decl) {
 HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9** decl) { return GetBound(state_.declaration, decl); }
 
 HRESULT Device::SetFVF(DWORD fvf) {
+  // An FVF sets the declaration it stands for, one per FVF, kept by the device.
+  VertexDeclaration* implicit = nullptr;
   if (fvf) {
-    std::vector<D3DVERTEXELEMENT9> elements;
-    if (!DeclarationFromFvf(fvf, &elements)) return D3DERR_INVALIDCALL;
+    auto it = fvfDeclarations_.find(fvf);
+    if (it != fvfDeclarations_.end()) {
+      implicit = it->second;
+    } else {
+      std::vector<D3DVERTEXELEMENT9> elements;
+      if (!DeclarationFromFvf(fvf, &elements)) return D3DERR_INVALIDCALL;
+      implicit = new (std::nothrow) VertexDeclaration(this, std::move(elements), fvf, true);
+      if (!implicit) return E_OUTOFMEMORY;
+      fvfDeclarations_[fvf] = implicit;
+    }
   }
   DeviceState& t = target();
   t.fvf = fvf;
-  t.declaration = BoundRef<VertexDeclaration>();
+  t.declaration = BoundRef<VertexDeclaration>(implicit);
   if (StateMask* m = mask()) m->declaration = true;
   Dirty();
   return D3D_OK;

@@ -1,6 +1,7 @@
 #include "d3d9/direct3d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -48,7 +49,8 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   std::memset(c, 0, sizeof *c);
   c->DeviceType = type;
   c->AdapterOrdinal = adapter;
-  c->Caps2 = D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP | D3DCAPS2_CANMANAGERESOURCE;
+  c->Caps2 = D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP | D3DCAPS2_CANMANAGERESOURCE |
+             D3DCAPS2_FULLSCREENGAMMA;
   c->Caps3 = D3DCAPS3_COPY_TO_VIDMEM | D3DCAPS3_COPY_TO_SYSTEMMEM;
   c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
   c->CursorCaps = D3DCURSORCAPS_COLOR;
@@ -63,20 +65,25 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
                          D3DPMISCCAPS_SEPARATEALPHABLEND | D3DPMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                          D3DPMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
-                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS;
+                  D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
+                  D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG |
+                  D3DPRASTERCAPS_ZFOG;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
   c->TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
-                   D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
+                   D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP |
+                   D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
   DWORD filters = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                   D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-  c->TextureFilterCaps = c->CubeTextureFilterCaps = filters;
+  c->TextureFilterCaps = c->CubeTextureFilterCaps = c->VolumeTextureFilterCaps = filters;
+  c->VertexTextureFilterCaps = filters;
   c->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                           D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
+  c->VolumeTextureAddressCaps = c->TextureAddressCaps;
   c->LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP;
   c->MaxTextureWidth = c->MaxTextureHeight = 8192;
-  c->MaxVolumeExtent = 0;
+  c->MaxVolumeExtent = 2048;
   c->MaxTextureRepeat = 8192;
   c->MaxTextureAspectRatio = 8192;
   c->MaxAnisotropy = 1;
@@ -84,7 +91,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->GuardBandLeft = c->GuardBandTop = -8192.0f;
   c->GuardBandRight = c->GuardBandBottom = 8192.0f;
   c->StencilCaps = 0x1ff;  // every operation, two-sided
-  c->FVFCaps = 8;
+  c->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
   c->TextureOpCaps = 0x03ffffff & ~DWORD(D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
   c->MaxTextureBlendStages = 8;
   c->MaxSimultaneousTextures = 8;
@@ -92,7 +99,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
                             D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER | D3DVTXPCAPS_TEXGEN_SPHEREMAP;
   c->MaxActiveLights = 8;
   c->MaxUserClipPlanes = 6;
-  c->MaxPointSize = 64.0f;
+  c->MaxPointSize = kMaxPointSize;
   c->MaxPrimitiveCount = 0xfffff;
   c->MaxVertexIndex = 0xffffff;
   c->MaxStreams = 16;
@@ -211,7 +218,8 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
       break;
     case D3DRTYPE_VOLUMETEXTURE:
     case D3DRTYPE_VOLUME:
-      return D3DERR_NOTAVAILABLE;  // volumes can be created and locked, not sampled
+      if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) return D3DERR_NOTAVAILABLE;
+      break;
     case D3DRTYPE_VERTEXBUFFER:
       return format == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_INDEXBUFFER:
@@ -228,7 +236,9 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
   if ((usage & D3DUSAGE_RENDERTARGET) && !(info->uses & kUseRenderTarget)) return D3DERR_NOTAVAILABLE;
   if ((usage & D3DUSAGE_QUERY_FILTER) && !(info->uses & kUseFilter)) return D3DERR_NOTAVAILABLE;
   if ((usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !(info->uses & kUseBlend)) return D3DERR_NOTAVAILABLE;
-  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_QUERY_VERTEXTEXTURE |
+  // Vertex shaders read every format a texture can have.
+  if ((usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && !(info->uses & kUseTexture)) return D3DERR_NOTAVAILABLE;
+  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE |
                D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP))
     return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) return info->block ? D3DOK_NOAUTOGEN : D3D_OK;
@@ -367,3 +377,23 @@ extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
   if (version != D3D_SDK_VERSION && version != 31) return nullptr;
   return new (std::nothrow) winlin::d3d9::Direct3D();
 }
+
+namespace {
+std::atomic<int> perfEventLevel{0};
+}  // namespace
+
+extern "C" int WINAPI D3DPERF_BeginEvent(D3DCOLOR, LPCWSTR) { return perfEventLevel.fetch_add(1); }
+
+extern "C" int WINAPI D3DPERF_EndEvent(void) {
+  int level = perfEventLevel.load();
+  do {
+    if (level == 0) return -1;
+  } while (!perfEventLevel.compare_exchange_weak(level, level - 1));
+  return level - 1;
+}
+
+extern "C" void WINAPI D3DPERF_SetMarker(D3DCOLOR, LPCWSTR) {}
+extern "C" void WINAPI D3DPERF_SetRegion(D3DCOLOR, LPCWSTR) {}
+extern "C" BOOL WINAPI D3DPERF_QueryRepeatFrame(void) { return FALSE; }
+extern "C" void WINAPI D3DPERF_SetOptions(DWORD) {}
+extern "C" DWORD WINAPI D3DPERF_GetStatus(void) { return 0; }

@@ -85,7 +85,12 @@ class DeviceChild : public Interface, public Bindable {
     return now;
   }
   ULONG STDMETHODCALLTYPE Release() override {
-    ULONG now = --refs_;
+    // A Release with no program reference left changes nothing.
+    ULONG current = refs_.load();
+    do {
+      if (current == 0) return 0;
+    } while (!refs_.compare_exchange_weak(current, current - 1));
+    ULONG now = current - 1;
     if (now == 0) {
       Device* device = device_;
       bool blocksReset = blocksReset_;

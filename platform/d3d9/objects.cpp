@@ -1,6 +1,7 @@
 #include "d3d9/objects.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "d3d9/device.h"
@@ -103,6 +104,50 @@ bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out) {
   return true;
 }
 
+DWORD FvfFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements) {
+  // A guess from the usages, kept only when its declaration is this one.
+  DWORD fvf = 0, position = 0, lastBeta = 0;
+  int weights = 0, sets = 0;
+  for (const D3DVERTEXELEMENT9& e : elements) {
+    if (e.Stream != 0 || e.Method != D3DDECLMETHOD_DEFAULT) return 0;
+    switch (e.Usage) {
+      case D3DDECLUSAGE_POSITION:
+        position = e.Type == D3DDECLTYPE_FLOAT4 ? D3DFVF_XYZW : D3DFVF_XYZ;
+        break;
+      case D3DDECLUSAGE_POSITIONT: position = D3DFVF_XYZRHW; break;
+      case D3DDECLUSAGE_BLENDWEIGHT:
+        if (e.Type > D3DDECLTYPE_FLOAT4) return 0;
+        weights += e.Type - D3DDECLTYPE_FLOAT1 + 1;
+        break;
+      case D3DDECLUSAGE_BLENDINDICES:
+        ++weights;
+        lastBeta = e.Type == D3DDECLTYPE_UBYTE4 ? D3DFVF_LASTBETA_UBYTE4 : D3DFVF_LASTBETA_D3DCOLOR;
+        break;
+      case D3DDECLUSAGE_NORMAL: fvf |= D3DFVF_NORMAL; break;
+      case D3DDECLUSAGE_PSIZE: fvf |= D3DFVF_PSIZE; break;
+      case D3DDECLUSAGE_COLOR: fvf |= e.UsageIndex == 0 ? D3DFVF_DIFFUSE : D3DFVF_SPECULAR; break;
+      case D3DDECLUSAGE_TEXCOORD: {
+        if (e.UsageIndex >= 8 || e.Type > D3DDECLTYPE_FLOAT4) return 0;
+        static constexpr DWORD kSizeBits[4] = {3, 0, 1, 2};  // FLOAT1 .. FLOAT4
+        fvf |= kSizeBits[e.Type] << (16 + 2 * e.UsageIndex);
+        sets = std::max(sets, int(e.UsageIndex) + 1);
+        break;
+      }
+      default: return 0;
+    }
+  }
+  if (weights > 0) {
+    if (position != D3DFVF_XYZ || weights > 5) return 0;
+    position = DWORD(D3DFVF_XYZB1 + 2 * (weights - 1)) | lastBeta;
+  }
+  fvf |= position | (DWORD(sets) << D3DFVF_TEXCOUNT_SHIFT);
+  std::vector<D3DVERTEXELEMENT9> made;
+  if (!fvf || !DeclarationFromFvf(fvf, &made) || made.size() != elements.size()) return 0;
+  for (size_t i = 0; i < made.size(); ++i)
+    if (std::memcmp(&made[i], &elements[i], sizeof made[i]) != 0) return 0;
+  return fvf;
+}
+
 VertexDeclaration::VertexDeclaration(Device* device, std::vector<D3DVERTEXELEMENT9> elements, DWORD fvf, bool owned)
     : DeviceChild(device, owned), elements_(std::move(elements)), fvf_(fvf) {
   for (const D3DVERTEXELEMENT9& e : elements_)
@@ -152,14 +197,34 @@ HRESULT SwapChain::QueryInterface(REFIID riid, void** out) {
   return QueryChain(this, riid, out, {&IID_IDirect3DSwapChain9});
 }
 
-HRESULT SwapChain::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA*, DWORD) {
-  return device_->PresentFrame(source, dest, window);
+SwapChain::SwapChain(Device* device, const D3DPRESENT_PARAMETERS& parameters, Surface* backBuffer)
+    : DeviceChild(device, false, true), present_(parameters), backBuffer_(backBuffer) {}
+
+SwapChain::~SwapChain() {
+  if (!backBuffer_) return;
+  device_->ForgetSwapChain(this);
+  backBuffer_->Unbind();
 }
 
-HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* dest) { return device_->GetFrontBufferData(0, dest); }
+HRESULT SwapChain::Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA*, DWORD) {
+  if (!backBuffer_) return device_->PresentFrame(source, dest, window);
+  HWND target = window ? window : present_.hDeviceWindow;
+  return device_->PresentSurface(*backBuffer_, present_, source, dest, target, &front_);
+}
+
+HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9* dest) {
+  if (!backBuffer_) return device_->GetFrontBufferData(0, dest);
+  return D3DERR_INVALIDCALL;
+}
 
 HRESULT SwapChain::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) {
-  return device_->GetBackBuffer(0, index, type, surface);
+  if (!backBuffer_) return device_->GetBackBuffer(0, index, type, surface);
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (index >= std::max(1u, present_.BackBufferCount) || type != D3DBACKBUFFER_TYPE_MONO) return D3DERR_INVALIDCALL;
+  *surface = backBuffer_;
+  backBuffer_->AddRef();
+  return D3D_OK;
 }
 
 HRESULT SwapChain::GetRasterStatus(D3DRASTER_STATUS* status) { return device_->GetRasterStatus(0, status); }
@@ -168,7 +233,7 @@ HRESULT SwapChain::GetDisplayMode(D3DDISPLAYMODE* mode) { return device_->GetDis
 
 HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
-  *parameters = device_->presentParameters();
+  *parameters = backBuffer_ ? present_ : device_->presentParameters();
   return D3D_OK;
 }
 
@@ -178,20 +243,93 @@ HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) {
 
 HRESULT Query::QueryInterface(REFIID riid, void** out) { return QueryChain(this, riid, out, {&IID_IDirect3DQuery9}); }
 
-DWORD Query::GetDataSize() { return sizeof(BOOL); }
+Query::~Query() { device_->EndOcclusion(samples_); }
+
+bool Query::Supported(D3DQUERYTYPE type) {
+  switch (type) {
+    case D3DQUERYTYPE_EVENT:
+    case D3DQUERYTYPE_OCCLUSION:
+    case D3DQUERYTYPE_TIMESTAMP:
+    case D3DQUERYTYPE_TIMESTAMPDISJOINT:
+    case D3DQUERYTYPE_TIMESTAMPFREQ:
+    case D3DQUERYTYPE_VCACHE: return true;
+    default: return false;
+  }
+}
+
+DWORD Query::GetDataSize() {
+  switch (type_) {
+    case D3DQUERYTYPE_OCCLUSION: return sizeof(DWORD);
+    case D3DQUERYTYPE_TIMESTAMP:
+    case D3DQUERYTYPE_TIMESTAMPFREQ: return sizeof(UINT64);
+    case D3DQUERYTYPE_VCACHE: return sizeof(D3DDEVINFO_VCACHE);
+    default: return sizeof(BOOL);
+  }
+}
 
 HRESULT Query::Issue(DWORD flags) {
-  if (flags & D3DISSUE_END) issued_ = true;
+  // Only occlusion and disjointness have a beginning.
+  const bool bracketed = type_ == D3DQUERYTYPE_OCCLUSION || type_ == D3DQUERYTYPE_TIMESTAMPDISJOINT;
+  if ((flags & D3DISSUE_BEGIN) && !bracketed) return D3DERR_INVALIDCALL;
+  if (flags & D3DISSUE_BEGIN) {
+    begun_ = true;
+    issued_ = false;
+    if (type_ == D3DQUERYTYPE_OCCLUSION) {
+      device_->EndOcclusion(samples_);
+      samples_ = std::make_shared<std::atomic<uint64_t>>(0);
+      device_->BeginOcclusion(samples_);
+    }
+  }
+  if (flags & D3DISSUE_END) {
+    if (type_ == D3DQUERYTYPE_OCCLUSION && !begun_) {
+      // An end without a beginning counts nothing.
+      samples_ = std::make_shared<std::atomic<uint64_t>>(0);
+    }
+    device_->EndOcclusion(samples_);
+    begun_ = false;
+    issued_ = true;
+    if (type_ == D3DQUERYTYPE_TIMESTAMP)
+      timestamp_ = uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+  }
   return D3D_OK;
 }
 
 HRESULT Query::GetData(void* data, DWORD size, DWORD) {
-  if (!issued_) return S_FALSE;
+  if (!issued_) return begun_ ? S_FALSE : D3DERR_INVALIDCALL;
+  if (data && size < GetDataSize() && size != 0) return D3DERR_INVALIDCALL;
+  // Everything issued before is done once the queue has run.
   device_->WaitForMemory(nullptr);
-  if (data) {
-    if (size < sizeof(BOOL)) return D3DERR_INVALIDCALL;
-    BOOL done = TRUE;
-    std::memcpy(data, &done, sizeof done);
+  if (!data || size == 0) return S_OK;
+  switch (type_) {
+    case D3DQUERYTYPE_OCCLUSION: {
+      DWORD count = DWORD(std::min<uint64_t>(samples_ ? samples_->load() : 0, 0xffffffffu));
+      std::memcpy(data, &count, sizeof count);
+      break;
+    }
+    case D3DQUERYTYPE_TIMESTAMP: std::memcpy(data, &timestamp_, sizeof timestamp_); break;
+    case D3DQUERYTYPE_TIMESTAMPFREQ: {
+      UINT64 frequency = 1000000000u;
+      std::memcpy(data, &frequency, sizeof frequency);
+      break;
+    }
+    case D3DQUERYTYPE_VCACHE: {
+      // The vertex stage shades each vertex of a draw once: any order is as good.
+      D3DDEVINFO_VCACHE cache{MAKEFOURCC('C', 'A', 'C', 'H'), 0, 0, 0};
+      std::memcpy(data, &cache, sizeof cache);
+      break;
+    }
+    case D3DQUERYTYPE_TIMESTAMPDISJOINT: {
+      BOOL disjoint = FALSE;
+      std::memcpy(data, &disjoint, sizeof disjoint);
+      break;
+    }
+    default: {
+      BOOL done = TRUE;
+      std::memcpy(data, &done, sizeof done);
+      break;
+    }
   }
   return S_OK;
 }

@@ -2,6 +2,8 @@
 // the implicit swap chain and queries.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,8 @@ class VertexDeclaration final : public DeviceChild<IDirect3DVertexDeclaration9> 
 HRESULT ValidateDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>* out);
 // The declaration an FVF stands for; false for an invalid FVF.
 bool DeclarationFromFvf(DWORD fvf, std::vector<D3DVERTEXELEMENT9>* out);
+// The FVF a declaration stands for, or 0 when none gives exactly it.
+DWORD FvfFromDeclaration(const std::vector<D3DVERTEXELEMENT9>& elements);
 // The vertex size an FVF stands for.
 UINT FvfStride(DWORD fvf);
 // Bytes of one element of a declaration type.
@@ -102,9 +106,16 @@ class StateBlock final : public DeviceChild<IDirect3DStateBlock9> {
   StateMask mask_;
 };
 
+class Surface;
+
+// The device's own swap chain (its methods are the device's for chain 0),
+// or an additional one with its own back buffer and window; an additional
+// chain holds up a Reset while the program has it.
 class SwapChain final : public DeviceChild<IDirect3DSwapChain9> {
  public:
   explicit SwapChain(Device* device) : DeviceChild(device, true) {}
+  SwapChain(Device* device, const D3DPRESENT_PARAMETERS& parameters, Surface* backBuffer);
+  ~SwapChain() override;
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP Present(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA* dirty,
@@ -114,11 +125,23 @@ class SwapChain final : public DeviceChild<IDirect3DSwapChain9> {
   STDMETHODIMP GetRasterStatus(D3DRASTER_STATUS* status) override;
   STDMETHODIMP GetDisplayMode(D3DDISPLAYMODE* mode) override;
   STDMETHODIMP GetPresentParameters(D3DPRESENT_PARAMETERS* parameters) override;
+
+ private:
+  D3DPRESENT_PARAMETERS present_{};
+  Surface* backBuffer_ = nullptr;  // additional chains only; one device reference
+  std::vector<uint32_t> front_;
 };
 
+// Queries: events, occlusion (the samples the draws between Issue(BEGIN)
+// and Issue(END) passed), timestamps (nanoseconds of a steady clock at the
+// Issue), their frequency and disjointness, the vertex cache's shape.
 class Query final : public DeviceChild<IDirect3DQuery9> {
  public:
   Query(Device* device, D3DQUERYTYPE type) : DeviceChild(device, false), type_(type) {}
+  ~Query() override;
+
+  // The types the device answers.
+  static bool Supported(D3DQUERYTYPE type);
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP_(D3DQUERYTYPE) GetType() override { return type_; }
@@ -129,6 +152,9 @@ class Query final : public DeviceChild<IDirect3DQuery9> {
  private:
   D3DQUERYTYPE type_;
   bool issued_ = false;
+  bool begun_ = false;
+  uint64_t timestamp_ = 0;
+  std::shared_ptr<std::atomic<uint64_t>> samples_;
 };
 
 }  // namespace winlin::d3d9

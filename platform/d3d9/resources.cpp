@@ -37,14 +37,18 @@ PrivateData::~PrivateData() {
 
 HRESULT PrivateData::Set(REFGUID guid, const void* data, DWORD size, DWORD flags) {
   if (!data && size) return D3DERR_INVALIDCALL;
-  Free(guid);
   Entry entry;
   if (flags & D3DSPD_IUNKNOWN) {
-    if (size != sizeof(IUnknown*)) return D3DERR_INVALIDCALL;
-    std::memcpy(&entry.object, data, sizeof(IUnknown*));
-    if (entry.object) entry.object->AddRef();
+    // The data is the interface pointer itself, held until replaced or freed.
+    if (size != sizeof(IUnknown*) || !data) return D3DERR_INVALIDCALL;
+    entry.object = static_cast<IUnknown*>(const_cast<void*>(data));
+    entry.object->AddRef();
+    const BYTE* pointer = reinterpret_cast<const BYTE*>(&entry.object);
+    entry.bytes.assign(pointer, pointer + sizeof(IUnknown*));
+  } else {
+    entry.bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
   }
-  entry.bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+  Free(guid);
   entries_[guid] = std::move(entry);
   return D3D_OK;
 }
@@ -133,7 +137,11 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, CONST RECT* rect, DWORD flags)
     if (rect->left < 0 || rect->top < 0 || rect->right > LONG(desc_.Width) || rect->bottom > LONG(desc_.Height) ||
         rect->left >= rect->right || rect->top >= rect->bottom)
       return D3DERR_INVALIDCALL;
-    if (info.block && ((rect->left | rect->top) & 3)) return D3DERR_INVALIDCALL;
+    // Compressed formats lock whole blocks: the rectangle starts on one and
+    // ends on one or at the surface's edge.
+    if (info.block && (((rect->left | rect->top) & 3) || ((rect->right & 3) && rect->right != LONG(desc_.Width)) ||
+                       ((rect->bottom & 3) && rect->bottom != LONG(desc_.Height))))
+      return D3DERR_INVALIDCALL;
     left = rect->left;
     top = rect->top;
   }
@@ -154,11 +162,55 @@ HRESULT Surface::UnlockRect() {
 }
 
 HRESULT Surface::GetDC(HDC* hdc) {
-  if (hdc) *hdc = nullptr;
-  return D3DERR_INVALIDCALL;
+  if (!hdc) return D3DERR_INVALIDCALL;
+  *hdc = nullptr;
+  // The formats GDI draws into; a surface in use (locked, a DC out) refuses.
+  if (desc_.Format != D3DFMT_X8R8G8B8 || locked_ || dc_) return D3DERR_INVALIDCALL;
+  if (!lockable_ && desc_.Usage != D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = LONG(desc_.Width);
+  info.bmiHeader.biHeight = -LONG(desc_.Height);  // top-down, as the surface
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return D3DERR_INVALIDCALL;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(dc);
+    return D3DERR_INVALIDCALL;
+  }
+  device_->WaitForMemory(memory_.get());
+  const size_t row = size_t(desc_.Width) * 4;
+  for (UINT y = 0; y < desc_.Height; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * row, memory_->Row(y), row);
+  dcOldBitmap_ = SelectObject(dc, bitmap);
+  dc_ = dc;
+  dcBitmap_ = bitmap;
+  dcBits_ = bits;
+  locked_ = true;
+  *hdc = dc;
+  return D3D_OK;
 }
 
-HRESULT Surface::ReleaseDC(HDC) { return D3DERR_INVALIDCALL; }
+HRESULT Surface::ReleaseDC(HDC hdc) {
+  if (!dc_ || hdc != dc_) return D3DERR_INVALIDCALL;
+  GdiFlush();
+  const size_t row = size_t(desc_.Width) * 4;
+  for (UINT y = 0; y < desc_.Height; ++y) std::memcpy(memory_->Row(y), static_cast<uint8_t*>(dcBits_) + y * row, row);
+  memory_->decodedStale = true;
+  SelectObject(dc_, dcOldBitmap_);
+  DeleteObject(dcBitmap_);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  dcBitmap_ = nullptr;
+  dcOldBitmap_ = nullptr;
+  dcBits_ = nullptr;
+  locked_ = false;
+  return D3D_OK;
+}
 
 void Surface::Replace(const D3DSURFACE_DESC& desc, MemoryPtr memory) {
   desc_ = desc;
@@ -378,11 +430,9 @@ Volume::Volume(Device* device, Container container, const D3DVOLUME_DESC& desc)
   const FormatInfo* info = FindFormat(desc.Format);
   rowPitch_ = RowPitch(*info, desc.Width);
   slicePitch_ = rowPitch_ * RowCount(*info, desc.Height);
-  try {
-    bytes_.assign(size_t(slicePitch_) * desc.Depth, 0);
-  } catch (const std::bad_alloc&) {
-    bytes_.clear();
-  }
+  // Compressed slices start on a row of blocks.
+  sliceRows_ = info->block ? (desc.Height + 3) / 4 * 4 : desc.Height;
+  memory_ = AllocateSurfaceMemory(*info, desc.Width, sliceRows_ * desc.Depth);
 }
 
 HRESULT Volume::QueryInterface(REFIID riid, void** out) {
@@ -407,7 +457,7 @@ HRESULT Volume::GetDesc(D3DVOLUME_DESC* desc) {
   return D3D_OK;
 }
 
-HRESULT Volume::LockBox(D3DLOCKED_BOX* locked, CONST D3DBOX* box, DWORD) {
+HRESULT Volume::LockBox(D3DLOCKED_BOX* locked, CONST D3DBOX* box, DWORD flags) {
   if (!locked || locked_) return D3DERR_INVALIDCALL;
   const FormatInfo* info = FindFormat(desc_.Format);
   size_t offset = 0;
@@ -418,7 +468,9 @@ HRESULT Volume::LockBox(D3DLOCKED_BOX* locked, CONST D3DBOX* box, DWORD) {
     offset = size_t(box->Front) * slicePitch_ + size_t(info->block ? box->Top / 4 : box->Top) * rowPitch_ +
              (info->block ? box->Left / 4 : box->Left) * info->bytes;
   }
-  locked->pBits = bytes_.data() + offset;
+  device_->WaitForMemory(memory_.get());
+  if (!(flags & D3DLOCK_READONLY)) memory_->decodedStale = true;
+  locked->pBits = memory_->bytes.data() + offset;
   locked->RowPitch = INT(rowPitch_);
   locked->SlicePitch = INT(slicePitch_);
   locked_ = true;

@@ -51,6 +51,11 @@ class Surface final : public Resource<IDirect3DSurface9> {
   bool lockable_;
   bool locked_ = false;
   Container container_;
+  // GetDC: a memory DC on a copy of the pixels, written back by ReleaseDC.
+  HDC dc_ = nullptr;
+  HBITMAP dcBitmap_ = nullptr;
+  HGDIOBJ dcOldBitmap_ = nullptr;
+  void* dcBits_ = nullptr;
 };
 
 // What textures of all three kinds share: levels, LOD, mipmap generation.
@@ -158,17 +163,20 @@ class Volume final : public IDirect3DVolume9 {
   STDMETHODIMP UnlockBox() override;
 
   const D3DVOLUME_DESC& desc() const { return desc_; }
-  std::vector<uint8_t>& bytes() { return bytes_; }
+  std::vector<uint8_t>& bytes() { return memory_->bytes; }
   uint32_t rowPitch() const { return rowPitch_; }
   uint32_t slicePitch() const { return slicePitch_; }
-  bool ok() const { return !bytes_.empty(); }
+  bool ok() const { return memory_ != nullptr; }
+  // The slices stacked as one surface, sliceRows() rows of pixels apart.
+  const MemoryPtr& memory() const { return memory_; }
+  uint32_t sliceRows() const { return sliceRows_; }
 
  private:
   Device* device_;
   Container container_;
   D3DVOLUME_DESC desc_;
-  uint32_t rowPitch_ = 0, slicePitch_ = 0;
-  std::vector<uint8_t> bytes_;
+  uint32_t rowPitch_ = 0, slicePitch_ = 0, sliceRows_ = 0;
+  MemoryPtr memory_;
   bool locked_ = false;
   PrivateData private_;
 };
@@ -224,6 +232,7 @@ class Buffer : public Resource<Interface> {
 
   const Desc& desc() const { return desc_; }
   const uint8_t* data() const { return bytes_.data(); }
+  uint8_t* data() { return bytes_.data(); }
   bool Allocate() {
     try {
       bytes_.assign(desc_.Size, 0);

@@ -27,6 +27,7 @@ constexpr int kSamplerStates = 14;
 constexpr int kStreams = 16;
 constexpr int kTransforms = 2 + 8 + 256;  // view, projection, texture 0..7, world 0..255
 constexpr int kClipPlanes = 6;
+constexpr float kMaxPointSize = 64.0f;  // the caps' MaxPointSize
 constexpr int kVsConstantsF = 256;
 constexpr int kPsConstantsF = 224;
 constexpr int kConstantsI = 16;

@@ -449,3 +449,14 @@ typedef IDirect3DQuery9* PDIRECT3DQUERY9;
 // The entry point: the Direct3D object for programs built with this
 // D3D_SDK_VERSION; null when the version does not match.
 extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion);
+
+// Events and markers for a profiler. Without one attached they only keep
+// the nesting: D3DPERF_BeginEvent returns the level the event starts in,
+// D3DPERF_EndEvent the level that remains (-1 when no event was open).
+extern "C" int WINAPI D3DPERF_BeginEvent(D3DCOLOR col, LPCWSTR wszName);
+extern "C" int WINAPI D3DPERF_EndEvent(void);
+extern "C" void WINAPI D3DPERF_SetMarker(D3DCOLOR col, LPCWSTR wszName);
+extern "C" void WINAPI D3DPERF_SetRegion(D3DCOLOR col, LPCWSTR wszName);
+extern "C" BOOL WINAPI D3DPERF_QueryRepeatFrame(void);
+extern "C" void WINAPI D3DPERF_SetOptions(DWORD dwOptions);
+extern "C" DWORD WINAPI D3DPERF_GetStatus(void);

@@ -3,6 +3,7 @@
 // parameters pointer-sized).
 #pragma once
 
+#include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -119,6 +120,7 @@ DECLARE_HANDLE(HACCEL);
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HRSRC);
 DECLARE_HANDLE(HMONITOR);
+DECLARE_HANDLE(HKL);
 typedef HINSTANCE HMODULE;
 typedef HICON HCURSOR;
 typedef void* HGDIOBJ;

@@ -183,6 +183,13 @@ typedef struct tagRGBQUAD {
   BYTE rgbReserved;
 } RGBQUAD, *LPRGBQUAD;
 
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
 typedef struct tagBITMAPINFOHEADER {
   DWORD biSize;
   LONG biWidth;

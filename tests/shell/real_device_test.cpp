@@ -112,7 +112,7 @@ TEST(RealDevice, StartsDrawsResizesSwitchesModesTakesTheDialogAndCloses) {
   });
   then([] {});
   then([] {});
-  then([window] { wt::KeyPress(VK_ESCAPE); });
+  then([] { wt::KeyPress(VK_ESCAPE); });
 
   EXPECT_EQ(scene.Run(), 0);
   EXPECT_EQ(firstPixel, 0x2060C0u);

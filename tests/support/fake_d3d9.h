@@ -53,7 +53,7 @@ struct Adapter {
 // X8R8G8B8 and R5G6B5.
 Adapter StandardAdapter();
 
-class FakeSurface : public IDirect3DSurface9 {
+class FakeSurface final : public IDirect3DSurface9 {
  public:
   FakeSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage, CallLog* log);
 
@@ -86,7 +86,7 @@ class FakeSurface : public IDirect3DSurface9 {
 
 class FakeDirect3D;
 
-class FakeDevice : public IDirect3DDevice9 {
+class FakeDevice final : public IDirect3DDevice9 {
  public:
   FakeDevice(FakeDirect3D* owner, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
              const D3DPRESENT_PARAMETERS& params);

@@ -168,15 +168,18 @@ void RunTextureStages(const PixelState& state, sh::TextureSampler& sampler, cons
     const StageState& stage = state.stages[s];
     if (stage.colorOp == D3DTOP_DISABLE) break;
     r.stage = &stage;
-    bool usesTexture = false;
-    for (int a = 0; a < 3; ++a)
-      usesTexture |= (stage.colorArg[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE ||
-                     (stage.alphaArg[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
-    usesTexture |= stage.colorOp == D3DTOP_BLENDTEXTUREALPHA || stage.colorOp == D3DTOP_BLENDTEXTUREALPHAPM ||
-                   stage.alphaOp == D3DTOP_BLENDTEXTUREALPHA || stage.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
-    if (usesTexture) {
-      if (state.samplers[s].kind == SamplerView::kNone) {
-        // A stage without a texture reads opaque white from it.
+    auto readsTexture = [](DWORD op, const DWORD* args) {
+      for (int a = 0; a < 3; ++a)
+        if ((args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
+      return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
+    };
+    const bool colorReadsTexture = readsTexture(stage.colorOp, stage.colorArg);
+    const bool alphaReadsTexture = stage.alphaOp != D3DTOP_DISABLE && readsTexture(stage.alphaOp, stage.alphaArg);
+    // Without a texture, an operation that reads it passes the current
+    // colour (or alpha) on unchanged, as the platform does.
+    const bool textureMissing = state.samplers[s].kind == SamplerView::kNone;
+    if (colorReadsTexture || alphaReadsTexture) {
+      if (textureMissing) {
         for (int c = 0; c < 4; ++c)
           for (int l = 0; l < kLanes; ++l) r.texture.v[c][l] = 1.0f;
       } else {
@@ -203,6 +206,10 @@ void RunTextureStages(const PixelState& state, sh::TextureSampler& sampler, cons
     DWORD currentAlpha[3] = {D3DTA_CURRENT, D3DTA_CURRENT, D3DTA_CURRENT};
     const DWORD* alphaArgs = stage.alphaOp == D3DTOP_DISABLE ? currentAlpha : stage.alphaArg;
     for (int c = 0; c < 4; ++c) {
+      if (textureMissing && (c < 3 ? colorReadsTexture : alphaReadsTexture)) {
+        std::copy(r.current.v[c], r.current.v[c] + kLanes, result.v[c]);
+        continue;
+      }
       const DWORD op = c < 3 ? stage.colorOp : alphaOp;
       const DWORD* args = c < 3 ? stage.colorArg : alphaArgs;
       if (CommonOpLanes(r, op, args, c, result.v[c])) continue;

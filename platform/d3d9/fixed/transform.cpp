@@ -75,8 +75,8 @@ void TransformVertex(const FixedVertexState& s, const FixedVertexInput& in, floa
   if (in.hasNormal) {
     // Row vectors: n' = n * M, with M the inverse transpose stored row-major.
     for (int c = 0; c < 3; ++c)
-      n[c] = in.normal[0] * s.normalMatrix[c][0] + in.normal[1] * s.normalMatrix[c][1] +
-             in.normal[2] * s.normalMatrix[c][2];
+      n[c] = in.normal[0] * s.normalMatrix[0][c] + in.normal[1] * s.normalMatrix[1][c] +
+             in.normal[2] * s.normalMatrix[2][c];
     if (s.normalize) Normalize3(n);
   }
 

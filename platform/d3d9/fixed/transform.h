@@ -50,6 +50,8 @@ struct FixedVertexInput {
   bool hasSpecular;
   float tex[8][4];
   int texSize[8];  // components of each set in the vertex, 0 when absent
+  float pointSize;
+  bool hasPointSize;
 };
 
 // Writes clip position (4 floats) and then diffuse, specular and one

@@ -6,6 +6,8 @@
 
 #include <d3d9.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +39,12 @@ struct SamplerView {
   DWORD minFilter = D3DTEXF_POINT;
   DWORD mipFilter = D3DTEXF_NONE;
   float lodBias = 0.0f;
+  // Volumes: each level's slices are stacked in its memory, sliceRows
+  // rows of pixels apart.
+  struct VolumeLevel {
+    int height, depth, sliceRows;
+  };
+  std::vector<VolumeLevel> volume;
 };
 
 // One texture stage of the fixed-function pixel pipeline.
@@ -69,9 +77,15 @@ struct PixelState {
   float textureFactor[4] = {1, 1, 1, 1};
   int diffuseVarying = -1, specularVarying = -1;
   bool specularAdd = false;
+  // Fog, blended into the colour after the stages or a ps_1_x/2_x shader:
+  // the vertices' factor interpolated (fogVarying, in x), or with a table
+  // mode the pixel's depth (z, or the eye distance w) through the formula.
   bool fog = false;
   float fogColor[4] = {0, 0, 0, 0};
-  int fogVarying = -1;  // vertex fog factor in x
+  int fogVarying = -1;
+  DWORD fogTableMode = D3DFOG_NONE;
+  bool fogFromW = false;
+  float fogStart = 0.0f, fogEnd = 1.0f, fogDensity = 1.0f;
   SamplerView samplers[16];
   uint32_t samplersUsed = 0;
 
@@ -126,8 +140,27 @@ struct DrawCommand {
   std::vector<float> vertices;
   std::vector<uint32_t> indices;  // 3 per triangle, 2 per line, 1 per point
   bool noCull = false;  // lines and points drawn as quads are never culled
+  // An occlusion query's count of the samples that pass every test, or null.
+  std::shared_ptr<std::atomic<uint64_t>> samples;
   int Stride() const { return 4 + 4 * varyings; }
 };
+
+// The fog factor (1: no fog, 0: all fog colour) of a depth by one of the
+// platform's formulas.
+inline float FogFactor(DWORD mode, float depth, float start, float end, float density) {
+  float f;
+  switch (mode) {
+    case D3DFOG_LINEAR: f = end != start ? (end - depth) / (end - start) : (depth < end ? 1.0f : 0.0f); break;
+    case D3DFOG_EXP: f = std::exp(-depth * density); break;
+    case D3DFOG_EXP2: {
+      float d = depth * density;
+      f = std::exp(-d * d);
+      break;
+    }
+    default: return 1.0f;
+  }
+  return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+}
 
 struct ClearCommand {
   RenderTargets targets;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "d3d9/raster/texel.h"
 
@@ -82,6 +83,67 @@ void SampleLevel(const SamplerView& view, const SurfaceMemory& level, DWORD filt
     float top = t00[c] + (t10[c] - t00[c]) * a;
     float bottom = t01[c] + (t11[c] - t01[c]) * a;
     out[c] = top + (bottom - top) * b;
+  }
+}
+
+// One read of a volume's level: its texel, or the eight around the point
+// blended (slices are stacked in the level's memory).
+void SampleVolumeLevel(const SamplerView& view, int index, DWORD filter, float u, float v, float w, float out[4]) {
+  const SurfaceMemory& level = *view.levels[size_t(index)];
+  const SamplerView::VolumeLevel& shape = view.volume[size_t(index)];
+  const int size[3] = {int(level.width), shape.height, shape.depth};
+  auto texel = [&](int x, int y, int z, float rgba[4]) {
+    bool border = false;
+    x = Wrap(x, size[0], view.address[0], &border);
+    y = Wrap(y, size[1], view.address[1], &border);
+    z = Wrap(z, size[2], view.address[2], &border);
+    if (border)
+      std::memcpy(rgba, view.border, sizeof view.border);
+    else
+      FetchTexel(level, x, z * shape.sliceRows + y, rgba);
+  };
+  float f[3] = {Reduce(u, view.address[0]) * float(size[0]), Reduce(v, view.address[1]) * float(size[1]),
+                Reduce(w, view.address[2]) * float(size[2])};
+  if (filter != D3DTEXF_LINEAR && filter != D3DTEXF_ANISOTROPIC) {
+    texel(int(std::floor(f[0])), int(std::floor(f[1])), int(std::floor(f[2])), out);
+    return;
+  }
+  int i0[3];
+  float t[3];
+  for (int k = 0; k < 3; ++k) {
+    float p = f[k] - 0.5f, base = std::floor(p);
+    i0[k] = int(base);
+    t[k] = p - base;
+  }
+  for (float& c : std::span<float>(out, 4)) c = 0.0f;
+  for (int corner = 0; corner < 8; ++corner) {
+    const int dx = corner & 1, dy = (corner >> 1) & 1, dz = corner >> 2;
+    float weight = (dx ? t[0] : 1.0f - t[0]) * (dy ? t[1] : 1.0f - t[1]) * (dz ? t[2] : 1.0f - t[2]);
+    float rgba[4];
+    texel(i0[0] + dx, i0[1] + dy, i0[2] + dz, rgba);
+    for (int c = 0; c < 4; ++c) out[c] += rgba[c] * weight;
+  }
+}
+
+// A volume read at a level of detail: the filter and the level or the two
+// levels it selects.
+void SampleVolumeAtLod(const SamplerView& view, float u, float v, float w, float lod, float result[4]) {
+  if (std::isnan(lod)) lod = 0.0f;
+  const int first = std::min(view.firstLevel, view.levelCount - 1);
+  const DWORD filter = lod <= 0.0f ? view.magFilter : view.minFilter;
+  const int maxLevel = view.levelCount - 1 - first;
+  if (view.mipFilter == D3DTEXF_NONE || maxLevel <= 0 || lod <= 0.0f) {
+    SampleVolumeLevel(view, first, filter, u, v, w, result);
+  } else if (view.mipFilter == D3DTEXF_POINT) {
+    int level = int(std::floor(std::min(lod, float(maxLevel)) + 0.5f));
+    SampleVolumeLevel(view, first + level, filter, u, v, w, result);
+  } else {
+    float clamped = std::min(lod, float(maxLevel));
+    int l0 = int(std::floor(clamped)), l1 = std::min(l0 + 1, maxLevel);
+    float t = clamped - float(l0), r0[4], r1[4];
+    SampleVolumeLevel(view, first + l0, filter, u, v, w, r0);
+    SampleVolumeLevel(view, first + l1, filter, u, v, w, r1);
+    for (int c = 0; c < 4; ++c) result[c] = r0[c] + (r1[c] - r0[c]) * t;
   }
 }
 
@@ -272,10 +334,13 @@ void SampleAtLod(const SamplerView& view, int face, float u, float v, float lod,
 }
 
 float LodFromDerivatives(const SamplerView& view, float dudx, float dvdx, float dudy, float dvdy) {
-  const SurfaceMemory& base = *view.levels[size_t(std::min(view.firstLevel, view.levelCount - 1))];
+  const int first = std::min(view.firstLevel, view.levelCount - 1);
+  const SurfaceMemory& base = *view.levels[size_t(first)];
   const float sx = view.kind == SamplerView::kCube ? 0.5f : 1.0f;  // a cube face spans two units of the direction
-  float dux = dudx * float(base.width) * sx, dvx = dvdx * float(base.height) * sx;
-  float duy = dudy * float(base.width) * sx, dvy = dvdy * float(base.height) * sx;
+  // A volume's memory stacks its slices: its height is one slice's.
+  const float height = view.kind == SamplerView::kVolume ? float(view.volume[size_t(first)].height) : float(base.height);
+  float dux = dudx * float(base.width) * sx, dvx = dvdx * height * sx;
+  float duy = dudy * float(base.width) * sx, dvy = dvdy * height * sx;
   float rho = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
   return rho > 0.0f ? 0.5f * std::log2(rho) : -100.0f;
 }
@@ -300,7 +365,10 @@ void SampleGeneral(const SamplerView& view, const sh::Vec4Lanes& coords, const s
     }
     lod += view.lodBias;
     float result[4];
-    SampleAtLod(view, face, u, v, lod, result);
+    if (view.kind == SamplerView::kVolume)
+      SampleVolumeAtLod(view, u, v, coords.v[2][l], lod, result);
+    else
+      SampleAtLod(view, face, u, v, lod, result);
     for (int c = 0; c < 4; ++c) out->v[c][l] = result[c];
   }
 }

@@ -90,6 +90,8 @@ struct DrawContext {
   bool earlyDepth = false;
   bool writesDepth = false;
   bool needsDepth = true;  // the interpolated depth is tested or written
+  bool needsZ = true;      // ... or read by table fog
+  uint64_t samples = 0;    // passed every test, for an occlusion query
   Triangle ring[kRingSize];  // set-up triangles, some referred to by the batch
   int ringNext = 0;
   QuadBatch batch;
@@ -204,6 +206,21 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
 
 void FlushWide(DrawContext& dc);
 
+// Blends the fog colour into a block's colour by each pixel's factor.
+void ApplyFog(const DrawContext& dc, const float* z, const float* w, Vec4Lanes* color) {
+  const PixelState& st = dc.state;
+  alignas(64) float f[16];
+  if (st.fogTableMode != D3DFOG_NONE) {
+    const float* depth = st.fogFromW ? w : z;
+    for (int l = 0; l < 16; ++l) f[l] = FogFactor(st.fogTableMode, depth[l], st.fogStart, st.fogEnd, st.fogDensity);
+  } else {
+    const float* factor = dc.varyingOut[st.fogVarying]->v[0];
+    for (int l = 0; l < 16; ++l) f[l] = factor[l] > 0.0f ? (factor[l] < 1.0f ? factor[l] : 1.0f) : 0.0f;
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int l = 0; l < 16; ++l) color->v[c][l] = color->v[c][l] * f[l] + st.fogColor[c] * (1.0f - f[l]);
+}
+
 // A block of quads whose inputs are in dc.inputs, to be shaded with the next ones.
 void AddWideGroup(DrawContext& dc, const QuadOrigins& at, uint32_t coverage) {
   const int g = dc.groupCount++;
@@ -263,7 +280,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     const Plane zPlane = t.z, rhw = t.rhw;
     for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - x0;
     for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - y0;
-    if (dc.needsDepth)
+    if (dc.needsZ)
       for (int l = 0; l < 16; ++l) z[l] = Eval(zPlane, px[l], py[l]);
     if (rhw.dx == 0.0f && rhw.dy == 0.0f) {
       // Affine (all vertices at the same w): no division per pixel.
@@ -286,7 +303,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     }
     for (int l = 0; l < 16; ++l) px[l] = float(laneX[l]) - base[l];
     for (int l = 0; l < 16; ++l) py[l] = float(laneY[l]) - gx[l];
-    if (dc.needsDepth) {
+    if (dc.needsZ) {
       spread([](const Triangle& t) -> const Plane& { return t.z; });
       for (int l = 0; l < 16; ++l) z[l] = base[l] + gx[l] * px[l] + gy[l] * py[l];
     }
@@ -359,14 +376,9 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     for (int s = 0; s < st.stageCount; ++s)
       in.coords[s] = st.stages[s].texCoord >= 0 ? &varyings[st.stages[s].texCoord] : nullptr;
     RunTextureStages(st, dc.sampler, in, lanes, &colors[0]);
-    if (st.fog && st.fogVarying >= 0) {
-      for (int l = 0; l < 16; ++l) {
-        float f = std::clamp(varyings[st.fogVarying].v[0][l], 0.0f, 1.0f);
-        for (int c = 0; c < 3; ++c) colors[0].v[c][l] = colors[0].v[c][l] * f + st.fogColor[c] * (1.0f - f);
-      }
-    }
   }
   if (!coverage) return;
+  if (st.fog) ApplyFog(dc, z, w, &colors[0]);
 
   if (st.alphaTest) {
     coverage = AlphaTest(st, colors[0].v[3], coverage);
@@ -377,6 +389,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
     if (!coverage) return;
   }
 
+  if (dc.command.samples) dc.samples += uint64_t(__builtin_popcount(coverage));
   uint32_t outputs = st.shader ? st.shader->colorOutputs : 1u;
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
@@ -823,9 +836,13 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   } else {
     if (st.diffuseVarying >= 0) used[st.diffuseVarying] = true;
     if (st.specularVarying >= 0) used[st.specularVarying] = true;
-    if (st.fogVarying >= 0) used[st.fogVarying] = true;
     for (int s = 0; s < st.stageCount; ++s)
       if (st.stages[s].texCoord >= 0) used[st.stages[s].texCoord] = true;
+  }
+  const bool vertexFog = st.fog && st.fogTableMode == D3DFOG_NONE && st.fogVarying >= 0;
+  if (vertexFog) {
+    used[st.fogVarying] = true;
+    dc.usedMask[st.fogVarying] |= 1u;
   }
   if (!st.shader)
     for (DWORD& m : dc.usedMask) m = 0xfu;
@@ -840,6 +857,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
       else
         dc.copies[dc.copyCount][0] = s, dc.copies[dc.copyCount++][1] = v;
     }
+    if (vertexFog && !dc.varyingOut[st.fogVarying]) dc.varyingOut[st.fogVarying] = &dc.varyings[st.fogVarying];
   } else {
     for (int k = 0; k < dc.usedCount; ++k) dc.varyingOut[dc.usedVaryings[k]] = &dc.varyings[dc.usedVaryings[k]];
   }
@@ -851,7 +869,9 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   bool kills = st.shader && st.shader->usesTexkill;
   dc.earlyDepth = !dc.writesDepth && !st.alphaTest && !kills;
   dc.needsDepth = command.targets.depth && (st.depthTest || st.stencil);
-  dc.spans = st.shader && dc.earlyDepth && sh::CanRunShaderWide(*st.shader);
+  dc.needsZ = dc.needsDepth || (st.fog && st.fogTableMode != D3DFOG_NONE);
+  // Fog goes after the shader, and samples are counted, block by block.
+  dc.spans = st.shader && dc.earlyDepth && !st.fog && !command.samples && sh::CanRunShaderWide(*st.shader);
   if (dc.spans) {
     thread_local SpanRows rows;
     dc.wideInputs = rows.inputs;
@@ -892,6 +912,7 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   }
   FlushBatch(dc);
   FlushWide(dc);
+  if (command.samples && dc.samples) command.samples->fetch_add(dc.samples, std::memory_order_relaxed);
 }
 
 void ClearTile(const ClearCommand& command, const TileRect& tile) {

@@ -241,8 +241,36 @@ void FetchFixed(const VertexSource& source, uint32_t vertex, FixedVertexInput* i
           in->texSize[e.UsageIndex] = e.Type <= D3DDECLTYPE_FLOAT4 ? kSizes[e.Type] : 4;
         }
         break;
+      case D3DDECLUSAGE_PSIZE:
+        if (e.UsageIndex == 0) {
+          in->pointSize = v[0];
+          in->hasPointSize = true;
+        }
+        break;
       default: break;
     }
+  }
+}
+
+// Culls screen-space triangles by their winding (clockwise on the screen,
+// y down, is the front) and gives their edges as lines or their vertices
+// as points, for the wireframe and point fill modes.
+void FillModePrimitives(ClipBuffer& buffer, DWORD fill, DWORD cull, const std::vector<uint32_t>& triangles,
+                        std::vector<uint32_t>* out) {
+  out->clear();
+  for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    const uint32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+    const float* pa = buffer.at(a);
+    const float* pb = buffer.at(b);
+    const float* pc = buffer.at(c);
+    float area = (pb[0] - pa[0]) * (pc[1] - pa[1]) - (pc[0] - pa[0]) * (pb[1] - pa[1]);
+    if (area == 0.0f) continue;
+    bool clockwise = area > 0.0f;
+    if ((cull == D3DCULL_CCW && !clockwise) || (cull == D3DCULL_CW && clockwise)) continue;
+    if (fill == D3DFILL_POINT)
+      out->insert(out->end(), {a, b, c});
+    else
+      out->insert(out->end(), {a, b, b, c, c, a});
   }
 }
 
@@ -348,6 +376,32 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
     semantics->push_back({D3DDECLUSAGE_COLOR, 1});
     for (int s = 0; s < stages; ++s) semantics->push_back({D3DDECLUSAGE_TEXCOORD, BYTE(s)});
   }
+  const bool triangleType =
+      job.type == D3DPT_TRIANGLELIST || job.type == D3DPT_TRIANGLESTRIP || job.type == D3DPT_TRIANGLEFAN;
+  const bool drawsPoints = job.type == D3DPT_POINTLIST || (triangleType && job.fill == D3DFILL_POINT);
+  // The size of each point: a vertex shader's oPts, or for fixed function
+  // the vertices' PSIZE or the scaled size, carried as one more varying.
+  int fogVarying = -1;
+  if (job.fog && !job.shader) {
+    fogVarying = int(semantics->size());
+    semantics->push_back({D3DDECLUSAGE_FOG, 0});
+  }
+  int sizeVarying = -1;
+  bool fixedSizes = false;
+  if (drawsPoints) {
+    if (job.shader) {
+      for (size_t k = 0; k < semantics->size(); ++k)
+        if ((*semantics)[k].usage == D3DDECLUSAGE_PSIZE) sizeVarying = int(k);
+    } else {
+      bool declared = false;
+      for (const D3DVERTEXELEMENT9& e : source.elements) declared |= e.Usage == D3DDECLUSAGE_PSIZE && e.UsageIndex == 0;
+      if (declared || (job.pointScale && !job.pretransformed)) {
+        sizeVarying = int(semantics->size());
+        semantics->push_back({D3DDECLUSAGE_PSIZE, 0});
+        fixedSizes = true;
+      }
+    }
+  }
   const int varyings = int(semantics->size());
   const int stride = 4 + 4 * varyings;
   out->varyings = varyings;
@@ -442,9 +496,51 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
         } else {
           TransformVertex(fixed, in, v);
         }
+        // The position in camera space, for fog and point scaling.
+        auto eye = [&](float e[3]) {
+          const D3DMATRIX& m = fixed.worldView;
+          const float* p = in.position;
+          for (int c = 0; c < 3; ++c) e[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+        };
+        if (fogVarying >= 0) {
+          // The specular alpha (none given and not lit: no fog).
+          float f = fixed.lighting || in.hasSpecular ? v[8 + 3] : 1.0f;
+          if (!job.pretransformed && job.fogVertexMode != D3DFOG_NONE) {
+            float e[3];
+            eye(e);
+            float d = job.rangeFog ? std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) : e[2];
+            f = FogFactor(job.fogVertexMode, d, job.fogStart, job.fogEnd, job.fogDensity);
+          }
+          v[4 + 4 * fogVarying] = f;
+        }
+        if (fixedSizes) {
+          float size = in.hasPointSize ? in.pointSize : job.pointSize;
+          if (job.pointScale && !job.pretransformed) {
+            float e[3];
+            eye(e);
+            float d = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            float q = job.pointScaleA + job.pointScaleB * d + job.pointScaleC * d * d;
+            size = q > 0.0f ? float(job.viewport.Height) * size * std::sqrt(1.0f / q) : job.pointSizeMax;
+          }
+          v[4 + 4 * sizeVarying] = size;
+        }
       }
       classifyRange(begin, end);
     });
+  }
+
+  if (job.shadeOnly) {
+    const D3DVIEWPORT9& vp = job.viewport;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+      float* v = clip.data() + size_t(i) * stride;
+      float rhw = v[3] != 0.0f ? 1.0f / v[3] : 0.0f;
+      v[0] = float(vp.X) + (v[0] * rhw + 1.0f) * float(vp.Width) * 0.5f;
+      v[1] = float(vp.Y) + (1.0f - v[1] * rhw) * float(vp.Height) * 0.5f;
+      v[2] = vp.MinZ + v[2] * rhw * (vp.MaxZ - vp.MinZ);
+      v[3] = rhw;
+    }
+    out->vertices = std::move(clip);
+    return D3D_OK;
   }
 
   PrimitiveKind kind;
@@ -504,36 +600,77 @@ HRESULT RunVertexStage(const VertexJob& job, DrawCommand* out, std::vector<Varyi
     }
   });
 
-  // Lines and points become quads of screen-space triangles.
+  // Triangles drawn as edges or points.
+  if (kind == PrimitiveKind::kTriangles && job.fill != D3DFILL_SOLID && triangleType) {
+    std::vector<uint32_t> edges;
+    FillModePrimitives(buffer, job.fill, job.cull, clipped, &edges);
+    clipped = std::move(edges);
+    kind = job.fill == D3DFILL_POINT ? PrimitiveKind::kPoints : PrimitiveKind::kLines;
+  }
+
+  // Lines and points become screen-space triangles.
   if (kind != PrimitiveKind::kTriangles) {
     std::vector<uint32_t> triangles;
-    auto copyVertex = [&](uint32_t from, float dx, float dy) {
+    // A new vertex at a + t (b - a), moved by (dx, dy) on the screen.
+    auto emit = [&](uint32_t a, uint32_t b, float t, float dx, float dy) {
       size_t base = clip.size();
       clip.resize(base + stride);
-      std::memcpy(clip.data() + base, clip.data() + size_t(from) * stride, stride * sizeof(float));
-      clip[base] += dx;
-      clip[base + 1] += dy;
+      const float* pa = clip.data() + size_t(a) * stride;
+      const float* pb = clip.data() + size_t(b) * stride;
+      float* o = clip.data() + base;
+      for (int i = 0; i < stride; ++i) o[i] = pa[i] + (pb[i] - pa[i]) * t;
+      o[0] += dx;
+      o[1] += dy;
       return uint32_t(base / stride);
     };
     if (kind == PrimitiveKind::kLines) {
+      // The pixels whose diamond the line leaves: along the major axis from
+      // the first pixel up to the last one, not including it, the pixel
+      // nearest the line across it. A parallelogram one pixel across,
+      // its ends half a pixel back along the line, covers exactly those
+      // centres under the fill convention.
       for (size_t i = 0; i + 1 < clipped.size(); i += 2) {
-        const float* a = buffer.at(clipped[i]);
-        const float* b = buffer.at(clipped[i + 1]);
-        float dx = b[0] - a[0], dy = b[1] - a[1];
-        float len = std::sqrt(dx * dx + dy * dy);
-        if (len == 0.0f) continue;
-        float nx = -dy / len * 0.5f, ny = dx / len * 0.5f;
-        uint32_t a0 = clipped[i], b0 = clipped[i + 1];
-        uint32_t p0 = copyVertex(a0, nx, ny), p1 = copyVertex(a0, -nx, -ny);
-        uint32_t p2 = copyVertex(b0, -nx, -ny), p3 = copyVertex(b0, nx, ny);
+        const uint32_t a = clipped[i], b = clipped[i + 1];
+        const float* pa = buffer.at(a);
+        const float* pb = buffer.at(b);
+        float dx = pb[0] - pa[0], dy = pb[1] - pa[1];
+        bool xMajor = std::fabs(dx) >= std::fabs(dy);
+        float major = xMajor ? std::fabs(dx) : std::fabs(dy);
+        if (major == 0.0f) continue;
+        float t0 = -0.5f / major, t1 = 1.0f - 0.5f / major;
+        float ox = xMajor ? 0.0f : 0.5f, oy = xMajor ? 0.5f : 0.0f;
+        uint32_t p0 = emit(a, b, t0, -ox, -oy), p1 = emit(a, b, t0, ox, oy);
+        uint32_t p2 = emit(a, b, t1, ox, oy), p3 = emit(a, b, t1, -ox, -oy);
         triangles.insert(triangles.end(), {p0, p1, p2, p0, p2, p3});
       }
     } else {
-      float h = std::max(job.pointSize, 1.0f) * 0.5f;
+      // A square of the point's size around it; sprites run their
+      // texture coordinates from (0, 0) at its top left to (1, 1).
+      std::vector<int> spriteVaryings;
+      if (job.pointSprite)
+        for (size_t k = 0; k < semantics->size(); ++k)
+          if ((*semantics)[k].usage == D3DDECLUSAGE_TEXCOORD) spriteVaryings.push_back(int(k));
+      const float maxSize = std::max(job.pointSizeMin, job.pointSizeMax);
       for (uint32_t p : clipped) {
-        uint32_t p0 = copyVertex(p, -h, -h), p1 = copyVertex(p, h, -h);
-        uint32_t p2 = copyVertex(p, h, h), p3 = copyVertex(p, -h, h);
-        triangles.insert(triangles.end(), {p0, p1, p2, p0, p2, p3});
+        float size = sizeVarying >= 0 ? buffer.at(p)[4 + 4 * sizeVarying] : job.pointSize;
+        if (!(size >= job.pointSizeMin)) size = job.pointSizeMin;  // and a size that is not a number
+        size = std::min(size, maxSize);
+        if (!(size > 0.0f)) continue;
+        float h = size * 0.5f;
+        const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+        uint32_t q[4];
+        for (int k = 0; k < 4; ++k) {
+          q[k] = emit(p, p, 0.0f, corners[k][0], corners[k][1]);
+          float* v = clip.data() + size_t(q[k]) * stride;
+          for (int var : spriteVaryings) {
+            float* t = v + 4 + 4 * var;
+            t[0] = corners[k][0] < 0 ? 0.0f : 1.0f;
+            t[1] = corners[k][1] < 0 ? 0.0f : 1.0f;
+            t[2] = 0.0f;
+            t[3] = 1.0f;
+          }
+        }
+        triangles.insert(triangles.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
       }
     }
     clipped = std::move(triangles);

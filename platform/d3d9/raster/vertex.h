@@ -49,7 +49,26 @@ struct VertexJob {
   bool clipping = true;
   DWORD clipPlaneMask = 0;
   float clipPlanes[6][4] = {};  // clip space
+  // Points: the size when the vertices have none, its clamps, scaling by
+  // the distance from the eye (fixed function), sprites' coordinates.
   float pointSize = 1.0f;
+  float pointSizeMin = 1.0f, pointSizeMax = 64.0f;
+  bool pointScale = false;
+  float pointScaleA = 1.0f, pointScaleB = 0.0f, pointScaleC = 0.0f;
+  bool pointSprite = false;
+  // Triangles drawn as their edges or vertices, culled first by the
+  // winding on the screen.
+  DWORD fill = D3DFILL_SOLID;
+  DWORD cull = D3DCULL_NONE;
+  // Fixed-function fog factor per vertex (a FOG varying, in x).
+  bool fog = false;
+  DWORD fogVertexMode = D3DFOG_NONE;
+  bool rangeFog = false;
+  float fogStart = 0.0f, fogEnd = 1.0f, fogDensity = 1.0f;
+
+  // Only shade and project the vertices, in order (ProcessVertices): no
+  // primitives, no clipping.
+  bool shadeOnly = false;
 
   // Large draws shade and project their vertices on these threads (null:
   // this thread only), all reading the same job: shaderContext, its

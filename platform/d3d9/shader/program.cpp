@@ -72,7 +72,6 @@ class Builder {
   unsigned version_ = 0;
   bool vertex_ = false;
   Limits limits_{};
-  DecodedProgram* decoded_ = nullptr;
   std::vector<XInstr> code_;
   std::map<int, int> labels_;  // label number -> instruction index
   int maxTemp_ = -1;

@@ -13,6 +13,10 @@
 namespace winlin::sh::isa_wide {
 namespace {
 
+// Every helper is forced inline (clang warns of a keyword redefined).
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define inline inline __attribute__((always_inline))
 
 alignas(64) const float kZeroRow[kWideLanes] = {};

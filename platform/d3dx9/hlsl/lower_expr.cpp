@@ -40,7 +40,14 @@ Value Lowerer::ReadVariable(const Variable* v, const SourceLoc& loc) {
 }
 
 Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc) {
-  if (!to || v.type == to || !v.type) return v;
+  if (!to || v.type == to) return v;
+  if (!v.type) {
+    // A brace list has no type of its own: it takes the declared one (mul
+    // and the other operations read it).
+    Value r = v;
+    if (static_cast<int>(v.comps.size()) == ScalarCount(to)) r.type = to;
+    return r;
+  }
   if (to->kind == Type::Object || v.type->kind == Type::Object) {
     Value r = v;
     r.type = to;

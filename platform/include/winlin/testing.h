@@ -46,11 +46,34 @@ void KeyPress(UINT virtualKey);
 // Holds the modifiers (VK_MENU, VK_CONTROL, VK_SHIFT) around a key press.
 void KeyChord(std::initializer_list<UINT> modifiers, UINT virtualKey);
 bool IsKeyHeld(UINT virtualKey);
+// A key with the scan code and extended bit the desktop gives (0: the
+// layer's US table) and, when `character` is set, the character a
+// keyboard layout makes of it (TranslateMessage then posts that one;
+// `dead` makes it a dead key's accent).
+void KeyWithCode(UINT virtualKey, bool down, UINT scanCode, bool extended, char32_t character = 0,
+                 bool dead = false);
 
 // --- Mouse -----------------------------------------------------------------
 // Moves the cursor to a client point of the window: WM_NCHITTEST,
 // WM_SETCURSOR, then WM_MOUSEMOVE, sent to the window.
 void MouseMove(HWND window, int clientX, int clientY);
+// A button goes down or up with the cursor at a client point of the window
+// (points outside the client area hit its frame): WM_NCHITTEST and
+// WM_SETCURSOR are sent, the button message is posted to the window under
+// the cursor (or the capture window), a double click for a class with
+// CS_DBLCLKS when the second press is within GetDoubleClickTime and the
+// double-click rectangle of the first.
+enum class Button { Left, Right, Middle, X1, X2 };
+void MouseDown(HWND window, int clientX, int clientY, Button button = Button::Left);
+void MouseUp(HWND window, int clientX, int clientY, Button button = Button::Left);
+void Click(HWND window, int clientX, int clientY, Button button = Button::Left);
+// The wheel turns by `delta` (WHEEL_DELTA a notch) with the cursor at a
+// client point: WM_MOUSEWHEEL (WM_MOUSEHWHEEL) to the focus window.
+void MouseWheel(HWND window, int clientX, int clientY, int delta, bool horizontal = false);
+// The pointer leaves the program's windows.
+void MouseLeave();
+// The input clock moves on (double clicks, hover times) without waiting.
+void PassTime(DWORD milliseconds);
 
 // --- Window events (sent synchronously, as in the desktop's own loops) ----
 // A user's drag of the bottom-right border until the client area has this

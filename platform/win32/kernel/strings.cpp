@@ -169,3 +169,39 @@ void WINAPI DebugBreak(void) { __builtin_trap(); }
 BOOL WINAPI IsDebuggerPresent(void) { return FALSE; }
 
 }  // extern "C"
+
+// The wide forms, on the compiler's wchar_t.
+#include <cwchar>
+#include <cwctype>
+
+extern "C" {
+
+LPWSTR WINAPI lstrcpynW(LPWSTR dest, LPCWSTR src, int maxLength) {
+  if (!dest || !src || maxLength <= 0) return dest && maxLength > 0 ? dest : nullptr;
+  int i = 0;
+  for (; i < maxLength - 1 && src[i]; ++i) dest[i] = src[i];
+  dest[i] = 0;
+  return dest;
+}
+
+LPWSTR WINAPI lstrcpyW(LPWSTR dest, LPCWSTR src) { return dest && src ? std::wcscpy(dest, src) : nullptr; }
+LPWSTR WINAPI lstrcatW(LPWSTR dest, LPCWSTR src) { return dest && src ? std::wcscat(dest, src) : nullptr; }
+
+int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) {
+  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+  int c = std::wcscmp(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) {
+  if (!a || !b) return (a ? 1 : 0) - (b ? 1 : 0);
+  for (;; ++a, ++b) {
+    wint_t x = std::towlower((wint_t)*a), y = std::towlower((wint_t)*b);
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) return 0;
+  }
+}
+
+int WINAPI lstrlenW(LPCWSTR s) { return s ? (int)std::wcslen(s) : 0; }
+
+}  // extern "C"

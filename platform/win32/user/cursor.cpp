@@ -392,23 +392,4 @@ BOOL WINAPI DestroyIcon(HICON icon) {
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
 
-namespace {
-HWND capture = nullptr;
-}
-
-HWND WINAPI SetCapture(HWND hwnd) {
-  HWND old = capture;
-  capture = hwnd;
-  return old;
-}
-
-BOOL WINAPI ReleaseCapture(void) {
-  HWND old = capture;
-  capture = nullptr;
-  if (old) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
-  return TRUE;
-}
-
-HWND WINAPI GetCapture(void) { return IsWindow(capture) ? capture : nullptr; }
-
 }  // extern "C"

@@ -150,7 +150,25 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
       if (LOWORD(lParam) != (WORD)HTERROR) SetCursor(LoadCursorA(nullptr, IDC_ARROW));
       return FALSE;
     }
-    case WM_MOUSEACTIVATE: return 1 /* MA_ACTIVATE */;
+    case WM_MOUSEACTIVATE:
+      // A child lets its parent decide first.
+      if ((w->style & WS_CHILD) && w->parent)
+        if (LRESULT r = SendMessageA(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+      return MA_ACTIVATE;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      // The wheel a child does not take goes on to its parent.
+      if ((w->style & WS_CHILD) && w->parent) return SendMessageA(w->parent, message, wParam, lParam);
+      return 0;
+    case WM_RBUTTONUP: {
+      POINT p = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      ClientToScreen(hwnd, &p);
+      SendMessageA(hwnd, WM_CONTEXTMENU, (WPARAM)hwnd, MAKELPARAM((short)p.x, (short)p.y));
+      return 0;
+    }
+    case WM_CONTEXTMENU:
+      if ((w->style & WS_CHILD) && w->parent) return SendMessageA(w->parent, message, wParam, lParam);
+      return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_CHILD) && !IsWindowVisible(FocusWindow()))
         SetFocusTo(hwnd);

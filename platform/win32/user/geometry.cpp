@@ -308,7 +308,11 @@ int WINAPI GetSystemMetrics(int index) {
     case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
     case SM_CXSMICON: case SM_CYSMICON: return 16;
     case SM_CYMENU: return MenuBarHeight();
-    case SM_MOUSEPRESENT: return 1;
+    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: case SM_MOUSEHORIZONTALWHEELPRESENT: return 1;
+    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: case SM_CXDRAG: case SM_CYDRAG: return 4;
+    case SM_CMOUSEBUTTONS: return 5;
+    case SM_SWAPBUTTON: return 0;
+    case SM_CXEDGE: case SM_CYEDGE: return 2;
     case SM_CXMIN: case SM_CXMINTRACK: return 136;
     case SM_CYMIN: case SM_CYMINTRACK: return 39;
     case SM_CXSIZE: case SM_CYSIZE: return 23;

@@ -20,6 +20,12 @@ thread_local int sendDepth = 0;
 // Calls of window procedures on this thread: GetMessageA tells by it that
 // the desktop delivered an event while it waited.
 thread_local uint64_t procCalls = 0;
+// The time and cursor position of the last message taken (GetMessageTime,
+// GetMessagePos).
+thread_local DWORD lastMessageTime = 0;
+thread_local POINT lastMessagePos = {0, 0};
+// A dead key's accent waiting for the next character.
+thread_local char32_t pendingDead = 0;
 
 bool InFilter(const MSG& m, HWND window, UINT first, UINT last) {
   if (window == (HWND)-1) {
@@ -32,8 +38,71 @@ bool InFilter(const MSG& m, HWND window, UINT first, UINT last) {
 }
 
 void Stamp(MSG* m) {
-  m->time = (DWORD)NowMilliseconds();
+  m->time = InputTime();
   GetCursorPos(&m->pt);
+}
+
+void Taken(const MSG& m) {
+  lastMessageTime = m.time;
+  lastMessagePos = m.pt;
+}
+
+// A dead key's accent and the letter after it as one character, or 0.
+char32_t Compose(char32_t accent, char32_t letter) {
+  struct Row {
+    char32_t accent;
+    const char* bases;
+    const char32_t* composed;
+  };
+  static const Row kRows[] = {
+      {U'`', "aeiouAEIOU", U"\u00E0\u00E8\u00EC\u00F2\u00F9\u00C0\u00C8\u00CC\u00D2\u00D9"},
+      {U'\u00B4', "aeiouyAEIOUY", U"\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD"},
+      {U'\'', "aeiouyAEIOUY", U"\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD"},
+      {U'^', "aeiouAEIOU", U"\u00E2\u00EA\u00EE\u00F4\u00FB\u00C2\u00CA\u00CE\u00D4\u00DB"},
+      {U'~', "anoANO", U"\u00E3\u00F1\u00F5\u00C3\u00D1\u00D5"},
+      {U'\u00A8', "aeiouyAEIOU", U"\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF\u00C4\u00CB\u00CF\u00D6\u00DC"},
+      {U'"', "aeiouyAEIOU", U"\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF\u00C4\u00CB\u00CF\u00D6\u00DC"},
+      {U'\u00B8', "cC", U"\u00E7\u00C7"},
+  };
+  if (letter == U' ') return accent;
+  for (const Row& r : kRows) {
+    if (r.accent != accent) continue;
+    for (size_t i = 0; r.bases[i]; ++i)
+      if ((char32_t)(unsigned char)r.bases[i] == letter) return r.composed[i];
+  }
+  return 0;
+}
+
+// Posts a character message right behind the key message it came from, in
+// the window's encoding: UTF-16 for Unicode windows (two surrogates beyond
+// the first plane), the ANSI code page's bytes for the others.
+void PostCharacters(const MSG& key, UINT message, const std::u32string& text) {
+  auto w = FindWindowObject(key.hwnd);
+  if (!w) return;
+  std::vector<WPARAM> units;
+  for (char32_t c : text) {
+    if (w->unicode) {
+      if (c >= 0x10000) {
+        units.push_back(0xD800 + ((c - 0x10000) >> 10));
+        units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        units.push_back(c);
+      }
+    } else {
+      WCHAR wide[2] = {(WCHAR)c, 0};
+      char bytes[8];
+      int n = WideCharToMultiByte(CP_ACP, 0, wide, 1, bytes, sizeof bytes, nullptr, nullptr);
+      if (n <= 0) units.push_back('?');
+      for (int i = 0; i < n; ++i) units.push_back((unsigned char)bytes[i]);
+    }
+  }
+  // Each goes to the front: the last first.
+  for (auto it = units.rbegin(); it != units.rend(); ++it) {
+    MSG m = key;
+    m.message = message;
+    m.wParam = *it;
+    PostInput(m, true);
+  }
 }
 }  // namespace
 
@@ -57,6 +126,7 @@ void PostToQueue(MessageQueue& queue, const MSG& msg) {
 }
 
 void ForgetWindow(HWND hwnd) {
+  ForgetMouseWindow(hwnd);
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> lock(q->mutex);
   auto& m = q->messages;
@@ -72,8 +142,31 @@ void DiscardPostedMessages() {
   q->quit = false;
 }
 
+bool PostInput(const MSG& msg, bool first) {
+  auto w = FindWindowObject(msg.hwnd);
+  if (!w) return false;
+  MessageQueue& queue = *w->queue;
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    auto& q = queue.messages;
+    if (first) {
+      q.push_front(msg);
+    } else if (msg.message == WM_MOUSEMOVE && !q.empty() && q.back().message == WM_MOUSEMOVE &&
+               q.back().hwnd == msg.hwnd && q.back().wParam == msg.wParam) {
+      // Moves not taken yet merge into the newest, as the platform's do.
+      q.back() = msg;
+    } else {
+      q.push_back(msg);
+    }
+  }
+  queue.posted.notify_all();
+  CurrentBackend().Wake();
+  return true;
+}
+
 bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
   auto q = CurrentQueue();
+  CheckMouseHover();
   {
     std::lock_guard<std::mutex> lock(q->mutex);
     for (auto it = q->messages.begin(); it != q->messages.end(); ++it) {
@@ -82,6 +175,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
       if (remove) {
         q->messages.erase(it);
         SyncKeyMessage(*msg);
+        Taken(*msg);
       }
       return true;
     }
@@ -134,6 +228,8 @@ void WaitForMessages() {
     }
     if (!q->messages.empty() || q->quit) wait = 0;
   }
+  int hover = CheckMouseHover();
+  if (hover >= 0) wait = wait < 0 ? hover : std::min(wait, hover);
   if (wait != 0) CurrentBackend().Wait(wait);
 }
 
@@ -238,10 +334,22 @@ BOOL WINAPI WaitMessage(void) {
 BOOL WINAPI TranslateMessage(const MSG* msg) {
   if (!msg) return FALSE;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return FALSE;
-  char c = CharacterOfKey((UINT)msg->wParam);
-  if (!c) return FALSE;
-  PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, (WPARAM)(unsigned char)c,
-               msg->lParam);
+  char32_t c;
+  bool dead;
+  if (!CharacterOfKeyMessage(*msg, &c, &dead)) return FALSE;
+  bool sys = msg->message == WM_SYSKEYDOWN;
+  if (dead) {
+    PostCharacters(*msg, sys ? WM_SYSDEADCHAR : WM_DEADCHAR, std::u32string(1, c));
+    pendingDead = c;
+    return TRUE;
+  }
+  std::u32string text(1, c);
+  if (pendingDead) {
+    char32_t composed = Compose(pendingDead, c);
+    text = composed ? std::u32string(1, composed) : std::u32string{pendingDead, c};
+    pendingDead = 0;
+  }
+  PostCharacters(*msg, sys ? WM_SYSCHAR : WM_CHAR, text);
   return TRUE;
 }
 
@@ -271,7 +379,8 @@ void WINAPI PostQuitMessage(int code) {
 }
 
 BOOL WINAPI InSendMessage(void) { return FALSE; }
-DWORD WINAPI GetMessageTime(void) { return (DWORD)NowMilliseconds(); }
+LONG WINAPI GetMessageTime(void) { return (LONG)lastMessageTime; }
+DWORD WINAPI GetMessagePos(void) { return (DWORD)MAKELONG((short)lastMessagePos.x, (short)lastMessagePos.y); }
 
 DWORD WINAPI GetQueueStatus(UINT flags) {
   auto q = CurrentQueue();

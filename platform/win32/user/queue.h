@@ -35,6 +35,10 @@ std::shared_ptr<MessageQueue> CurrentQueue();
 
 // Posts to a queue and wakes whoever waits on it.
 void PostToQueue(MessageQueue& queue, const MSG& msg);
+// Posts input the desktop made (its time and cursor position kept) to the
+// queue of the message's window; at the front when `first` (the characters
+// TranslateMessage makes come right behind their key).
+bool PostInput(const MSG& msg, bool first = false);
 
 // Takes (or peeks at) the next message of the calling thread that matches
 // the filter: posted messages first, then WM_QUIT, then WM_PAINT, then timers.

@@ -150,11 +150,56 @@ void KeyChord(std::initializer_list<UINT> modifiers, UINT vk) {
 }
 bool IsKeyHeld(UINT vk) { return KeyHeld(vk); }
 
-void MouseMove(HWND window, int x, int y) {
+void KeyWithCode(UINT vk, bool down, UINT scan, bool extended, char32_t character, bool dead) {
+  KeyStroke key;
+  key.virtualKey = vk;
+  key.scanCode = scan;
+  key.extended = extended;
+  key.character = character;
+  key.hasCharacter = character != 0;
+  key.dead = dead;
+  KeyEvent(key, down);
+}
+
+namespace {
+POINT ScreenPoint(HWND window, int x, int y) {
   POINT p = {x, y};
   ClientToScreen(window, &p);
-  MouseMoveEvent(window, p);
+  return p;
 }
+
+MouseButton CoreButton(Button b) {
+  switch (b) {
+    case Button::Left: return MouseButton::Left;
+    case Button::Right: return MouseButton::Right;
+    case Button::Middle: return MouseButton::Middle;
+    case Button::X1: return MouseButton::X1;
+    default: return MouseButton::X2;
+  }
+}
+}  // namespace
+
+void MouseMove(HWND window, int x, int y) { MouseMoveEvent(TopLevelOf(window), ScreenPoint(window, x, y)); }
+
+void MouseDown(HWND window, int x, int y, Button button) {
+  MouseButtonEvent(TopLevelOf(window), ScreenPoint(window, x, y), CoreButton(button), true);
+}
+
+void MouseUp(HWND window, int x, int y, Button button) {
+  MouseButtonEvent(TopLevelOf(window), ScreenPoint(window, x, y), CoreButton(button), false);
+}
+
+void Click(HWND window, int x, int y, Button button) {
+  MouseDown(window, x, y, button);
+  MouseUp(window, x, y, button);
+}
+
+void MouseWheel(HWND window, int x, int y, int delta, bool horizontal) {
+  MouseWheelEvent(TopLevelOf(window), ScreenPoint(window, x, y), delta, horizontal);
+}
+
+void MouseLeave() { MouseLeftWindows(); }
+void PassTime(DWORD milliseconds) { AdvanceInputTime(milliseconds); }
 
 void ResizeDrag(HWND window, int clientWidth, int clientHeight, int steps) {
   auto w = FindWindowObject(window);

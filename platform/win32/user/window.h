@@ -49,6 +49,7 @@ struct WindowClass {
   std::string menuName;
   ATOM atom = 0;
   bool system = false;  // the built-in control classes
+  bool unicode = false;  // registered with the W call: its windows take UTF-16 text
   std::vector<char> extra;
 };
 
@@ -60,6 +61,7 @@ struct Window : UserObject {
 
   std::shared_ptr<WindowClass> cls;
   WNDPROC proc = nullptr;
+  bool unicode = false;  // the procedure takes W messages (IsWindowUnicode)
   DWORD style = 0;
   DWORD exStyle = 0;
   std::string text;

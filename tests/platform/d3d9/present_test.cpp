@@ -36,13 +36,13 @@ class PresentTest : public ::testing::Test {
     d3d->Release();
     DestroyWindow(window);
   }
-  HRESULT Create(BOOL windowed, UINT width, UINT height) {
+  HRESULT Create(BOOL windowed, UINT width, UINT height, D3DSWAPEFFECT swap = D3DSWAPEFFECT_DISCARD) {
     pp = {};
     pp.Windowed = windowed;
     pp.BackBufferWidth = width;
     pp.BackBufferHeight = height;
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.SwapEffect = swap;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     return d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device);
   }
@@ -103,6 +103,108 @@ TEST_F(PresentTest, MinimisingTheWindowLosesAFullScreenDevice) {
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
   ASSERT_EQ(device->Reset(&pp), D3D_OK);
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+uint32_t ClientPixel(HWND window, int x, int y) {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!winlin::ReadWindowClient(window, &pixels, &width, &height) || x >= width || y >= height) return 0xdeadbeef;
+  return pixels[size_t(y) * width + x] & 0xffffff;
+}
+
+// With a copying swap effect, Present stretches a rectangle of the back
+// buffer over one of the window and leaves the rest as it was.
+TEST_F(PresentTest, PresentWithRectangles) {
+  ASSERT_EQ(Create(TRUE, 64, 48, D3DSWAPEFFECT_COPY), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffff0000, 1.0f, 0);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff0000ff, 1.0f, 0);
+  D3DRECT green{0, 0, 8, 8};
+  device->Clear(1, &green, D3DCLEAR_TARGET, 0xff00ff00, 1.0f, 0);
+  const RECT source{0, 0, 16, 12}, dest{32, 24, 64, 48};
+  ASSERT_EQ(device->Present(&source, &dest, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(ClientPixel(window, 10, 10), 0xff0000u);  // outside: as it was
+  EXPECT_EQ(ClientPixel(window, 33, 25), 0x00ff00u);  // the source's corner, doubled
+  EXPECT_EQ(ClientPixel(window, 47, 39), 0x00ff00u);
+  EXPECT_EQ(ClientPixel(window, 48, 40), 0x0000ffu);
+  EXPECT_EQ(ClientPixel(window, 63, 47), 0x0000ffu);
+  const RECT outside{0, 0, 65, 48};
+  EXPECT_EQ(device->Present(&outside, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+TEST_F(PresentTest, RectanglesNeedACopyingSwapEffect) {
+  ASSERT_EQ(Create(TRUE, 64, 48), D3D_OK);
+  const RECT source{0, 0, 16, 12};
+  EXPECT_EQ(device->Present(&source, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+}
+
+// The gamma ramp maps what a full-screen device shows; a windowed one shows
+// its pixels as they are.
+TEST_F(PresentTest, GammaRampAppliesInFullScreen) {
+  D3DGAMMARAMP inverse;
+  for (int i = 0; i < 256; ++i) inverse.red[i] = inverse.green[i] = inverse.blue[i] = WORD((255 - i) * 257);
+  for (BOOL windowed : {TRUE, FALSE}) {
+    SCOPED_TRACE(windowed ? "windowed" : "full screen");
+    ASSERT_EQ(Create(windowed, windowed ? 64 : 640, windowed ? 48 : 480), D3D_OK);
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    EXPECT_TRUE(caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA);
+    device->SetGammaRamp(0, D3DSGR_NO_CALIBRATION, &inverse);
+    D3DGAMMARAMP back;
+    device->GetGammaRamp(0, &back);
+    EXPECT_EQ(back.red[1], inverse.red[1]);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff204080, 1.0f, 0);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(ClientPixel(window, 5, 5), windowed ? 0x204080u : 0xdfbf7fu);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+  }
+}
+
+// An additional swap chain has its own back buffer, shown in its own
+// window; while the program holds it, Reset fails.
+TEST_F(PresentTest, AdditionalSwapChainsPresentToTheirWindows) {
+  ASSERT_EQ(Create(TRUE, 64, 48), D3D_OK);
+  HWND other = MakeWindow(32, 16);
+  D3DPRESENT_PARAMETERS second{};
+  second.Windowed = TRUE;
+  second.SwapEffect = D3DSWAPEFFECT_COPY;
+  second.hDeviceWindow = other;
+  IDirect3DSwapChain9* chain = nullptr;
+  ASSERT_EQ(device->CreateAdditionalSwapChain(&second, &chain), D3D_OK);
+  EXPECT_EQ(second.BackBufferWidth, 32u);  // the window's client size
+  EXPECT_EQ(second.BackBufferHeight, 16u);
+  EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+  IDirect3DSwapChain9* got = nullptr;
+  ASSERT_EQ(device->GetSwapChain(1, &got), D3D_OK);
+  EXPECT_EQ(got, chain);
+  got->Release();
+  IDirect3DSurface9* back = nullptr;
+  ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+  D3DSURFACE_DESC desc;
+  back->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 32u);
+  // Draw into it as a render target, then show it.
+  device->SetRenderTarget(0, back);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff112233, 1.0f, 0);
+  IDirect3DSurface9* main = nullptr;
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &main);
+  device->SetRenderTarget(0, main);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff445566, 1.0f, 0);
+  main->Release();
+  back->Release();
+  ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(ClientPixel(other, 10, 10), 0x112233u);
+  EXPECT_EQ(ClientPixel(window, 10, 10), 0x445566u);
+  EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(chain->Release(), 0u);
+  EXPECT_EQ(device->GetNumberOfSwapChains(), 1u);
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
+  D3DPRESENT_PARAMETERS fullscreen = second;
+  fullscreen.Windowed = FALSE;
+  EXPECT_EQ(device->CreateAdditionalSwapChain(&fullscreen, &chain), D3DERR_INVALIDCALL);
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -55,64 +55,6 @@ std::string Mnemonic(const std::string& text, std::string* shortcut) {
 
 namespace {
 
-// Virtual keys of GDK key values.
-UINT VirtualKey(guint keyval, guint16 hardware) {
-  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return 'A' + (keyval - GDK_KEY_a);
-  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return 'A' + (keyval - GDK_KEY_A);
-  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return '0' + (keyval - GDK_KEY_0);
-  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return VK_F1 + (keyval - GDK_KEY_F1);
-  if (keyval >= GDK_KEY_KP_0 && keyval <= GDK_KEY_KP_9) return VK_NUMPAD0 + (keyval - GDK_KEY_KP_0);
-  switch (keyval) {
-    case GDK_KEY_Escape: return VK_ESCAPE;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter: return VK_RETURN;
-    case GDK_KEY_Tab:
-    case GDK_KEY_ISO_Left_Tab: return VK_TAB;
-    case GDK_KEY_BackSpace: return VK_BACK;
-    case GDK_KEY_space: return VK_SPACE;
-    case GDK_KEY_Left: return VK_LEFT;
-    case GDK_KEY_Right: return VK_RIGHT;
-    case GDK_KEY_Up: return VK_UP;
-    case GDK_KEY_Down: return VK_DOWN;
-    case GDK_KEY_Home: return VK_HOME;
-    case GDK_KEY_End: return VK_END;
-    case GDK_KEY_Page_Up: return VK_PRIOR;
-    case GDK_KEY_Page_Down: return VK_NEXT;
-    case GDK_KEY_Insert: return VK_INSERT;
-    case GDK_KEY_Delete: return VK_DELETE;
-    case GDK_KEY_Shift_L: return VK_LSHIFT;
-    case GDK_KEY_Shift_R: return VK_RSHIFT;
-    case GDK_KEY_Control_L: return VK_LCONTROL;
-    case GDK_KEY_Control_R: return VK_RCONTROL;
-    case GDK_KEY_Alt_L:
-    case GDK_KEY_Meta_L: return VK_LMENU;
-    case GDK_KEY_Alt_R:
-    case GDK_KEY_Meta_R:
-    case GDK_KEY_ISO_Level3_Shift: return VK_RMENU;
-    case GDK_KEY_Caps_Lock: return VK_CAPITAL;
-    case GDK_KEY_Pause: return VK_PAUSE;
-    case GDK_KEY_Print: return VK_SNAPSHOT;
-    case GDK_KEY_Menu: return VK_APPS;
-    case GDK_KEY_minus: case GDK_KEY_underscore: return VK_OEM_MINUS;
-    case GDK_KEY_equal: case GDK_KEY_plus: return VK_OEM_PLUS;
-    case GDK_KEY_comma: case GDK_KEY_less: return VK_OEM_COMMA;
-    case GDK_KEY_period: case GDK_KEY_greater: return VK_OEM_PERIOD;
-    case GDK_KEY_semicolon: case GDK_KEY_colon: return VK_OEM_1;
-    case GDK_KEY_slash: case GDK_KEY_question: return VK_OEM_2;
-    case GDK_KEY_grave: case GDK_KEY_asciitilde: return VK_OEM_3;
-    case GDK_KEY_bracketleft: case GDK_KEY_braceleft: return VK_OEM_4;
-    case GDK_KEY_backslash: case GDK_KEY_bar: return VK_OEM_5;
-    case GDK_KEY_bracketright: case GDK_KEY_braceright: return VK_OEM_6;
-    case GDK_KEY_apostrophe: case GDK_KEY_quotedbl: return VK_OEM_7;
-    case GDK_KEY_KP_Add: return VK_ADD;
-    case GDK_KEY_KP_Subtract: return VK_SUBTRACT;
-    case GDK_KEY_KP_Multiply: return VK_MULTIPLY;
-    case GDK_KEY_KP_Divide: return VK_DIVIDE;
-    case GDK_KEY_KP_Decimal: return VK_DECIMAL;
-    default: return 0;
-  }
-}
-
 // A key through the core: its state changes and its message is posted; the
 // generic modifier follows the left or right one.
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -126,13 +68,10 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
     n->lastKeyPress = gdk_event_copy((GdkEvent*)event);
   }
-  UINT vk = VirtualKey(event->keyval, event->hardware_keycode);
-  if (!vk) return FALSE;
+  KeyStroke key;
+  if (!TranslateKey(event, &key)) return FALSE;
+  UINT vk = key.virtualKey;
   bool down = event->type == GDK_KEY_PRESS;
-  UINT generic = vk == VK_LSHIFT || vk == VK_RSHIFT       ? VK_SHIFT
-                 : vk == VK_LCONTROL || vk == VK_RCONTROL ? VK_CONTROL
-                 : vk == VK_LMENU || vk == VK_RMENU       ? VK_MENU
-                                                          : vk;
   if (n->dialog) {
     // Native dialogs move the focus and press buttons themselves; Esc and
     // Enter keep their dialog meaning.
@@ -147,7 +86,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     return FALSE;
   }
-  KeyEvent(generic, down);
+  KeyEvent(key, down);
   return TRUE;
 }
 
@@ -289,15 +228,6 @@ gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
     ReleaseAllKeys();
     if (!n->dialog && ActiveWindow() == n->hwnd) SetActive(nullptr, true);
   }
-  return FALSE;
-}
-
-gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
-  auto* n = (NativeWindow*)data;
-  auto w = FindWindowObject(n->hwnd);
-  if (!w) return FALSE;
-  POINT o = ClientOrigin(*w);
-  MouseMoveEvent(n->hwnd, {o.x + (LONG)e->x, o.y + (LONG)e->y});
   return FALSE;
 }
 
@@ -462,13 +392,13 @@ class GtkBackend : public Backend {
     } else {
       n->area = gtk_drawing_area_new();
       gtk_widget_set_can_focus(n->area, TRUE);
-      gtk_widget_add_events(n->area, GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+      gtk_widget_add_events(n->area, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
+      ConnectPointer(*n);
       gtk_box_pack_end(GTK_BOX(n->box), n->area, TRUE, TRUE, 0);
       g_signal_connect(n->area, "draw", G_CALLBACK(OnDraw), n);
       g_signal_connect(n->window, "map-event", G_CALLBACK(OnMapped), n);
       g_signal_connect(n->window, "unmap-event", G_CALLBACK(OnMapped), n);
       g_signal_connect(n->area, "size-allocate", G_CALLBACK(OnAreaAllocate), n);
-      g_signal_connect(n->area, "motion-notify-event", G_CALLBACK(OnMotion), n);
       gtk_window_set_default_size(GTK_WINDOW(n->window), std::max(1, w.ClientWidth()),
                                   std::max(1, w.ClientHeight()) + (w.menu ? MenuBarHeight() : 0));
     }

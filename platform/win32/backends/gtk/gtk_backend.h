@@ -8,6 +8,7 @@
 #include <string>
 
 #include "win32/user/backend.h"
+#include "win32/user/input.h"
 #include "win32/user/window.h"
 
 namespace winlin::user::gtk {
@@ -47,6 +48,12 @@ std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
 // (null), and moved.
 void ConfinePointer(const RECT* clip);
 void WarpPointer(POINT screen);
+
+// Keys and the pointer (gtk_input.cpp): a key event as the core's key
+// stroke (false for keys without a virtual key), and the client area's
+// pointer events connected to the core.
+bool TranslateKey(const GdkEventKey* event, KeyStroke* key);
+void ConnectPointer(NativeWindow& n);
 
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);

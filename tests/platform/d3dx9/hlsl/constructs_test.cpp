@@ -50,8 +50,6 @@ TEST_P(Constructs, ComputeTheExpectedValue) {
   EXPECT_TRUE(Near(s.Output(kColor, 0), c.want, c.tol)) << c.name << "\n" << s.Disassembly();
 }
 
-const float kT[4] = {0.3f, -0.6f, 2.0f, 0.25f};
-
 INSTANTIATE_TEST_SUITE_P(
     Hlsl, Constructs,
     ::testing::Values(

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "settle.h"
 #include "winlin/testing.h"
 
 namespace {
@@ -42,19 +43,6 @@ bool ReadPpm(const std::string& path, Image* image) {
   image->rgb.resize((size_t)image->width * image->height * 3);
   f.read((char*)image->rgb.data(), (std::streamsize)image->rgb.size());
   return (bool)f;
-}
-
-// Lets the desktop map and draw for a while.
-void Settle(int milliseconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  MSG m;
-  while (std::chrono::steady_clock::now() < end) {
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 // A top-level test window of its own white class at (x, y) with a 320 x 240

@@ -110,8 +110,12 @@ TEST_F(UserTest, ClipCursorHoldsTheCursorUntilTheProgramLosesTheFocus) {
 
 TEST_F(UserTest, MouseMoveAsksForTheCursorThenMoves) {
   HWND h = Make();
+  winlin::testing::PumpMessages();
   Log().clear();
   winlin::testing::MouseMove(h, 20, 30);
+  // The hit test and the cursor are asked at once; the move is posted.
+  EXPECT_EQ(Messages(h), (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR}));
+  winlin::testing::PumpMessages();
   EXPECT_EQ(Messages(h), (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE}));
   POINT p;
   GetCursorPos(&p);

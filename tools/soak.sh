@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Soak test: the real program on a virtual display (Xvfb) with the gtk
+# backend, driven for MINUTES (default 10) in cycles: a resize to a random
+# size, Alt+Enter twice, F2 then Esc, the arrow keys, unmap and map. Every
+# 10 s it records the process's resident memory, open descriptors and
+# threads (build/soak/soak.csv). It fails on a crash, on a hang (no new
+# frame within FRAME_LIMIT seconds, default 240, after a reset), on Esc not
+# ending the program with exit code 0, or on memory that keeps growing
+# after the first minutes.
+# Usage: tools/soak.sh [minutes]   (builds the release program first)
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+minutes="${1:-10}"
+frame_limit="${FRAME_LIMIT:-240}"
+out="${SOAK_DIR:-$root/build/soak}"
+exe="$root/build/scene/main"
+
+bash "$root/tools/build.sh" release >/dev/null || { echo "soak: the build failed" >&2; exit 1; }
+for tool in Xvfb xdpyinfo xdotool xwininfo import convert compare; do
+  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
+done
+rm -rf "$out"
+mkdir -p "$out"
+
+display_number=$(( 100 + RANDOM % 400 ))
+while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+  display_number=$(( display_number + 1 ))
+done
+export DISPLAY=":$display_number"
+unset WAYLAND_DISPLAY
+Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+pid=""
+sampler=""
+cleanup() {
+  [ -n "$sampler" ] && kill "$sampler" 2>/dev/null
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+started=$(date +%s)
+note() { echo "[$(( $(date +%s) - started )) s] $*"; }
+die() {
+  note "FAIL: $*"
+  echo "soak: screenshots and figures in $out" >&2
+  exit 1
+}
+
+shot() { import -window "$window" "$out/$1.png" 2>/dev/null; }
+# Pixels of the overlay's yellow in a band along the bottom of a shot: the
+# program has drawn a frame of its present size.
+yellow_pixels() {
+  convert "$out/$1.png" -gravity SouthWest -crop 300x60+130+0 +repage -alpha off \
+    \( -clone 0 -channel R -separate +channel -threshold 70% \) \
+    \( -clone 0 -channel G -separate +channel -threshold 70% \) \
+    \( -clone 0 -channel B -separate +channel -threshold 35% -negate \) \
+    -delete 0 -evaluate-sequence min -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+alive() { kill -0 "$pid" 2>/dev/null; }
+# A new frame: the overlay shows and the picture differs from the last
+# shot with a frame (the light turns all the time). Fails on a crash, or on
+# no new frame within the limit.
+last_frame=""
+wait_for_frame() {
+  local what="$1" deadline=$(( $(date +%s) + frame_limit ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    alive || die "the program ended during '$what' ($(tail -n 3 "$out/program.log" | tr '\n' ' '))"
+    shot frame
+    if [ "$(yellow_pixels frame)" -gt 50 ]; then
+      if [ -z "$last_frame" ] || [ "$(compare -metric AE "$out/frame.png" "$last_frame" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1)" != 0 ]; then
+        cp "$out/frame.png" "$out/last-frame.png"
+        last_frame="$out/last-frame.png"
+        return 0
+      fi
+    fi
+    sleep 0.5
+  done
+  die "no new frame within $frame_limit s after '$what'"
+}
+focus() {
+  xdotool mousemove --window "$window" 200 200 2>/dev/null
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+}
+
+cd "$root/media"
+WINLIN_BACKEND=gtk "$exe" >"$out/program.log" 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^main$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  alive || break
+  sleep 0.1
+done
+[ -n "$window" ] || die "the window \"main\" did not appear"
+
+# Resident memory (kB), open descriptors and threads every 10 s.
+echo "seconds,rss_kb,fds,threads" >"$out/soak.csv"
+(
+  while kill -0 "$pid" 2>/dev/null; do
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+    threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status" 2>/dev/null)
+    fds=$(ls "/proc/$pid/fd" 2>/dev/null | wc -l)
+    [ -n "$rss" ] && echo "$(( $(date +%s) - started )),$rss,$fds,$threads" >>"$out/soak.csv"
+    sleep 10
+  done
+) &
+sampler=$!
+
+wait_for_frame "start"
+note "first frame"
+cycles=0
+end=$(( started + minutes * 60 ))
+while [ "$(date +%s)" -lt "$end" ]; do
+  cycles=$(( cycles + 1 ))
+  w=$(( 200 + RANDOM % 1000 ))
+  h=$(( 150 + RANDOM % 800 ))
+  focus
+  xdotool windowsize "$window" "$w" "$h"
+  wait_for_frame "resize to ${w}x$h"
+  focus
+  xdotool key alt+Return
+  wait_for_frame "Alt+Enter (fullscreen)"
+  focus
+  xdotool key alt+Return
+  wait_for_frame "Alt+Enter (back to the window)"
+  focus
+  xdotool key F2
+  dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --name '^Direct3D Settings$' 2>/dev/null | head -n 1)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || die "F2 did not open the settings dialog"
+  xdotool mousemove --window "$dialog" 20 20 2>/dev/null
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" 2>/dev/null
+  xdotool key Escape
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+  xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 && die "Esc did not close the dialog"
+  focus
+  for key in Left Right Up Down; do
+    xdotool keydown "$key"; sleep 0.3; xdotool keyup "$key"
+  done
+  wait_for_frame "arrow keys"
+  xdotool windowunmap "$window"
+  sleep 1
+  xdotool windowmap "$window"
+  wait_for_frame "unmap and map"
+  note "cycle $cycles: ${w}x$h, $(tail -n 1 "$out/soak.csv")"
+done
+
+focus
+xdotool key Escape
+for _ in $(seq 300); do
+  alive || break
+  sleep 0.1
+done
+alive && die "Esc did not end the program"
+wait "$pid"
+code=$?
+pid=""
+[ "$code" = 0 ] || die "the program ended with exit code $code"
+kill "$sampler" 2>/dev/null
+sampler=""
+
+# Memory after the first minutes: the lowest of the last three samples may
+# exceed the highest of the three samples at the end of the warm-up (a
+# third of the run, at most 3 minutes) by 10% and 16 MB at most.
+warmup=$(( minutes * 60 / 3 ))
+[ "$warmup" -gt 180 ] && warmup=180
+verdict=$(awk -F, -v warm="$warmup" '
+  NR == 1 { next }
+  { t[n] = $1; r[n] = $2; f[n] = $3; th[n] = $4; n++ }
+  END {
+    if (n < 6) { print "few"; exit }
+    s = 0; while (s < n - 3 && t[s] < warm) s++
+    base = 0; for (i = s; i < s + 3 && i < n; i++) if (r[i] > base) base = r[i]
+    last = r[n - 1]; for (i = n - 3; i < n; i++) if (r[i] < last) last = r[i]
+    maxr = 0; for (i = 0; i < n; i++) if (r[i] > maxr) maxr = r[i]
+    printf "%d %d %d %d %d %d\n", base, last, maxr, f[n - 1], th[n - 1], (last > base * 1.10 + 16384) }' "$out/soak.csv")
+if [ "$verdict" = few ]; then
+  note "too few samples to judge the memory"
+else
+  read -r base last maxr fds threads grew <<<"$verdict"
+  note "resident memory after warm-up $(( base / 1024 )) MB, at the end $(( last / 1024 )) MB, peak $(( maxr / 1024 )) MB; $fds descriptors, $threads threads"
+  [ "$grew" = 0 ] || die "resident memory kept growing: $(( base / 1024 )) MB after the warm-up, $(( last / 1024 )) MB at the end"
+fi
+note "soak: $cycles cycles in $(( ($(date +%s) - started) / 60 )) minutes, clean (figures: $out/soak.csv)"
