@@ -29,11 +29,14 @@ struct SurfaceMemory {
   uint8_t* Row(uint32_t y) { return bytes.data() + size_t(y) * pitch; }
   const uint8_t* Row(uint32_t y) const { return bytes.data() + size_t(y) * pitch; }
 
-  // Compressed levels are sampled from an A8R8G8B8 copy, rebuilt before the
-  // next draw that reads the level after the program changed it.
+  // Compressed levels, and the 8-bit formats that only textures use (L8,
+  // A8L8, A8), are sampled from an A8R8G8B8 copy, rebuilt before the next
+  // draw that reads the level after the program changed it. Those formats are
+  // never render targets, so only the program's own writes make it stale.
   std::vector<uint32_t> decoded;
   bool decodedStale = true;
   void RefreshDecoded();
+  bool HasDecodedCopy() const;
 
   // Set while queued rasterizer work writes this memory; the device flushes
   // the queue before anything else reads or writes it.

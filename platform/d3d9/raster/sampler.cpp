@@ -211,7 +211,7 @@ DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
     const bool argb = level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8;
     const bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
     const bool wrap = view->address[0] == D3DTADDRESS_WRAP || view->address[1] == D3DTADDRESS_WRAP;
-    if ((argb || level.info->block) && (pow2 || !wrap)) {
+    if ((argb || level.HasDecodedCopy()) && (pow2 || !wrap)) {
       FastLevel& fast = fast_[samplerIndex];
       fast.texels = argb ? reinterpret_cast<const uint32_t*>(level.bytes.data()) : level.decoded.data();
       fast.pitch = argb ? int(level.pitch / 4) : int(level.width);

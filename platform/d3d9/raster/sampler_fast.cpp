@@ -128,6 +128,50 @@ __attribute__((target("avx2,fma"))) inline void GatherPairs(const int* texels, _
   *second = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
+__attribute__((target("avx2,fma"))) inline __m128i LoadRow4(const int* q) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// Lanes 0-3 take columns 0, 1 of the upper and then the lower row, lanes 4-7
+// columns 2, 3.
+__attribute__((target("avx2,fma"))) inline __m256i LanesOf(__m128i upper, __m128i lower) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(upper, lower)),
+                                 _mm_unpackhi_epi64(upper, lower), 1);
+}
+
+// Eight lanes of a pixel block are a 4 x 2 group of pixels (lane l at
+// column kLaneX[l], row kLaneY[l]). Where their reads are that same group of
+// texels - columns p0 .. p0 + 3, rows iy0 and iy0 + 1, as with a texture drawn
+// one texel per pixel - the texels of the four corners are rows of the level
+// read with plain loads (three rows of five texels) instead of gathers; the
+// values are the same. Returns false where the lanes read anything else.
+template <bool kWrapV>
+__attribute__((target("avx2,fma"))) inline bool ReadContiguous(const FastLevel& t, const int* texels, __m256i p,
+                                                                __m256i iy, Footprint* f) {
+  const __m256i laneX = _mm256_setr_epi32(0, 1, 0, 1, 2, 3, 2, 3);
+  const __m256i laneY = _mm256_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1);
+  const int p0 = _mm256_cvtsi256_si32(p), iy0 = _mm256_cvtsi256_si32(iy);
+  const __m256i off = _mm256_or_si256(_mm256_xor_si256(p, _mm256_add_epi32(_mm256_set1_epi32(p0), laneX)),
+                                      _mm256_xor_si256(iy, _mm256_add_epi32(_mm256_set1_epi32(iy0), laneY)));
+  if (!_mm256_testz_si256(off, off)) return false;
+  // p is already a clamped column with p + 1 inside the row, so p0 + 4 is too.
+  const int last = t.height - 1;
+  auto row = [&](int y) {
+    y = kWrapV ? (y & last) : (y < 0 ? 0 : (y > last ? last : y));
+    return texels + size_t(y) * size_t(t.pitch) + p0;
+  };
+  const int* ra = row(iy0);
+  const int* rb = row(iy0 + 1);
+  const int* rc = row(iy0 + 2);
+  const __m128i a0 = LoadRow4(ra), a1 = LoadRow4(ra + 1), b0 = LoadRow4(rb), b1 = LoadRow4(rb + 1);
+  const __m128i c0 = LoadRow4(rc), c1 = LoadRow4(rc + 1);
+  f->t00 = LanesOf(a0, b0);
+  f->t10 = LanesOf(a1, b1);
+  f->t01 = LanesOf(b0, c0);
+  f->t11 = LanesOf(b1, c1);
+  return true;
+}
+
 // Bilinear reads with clamped columns (width at least 2): the two texels of
 // each row are neighbours, read together from column p = clamp(x0, 0,
 // width - 2). Where the clamp moves p (x0 before the first column or at the
@@ -161,8 +205,10 @@ __attribute__((target("avx2,fma"))) void SampleClampedPairs(const FastLevel& t, 
     const __m256i y0 = Address(iy, maskV, zeroI, kWrapV);
     const __m256i y1 = Address(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), maskV, zeroI, kWrapV);
     Footprint f;
-    GatherPairs(texels, _mm256_add_epi32(RowOffset(y0, shiftRows, rowShift, pitch), p), &f.t00, &f.t10);
-    GatherPairs(texels, _mm256_add_epi32(RowOffset(y1, shiftRows, rowShift, pitch), p), &f.t01, &f.t11);
+    if (!ReadContiguous<kWrapV>(t, texels, p, iy, &f)) {
+      GatherPairs(texels, _mm256_add_epi32(RowOffset(y0, shiftRows, rowShift, pitch), p), &f.t00, &f.t10);
+      GatherPairs(texels, _mm256_add_epi32(RowOffset(y1, shiftRows, rowShift, pitch), p), &f.t01, &f.t11);
+    }
     for (int c = 0; c < 4; ++c) {
       if (!(channels >> c & 1)) continue;
       const __m256i control = ChannelBytes(c);

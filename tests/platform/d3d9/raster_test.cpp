@@ -103,6 +103,71 @@ TEST_F(DeviceTest, TexelExactTexturedQuad) {
   texture->Release();
 }
 
+// L8, A8L8 and A8 are filtered exactly as the A8R8G8B8 texture with the
+// same channels (luminance in red, green and blue; alpha 1 where the format
+// has none; A8's colour 0), also after the program rewrites them.
+TEST_F(DeviceTest, EightBitTextureFormatsFilterAsTheirArgbEquivalents) {
+  IDirect3DPixelShader9* colour = PixelShader("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+  IDirect3DPixelShader9* alpha = PixelShader("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0.w\n");
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  auto draw = [&](IDirect3DTexture9* texture) {
+    std::vector<uint32_t> both;
+    device->SetTexture(0, texture);
+    for (IDirect3DPixelShader9* shader : {colour, alpha}) {
+      device->SetPixelShader(shader);
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+      device->BeginScene();
+      DrawRect(3.5f, 5.5f, 58.5f, 41.5f, 0xffffffff);  // magnified and shifted: every weight is used
+      device->EndScene();
+      std::vector<uint32_t> px = ReadTarget();
+      both.insert(both.end(), px.begin(), px.end());
+    }
+    return both;
+  };
+  uint32_t seed = 17;
+  auto next = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (D3DFORMAT format : {D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8}) {
+    SCOPED_TRACE(testing::Message() << "format " << format);
+    IDirect3DTexture9 *narrow = nullptr, *argb = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, format, D3DPOOL_MANAGED, &narrow, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &argb, nullptr), D3D_OK);
+    for (int round = 0; round < 2; ++round) {
+      D3DLOCKED_RECT n, a;
+      ASSERT_EQ(narrow->LockRect(0, &n, nullptr, 0), D3D_OK);
+      ASSERT_EQ(argb->LockRect(0, &a, nullptr, 0), D3D_OK);
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+          uint8_t* p = static_cast<uint8_t*>(n.pBits) + y * n.Pitch;
+          uint32_t& q = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(a.pBits) + y * a.Pitch)[x];
+          const uint32_t l = next(), al = next();
+          if (format == D3DFMT_L8) {
+            p[x] = uint8_t(l);
+            q = 0xff000000u | l * 0x010101u;
+          } else if (format == D3DFMT_A8L8) {
+            p[2 * x] = uint8_t(l);
+            p[2 * x + 1] = uint8_t(al);
+            q = al << 24 | l * 0x010101u;
+          } else {
+            p[x] = uint8_t(al);
+            q = al << 24;
+          }
+        }
+      narrow->UnlockRect(0);
+      argb->UnlockRect(0);
+      EXPECT_EQ(draw(narrow), draw(argb)) << "round " << round;
+    }
+    device->SetTexture(0, nullptr);
+    narrow->Release();
+    argb->Release();
+  }
+  device->SetPixelShader(nullptr);
+  colour->Release();
+  alpha->Release();
+}
+
 struct BlendCase {
   DWORD op, src, dest;
   D3DCOLOR source, target;

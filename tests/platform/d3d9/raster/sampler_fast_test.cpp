@@ -100,5 +100,42 @@ TEST(SampleFast, EveryLaneIsTheDocumentedFilter) {
   }
 }
 
+// Blocks of pixels drawn one texel per pixel, as a full-target quad reads its
+// texture: the lanes of each 4 x 4 block (2 x 2 quads) read a 4 x 4 group of
+// neighbouring texels, shifted by a fraction and by whole texels, also across
+// every edge of the level. Each lane is still the documented filter.
+TEST(SampleFast, BlocksReadingNeighbouringTexelsAreTheDocumentedFilter) {
+  const int laneX[16] = {0, 1, 0, 1, 2, 3, 2, 3, 0, 1, 0, 1, 2, 3, 2, 3};
+  const int laneY[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+  const int width = 32, height = 16, pitch = 40;
+  std::mt19937 random(5);
+  std::vector<uint32_t> texels(size_t(pitch) * (height - 1) + width);
+  for (uint32_t& p : texels) p = random();
+  const float shifts[] = {0.0f, 0.25f, 0.5f, -0.75f, 3.0f, -2.5f};
+  for (int mode = 0; mode < 4; ++mode) {
+    FastLevel level{texels.data(), pitch, width, height, false, (mode & 2) != 0, true, (mode & 1) != 0};
+    for (float shiftU : shifts)
+      for (float shiftV : shifts) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " shift " << shiftU << ", " << shiftV);
+        // Blocks at the corners and edges of the level and beyond them.
+        const int origins[][2] = {{0, 0}, {12, 4}, {28, 12}, {-4, -4}, {30, 14}, {16, -2}};
+        alignas(64) float u[96], v[96], out[4][96];
+        for (int b = 0; b < 6; ++b)
+          for (int l = 0; l < 16; ++l) {
+            u[16 * b + l] = (float(origins[b][0] + laneX[l]) + shiftU) / float(width);
+            v[16 * b + l] = (float(origins[b][1] + laneY[l]) + shiftV) / float(height);
+          }
+        float* const rows[4] = {out[0], out[1], out[2], out[3]};
+        SampleFast(level, u, v, 96, 0xF, rows);
+        for (int l = 0; l < 96; ++l) {
+          float expected[4];
+          Reference(level, u[l], v[l], expected);
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(out[c][l], expected[c]) << "lane " << l << " channel " << c << " at " << u[l] << ", " << v[l];
+        }
+      }
+  }
+}
+
 }  // namespace
 }  // namespace winlin::d3d9
