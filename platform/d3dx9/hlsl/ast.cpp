@@ -1,6 +1,14 @@
 #include "d3dx9/hlsl/ast.h"
 
+#include <atomic>
+
 namespace winlin::hlsl {
+
+int NextVariableSerial() {
+  static std::atomic<int> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 
 const Type* Module::Numeric(Base b, int rows, int cols, Type::Kind kind) {
   for (const Type* t : types_)

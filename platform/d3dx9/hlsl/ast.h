@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +65,12 @@ enum StorageFlags : uint32_t {
 
 struct StateAssignment;
 
+// Creation order of variables: containers of variables are ordered by it,
+// so that what the compiler emits never depends on where memory lies.
+int NextVariableSerial();
+
 struct Variable {
+  int serial = NextVariableSerial();
   std::string name;
   const Type* type = nullptr;
   uint32_t storage = 0;
@@ -127,11 +134,22 @@ struct Function {
   std::string name;
   const Type* returnType = nullptr;
   std::string returnSemantic;
+  int returnRowMajor = -1;  // row_major/column_major on the return type
   std::vector<Variable*> params;
   Stmt* body = nullptr;  // null for a prototype
   SourceLoc loc;
   bool inlining = false;  // recursion guard while the function is being inlined
 };
+
+struct BySerial {
+  bool operator()(const Variable* a, const Variable* b) const {
+    if (!a || !b) return !a && b;  // null (an absent pseudo variable) first
+    return a->serial < b->serial;
+  }
+};
+template <typename T>
+using VariableMap = std::map<const Variable*, T, BySerial>;
+using VariableSet = std::set<const Variable*, BySerial>;
 
 struct Annotation {
   std::string name;

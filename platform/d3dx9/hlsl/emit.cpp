@@ -119,7 +119,34 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
         if (static_cast<size_t>(place[i].base + r) < taken.size()) taken[static_cast<size_t>(place[i].base + r)] = true;
     }
   }
-  for (size_t i = 0; i < uniforms.size(); ++i) {
+  // Float uniforms reserve only the registers the code reads (up to the
+  // last one read; a whole array where it is indexed with a computed
+  // index). Uniforms the code no longer reads leave the table.
+  {
+    std::vector<int> used(uniforms.size(), 0);
+    std::vector<bool> whole(uniforms.size(), false);
+    for (const ir::Inst& ins : p.code)
+      for (int k = 0; k < ins.nsrc; ++k) {
+        const ir::Reg& r = ins.src[k].reg;
+        if (r.file != File::Uniform || r.uniform < 0 || static_cast<size_t>(r.uniform) >= uniforms.size()) continue;
+        size_t u = static_cast<size_t>(r.uniform);
+        if (r.relTemp >= 0) whole[u] = true;
+        used[u] = std::max(used[u], r.index + 1);
+      }
+    for (size_t i = 0; i < uniforms.size(); ++i)
+      if (!place[i].sampler && place[i].count > 0 && !whole[i] && uniforms[i].var->registerIndex < 0)
+        place[i].count = std::min(place[i].count, used[i]);
+  }
+  // The others in decreasing size, ties in declaration order (as the
+  // reference lays them out); samplers in declaration order.
+  std::vector<size_t> placeOrder;
+  for (size_t i = 0; i < uniforms.size(); ++i) placeOrder.push_back(i);
+  std::stable_sort(placeOrder.begin(), placeOrder.end(), [&](size_t a, size_t b) {
+    if (place[a].sampler != place[b].sampler) return place[a].sampler < place[b].sampler;
+    if (!place[a].sampler && place[a].count != place[b].count) return place[a].count > place[b].count;
+    return uniforms[a].var->serial < uniforms[b].var->serial;
+  });
+  for (size_t i : placeOrder) {
     if (place[i].base >= 0 || place[i].count == 0) continue;
     auto& taken = place[i].sampler ? samplerTaken : floatTaken;
     for (size_t r = 0; r + static_cast<size_t>(place[i].count) <= taken.size(); ++r) {
@@ -269,7 +296,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   table.target = prof.name;
   std::vector<size_t> order(uniforms.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uniforms[a].var->name < uniforms[b].var->name; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uniforms[a].var->name < uniforms[b].var->name; });
   for (size_t i : order) {
     if (place[i].count == 0) continue;
     const UniformUse& u = uniforms[i];
@@ -345,7 +372,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     if (literalReg[l] < 0) continue;
     auto v = p.literals[l];
     for (float& f : v)
-      if (f != f) f = 0;  // unused slots
+      if (ir::IsUnusedLiteral(f)) f = 0;  // unused slots
     w.Def(literalReg[l], v[0], v[1], v[2], v[3]);
   }
   for (size_t k = 0; k < p.intLiterals.size(); ++k) {
@@ -415,6 +442,16 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     }
     out.srcCount = ins.nsrc;
     for (int s = 0; s < ins.nsrc; ++s) out.src[s] = src(ins.src[s]);
+    if (ins.op == Op::TexKill) {
+      // The tested register is written as a destination token (register
+      // and write mask); the legalisation left it unswizzled.
+      out.hasDst = true;
+      out.dst = sh::DstParam();
+      out.dst.regType = out.src[0].regType;
+      out.dst.index = out.src[0].index;
+      out.dst.writeMask = 0xF;
+      out.srcCount = 0;
+    }
     if (ins.predicated) {
       out.predicated = true;
       out.predicate = src(ins.pred);

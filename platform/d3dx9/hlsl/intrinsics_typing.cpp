@@ -29,6 +29,8 @@ const Intrinsic kIntrinsics[] = {
     {"abs", 1, 1, Rule::SameAny, 0, false},      {"acos", 1, 1, Rule::SameFloat, 0, false},
     {"all", 1, 1, Rule::Reduce, 0, false},       {"any", 1, 1, Rule::Reduce, 0, false},
     {"asin", 1, 1, Rule::SameFloat, 0, false},   {"atan", 1, 1, Rule::SameFloat, 0, false},
+    {"rcp", 1, 1, Rule::SameFloat, 0, false},    {"trunc", 1, 1, Rule::SameFloat, 0, false},
+    {"fwidth", 1, 1, Rule::SameFloat, 0, false}, {"dst", 2, 2, Rule::SameFloat, 0, false},
     {"atan2", 2, 2, Rule::SameFloat, 0, false},  {"ceil", 1, 1, Rule::SameFloat, 0, false},
     {"clamp", 3, 3, Rule::SameAny, 0, false},    {"clip", 1, 1, Rule::Clip, 0, false},
     {"cos", 1, 1, Rule::SameFloat, 0, false},    {"cosh", 1, 1, Rule::SameFloat, 0, false},

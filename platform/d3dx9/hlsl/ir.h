@@ -99,6 +99,12 @@ enum Usage : uint8_t {
   kVPos = 100, kVFace = 101,
 };
 
+// The bits that mark an unused component of the literal pool: a signalling
+// NaN that no arithmetic produces (a literal NaN is a value like any other).
+constexpr uint32_t kUnusedLiteralBits = 0x7FA5A5A5u;
+float UnusedLiteral();
+bool IsUnusedLiteral(float f);
+
 struct Program {
   std::vector<Inst> code;
   std::vector<Semantic> inputs;

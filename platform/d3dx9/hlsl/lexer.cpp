@@ -207,6 +207,7 @@ class Lexer {
         t.kind = Tok::FloatNumber;
         Advance();
       } else if (c == 'u' || c == 'U' || c == 'l' || c == 'L') {
+        if (c == 'u' || c == 'U') t.unsignedSuffix = true;
         Advance();
       } else {
         break;

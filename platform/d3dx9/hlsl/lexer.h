@@ -18,6 +18,7 @@ struct Token {
   SourceLoc loc;
   bool lineStart = false;    // first token of a source line
   bool spaceBefore = false;  // white space or a comment precedes it
+  bool unsignedSuffix = false;  // an integer literal with u or U
   // Macro names that produced this token (stops recursive expansion).
   std::vector<std::string> hideSet;
 

@@ -121,13 +121,33 @@ static uint32_t Bits(float f) {
   return u;
 }
 
+}  // namespace winlin::hlsl
+
+namespace winlin::hlsl::ir {
+
+float UnusedLiteral() {
+  float f;
+  std::memcpy(&f, &kUnusedLiteralBits, 4);
+  return f;
+}
+
+bool IsUnusedLiteral(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u == kUnusedLiteralBits;
+}
+
+}  // namespace winlin::hlsl::ir
+
+namespace winlin::hlsl {
+
 ir::Src Lowerer::LiteralOperand(const std::vector<float>& values) {
-  // Distinct values, each found in (or added to) one pool register.
+  // Distinct values (by their bits, NaNs too), each found in (or added to)
+  // one pool register.
   auto& pool = prog_.literals;
-  static thread_local std::vector<int> used;
-  (void)used;
+  const float unused = ir::UnusedLiteral();
   for (size_t r = 0; r <= pool.size(); ++r) {
-    if (r == pool.size()) pool.push_back({NAN, NAN, NAN, NAN});
+    if (r == pool.size()) pool.push_back({unused, unused, unused, unused});
     std::array<float, 4>& reg = pool[r];
     std::array<float, 4> trial = reg;
     bool fits = true;
@@ -135,10 +155,10 @@ ir::Src Lowerer::LiteralOperand(const std::vector<float>& values) {
     for (size_t k = 0; k < values.size() && fits; ++k) {
       int slot = -1;
       for (int j = 0; j < 4; ++j)
-        if (!std::isnan(trial[j]) && Bits(trial[j]) == Bits(values[k])) slot = j;
+        if (!ir::IsUnusedLiteral(trial[j]) && Bits(trial[j]) == Bits(values[k])) slot = j;
       if (slot < 0) {
         for (int j = 0; j < 4; ++j)
-          if (std::isnan(trial[j]) && Bits(trial[j]) != Bits(values[k])) {
+          if (ir::IsUnusedLiteral(trial[j])) {
             trial[j] = values[k];
             slot = j;
             break;
@@ -290,8 +310,24 @@ std::vector<Comp> Lowerer::Copy(const std::vector<Comp>& comps, const SourceLoc&
   return Emit(Op::Mov, static_cast<int>(comps.size()), {Operand(comps, loc)}, loc);
 }
 
+// The width of a component-wise operation: scalars broadcast, longer
+// operands are cut to the shortest (as the types' implicit truncation does).
+static size_t Width(std::initializer_list<size_t> sizes) {
+  size_t n = 0;
+  for (size_t s : sizes)
+    if (s > 1 && (n <= 1 || s < n)) n = s;
+    else if (s == 1 && n == 0) n = 1;
+  return n;
+}
+
 Lowerer::Comps Lowerer::Broadcast(const Comps& a, size_t n) const {
   if (a.size() == 1 && n > 1) return Comps(n, a[0]);
+  if (a.size() > n) return Comps(a.begin(), a.begin() + static_cast<long>(n));
+  if (a.size() < n && !a.empty()) {
+    Comps r = a;
+    r.resize(n, a.back());
+    return r;
+  }
   return a;
 }
 
@@ -312,6 +348,59 @@ static Lowerer::Comps Slice(const Lowerer::Comps& a, size_t base, size_t len) {
   return Lowerer::Comps(a.begin() + static_cast<long>(base), a.begin() + static_cast<long>(base + len));
 }
 
+static Lowerer::Comps Pick(const Lowerer::Comps& a, const std::vector<size_t>& lanes) {
+  Lowerer::Comps r;
+  for (size_t i : lanes) r.push_back(a.size() == 1 ? a[0] : a[i]);
+  return r;
+}
+
+// Two scalars that one operand (one register and modifier, or the literal
+// pool) can hold together.
+static bool SameSource(const Comp& a, const Comp& b) {
+  if (a.isConst || b.isConst) return a.isConst && b.isConst;
+  return a.reg == b.reg && a.neg == b.neg && a.abs == b.abs;
+}
+
+// Component-wise work on more than four scalars (a matrix) in groups of up
+// to four lanes whose operands each come from one register: the rows of a
+// column-major matrix lie across registers, so groups of four in memory
+// order would gather every operand first. Profiles without arbitrary
+// swizzles take the lanes in order.
+template <typename F>
+static Lowerer::Comps InRegisterGroups(const Lowerer& L, size_t n, std::initializer_list<const Lowerer::Comps*> ops,
+                                       F f) {
+  std::vector<std::vector<size_t>> groups;
+  if (n <= 4 || !L.prof_.arbitrarySwizzle) {
+    for (size_t base = 0; base < n; base += 4) {
+      groups.emplace_back();
+      for (size_t k = base; k < std::min(n, base + 4); ++k) groups.back().push_back(k);
+    }
+  } else {
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
+      if (taken[i]) continue;
+      std::vector<size_t> g = {i};
+      taken[i] = true;
+      for (size_t j = i + 1; j < n && g.size() < 4; ++j) {
+        if (taken[j]) continue;
+        bool same = true;
+        for (const Lowerer::Comps* o : ops)
+          if (o->size() > 1 && !SameSource((*o)[i], (*o)[j])) same = false;
+        if (!same) continue;
+        g.push_back(j);
+        taken[j] = true;
+      }
+      groups.push_back(g);
+    }
+  }
+  Lowerer::Comps out(n);
+  for (const auto& g : groups) {
+    Lowerer::Comps part = f(g);
+    for (size_t k = 0; k < g.size() && k < part.size(); ++k) out[g[k]] = part[k];
+  }
+  return out;
+}
+
 Lowerer::Comps Lowerer::Unary(Op op, const Comps& a, const SourceLoc& loc, float (*fold)(float)) {
   bool allConst = true;
   for (const Comp& c : a) allConst = allConst && c.isConst;
@@ -320,14 +409,14 @@ Lowerer::Comps Lowerer::Unary(Op op, const Comps& a, const SourceLoc& loc, float
     for (const Comp& c : a) r.push_back(ConstComp(fold(c.value)));
     return r;
   }
-  return InGroups(a.size(), [&](size_t b, size_t n) {
-    return Emit(op, static_cast<int>(n), {Operand(Slice(a, b, n), loc)}, loc);
+  return InRegisterGroups(*this, a.size(), {&a}, [&](const std::vector<size_t>& g) {
+    return Emit(op, static_cast<int>(g.size()), {Operand(Pick(a, g), loc)}, loc);
   });
 }
 
 Lowerer::Comps Lowerer::Binary(Op op, const Comps& a, const Comps& b, const SourceLoc& loc,
                                float (*fold)(float, float)) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   Comps r;
   bool allConst = fold != nullptr;
@@ -336,9 +425,8 @@ Lowerer::Comps Lowerer::Binary(Op op, const Comps& a, const Comps& b, const Sour
     for (size_t i = 0; i < n; ++i) r.push_back(ConstComp(fold(x[i].value, y[i].value)));
     return r;
   }
-  return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(op, static_cast<int>(len), {Operand(Slice(x, base, len), loc), Operand(Slice(y, base, len), loc)},
-                loc);
+  return InRegisterGroups(*this, n, {&x, &y}, [&](const std::vector<size_t>& g) {
+    return Emit(op, static_cast<int>(g.size()), {Operand(Pick(x, g), loc), Operand(Pick(y, g), loc)}, loc);
   });
 }
 
@@ -374,14 +462,13 @@ Lowerer::Comps Lowerer::Mul(const Comps& a, const Comps& b, const SourceLoc& loc
 }
 
 Lowerer::Comps Lowerer::Mad(const Comps& a, const Comps& b, const Comps& c, const SourceLoc& loc) {
-  size_t n = std::max({a.size(), b.size(), c.size()});
+  size_t n = Width({a.size(), b.size(), c.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n), z = Broadcast(c, n);
   bool anyConstProduct = true;
   for (size_t i = 0; i < n; ++i) anyConstProduct = anyConstProduct && x[i].isConst && y[i].isConst;
   if (anyConstProduct || AllConst(z, 0) || AllConst(x, 1) || AllConst(y, 1)) return Add(Mul(x, y, loc), z, loc);
-  return InGroups(n, [&](size_t base, size_t len) {
-    return Emit(Op::Mad, static_cast<int>(len),
-                {Operand(Slice(x, base, len), loc), Operand(Slice(y, base, len), loc), Operand(Slice(z, base, len), loc)},
+  return InRegisterGroups(*this, n, {&x, &y, &z}, [&](const std::vector<size_t>& g) {
+    return Emit(Op::Mad, static_cast<int>(g.size()), {Operand(Pick(x, g), loc), Operand(Pick(y, g), loc), Operand(Pick(z, g), loc)},
                 loc);
   });
 }
@@ -444,7 +531,7 @@ Lowerer::Comps Lowerer::Rcp(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Div(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -497,7 +584,7 @@ Lowerer::Comps Lowerer::Saturate(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Dot(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -538,6 +625,15 @@ Lowerer::Comps Lowerer::Truncate(const Comps& a, const SourceLoc& loc) {
     return r;
   }
   Comps mag = Floor(Abs(a, loc), loc);
+  if (prof_.hasCmp) {
+    // a >= 0 ? mag : -mag (a NaN gives NaN either way).
+    return InGroups(a.size(), [&](size_t base, size_t len) {
+      return Emit(Op::Cmp, static_cast<int>(len),
+                  {Operand(Slice(a, base, len), loc), Operand(Slice(mag, base, len), loc),
+                   Operand(Neg(Slice(mag, base, len)), loc)},
+                  loc);
+    });
+  }
   return Select(Less(a, {ConstComp(0)}, loc), Neg(mag), mag, loc);
 }
 
@@ -545,7 +641,7 @@ Lowerer::Comps Lowerer::Truncate(const Comps& a, const SourceLoc& loc) {
 // shaders; 1.0 for true.
 static Lowerer::Comps Compare(Lowerer& L, bool less, const Lowerer::Comps& a, const Lowerer::Comps& b,
                               const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Lowerer::Comps x = L.Broadcast(a, n), y = L.Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -555,13 +651,20 @@ static Lowerer::Comps Compare(Lowerer& L, bool less, const Lowerer::Comps& a, co
     return r;
   }
   if (L.prof_.hasSlt) return L.Binary(less ? Op::Slt : Op::Sge, x, y, loc, nullptr);
+  // cmp tests d >= 0 and takes its third operand for NaN. a >= b is
+  // cmp(a - b, 1, 0), false for NaN; a < b needs the ordered test too:
+  // cmp(a - b, 0, cmp(b - a, 1, 0)), so that NaN compares false.
   Lowerer::Comps d = L.Sub(x, y, loc);
-  float ifGe = less ? 0.0f : 1.0f;
   return InGroups(n, [&](size_t base, size_t len) {
+    Lowerer::Comps part = Slice(d, base, len);
+    if (!less)
+      return L.Emit(Op::Cmp, static_cast<int>(len),
+                    {L.Operand(part, loc), L.Operand({L.ConstComp(1)}, loc), L.Operand({L.ConstComp(0)}, loc)}, loc);
+    Lowerer::Comps ordered =
+        L.Emit(Op::Cmp, static_cast<int>(len),
+               {L.Operand(L.Neg(part), loc), L.Operand({L.ConstComp(1)}, loc), L.Operand({L.ConstComp(0)}, loc)}, loc);
     return L.Emit(Op::Cmp, static_cast<int>(len),
-                  {L.Operand(Slice(d, base, len), loc), L.Operand({L.ConstComp(ifGe)}, loc),
-                   L.Operand({L.ConstComp(1.0f - ifGe)}, loc)},
-                  loc);
+                  {L.Operand(part, loc), L.Operand({L.ConstComp(0)}, loc), L.Operand(ordered, loc)}, loc);
   });
 }
 
@@ -574,7 +677,7 @@ Lowerer::Comps Lowerer::GreaterEq(const Comps& a, const Comps& b, const SourceLo
 }
 
 Lowerer::Comps Lowerer::Equal(const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max(a.size(), b.size());
+  size_t n = Width({a.size(), b.size()});
   Comps x = Broadcast(a, n), y = Broadcast(b, n);
   bool allConst = true;
   for (size_t i = 0; i < n; ++i) allConst = allConst && x[i].isConst && y[i].isConst;
@@ -585,6 +688,17 @@ Lowerer::Comps Lowerer::Equal(const Comps& a, const Comps& b, const SourceLoc& l
   }
   if (prof_.hasSlt) return Mul(GreaterEq(x, y, loc), GreaterEq(y, x, loc), loc);
   Comps d = Sub(x, y, loc);
+  if (prof_.hasAbsModifier) {
+    // -|a - b| >= 0 only where a == b (never for NaN).
+    return InGroups(n, [&](size_t base, size_t len) {
+      return Emit(Op::Cmp, static_cast<int>(len),
+                  {Operand(Neg(Abs(Slice(d, base, len), loc)), loc), Operand({ConstComp(1)}, loc),
+                   Operand({ConstComp(0)}, loc)},
+                  loc);
+    });
+  }
+  // ps_2_0 tests -(a - b)^2 >= 0, as the reference does (the square of a
+  // difference below 1e-19 underflows to zero and compares equal).
   Comps sq = Mul(d, d, loc);
   return InGroups(n, [&](size_t base, size_t len) {
     return Emit(Op::Cmp, static_cast<int>(len),
@@ -600,7 +714,7 @@ Lowerer::Comps Lowerer::ToBool(const Comps& a, const SourceLoc& loc) {
 }
 
 Lowerer::Comps Lowerer::Select(const Comps& cond, const Comps& a, const Comps& b, const SourceLoc& loc) {
-  size_t n = std::max({cond.size(), a.size(), b.size()});
+  size_t n = Width({cond.size(), a.size(), b.size()});
   Comps c = Broadcast(cond, n), x = Broadcast(a, n), y = Broadcast(b, n);
   // Components alike on both sides are kept; only the others are selected.
   std::vector<size_t> differ;
@@ -706,14 +820,40 @@ bool ParseSemantic(const std::string& text, bool pixel, bool input, ir::Semantic
 }  // namespace
 
 // Builds the value of an input parameter (or struct) from input registers.
+// The registers of a varying: a matrix takes one register per column
+// (column_major, the default) or per row, an array one per element.
+struct VaryingShape {
+  int regs = 1, width = 1;
+  bool columns = false;
+  int cols = 1;
+  VaryingShape(const Type* t, bool rowMajor) {
+    if (t->kind == Type::Matrix) {
+      columns = !rowMajor;
+      regs = columns ? t->cols : t->rows;
+      width = columns ? t->rows : t->cols;
+      cols = t->cols;
+    } else if (t->kind == Type::Array) {
+      regs = t->arraySize;
+      width = ScalarCount(t->element);
+      cols = width;
+    } else {
+      width = t->cols;
+      cols = width;
+    }
+  }
+  // Index in the flattened (row by row) value of component c of register r.
+  size_t Flat(int r, int c) const { return static_cast<size_t>(columns ? c * cols + r : r * cols + c); }
+};
+
 static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, const SourceLoc& loc, Value* out,
-                       int* semanticOffset) {
+                       int* semanticOffset, bool rowMajor) {
   if (t->kind == Type::Struct) {
     out->type = t;
     for (const StructField& f : t->structDef->fields) {
       Value part;
       int off = 0;
-      if (!BindInputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, &part, &off)) return false;
+      bool rm = f.rowMajor >= 0 ? f.rowMajor == 1 : L.opt_.rowMajorDefault;
+      if (!BindInputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, &part, &off, rm)) return false;
       out->comps.insert(out->comps.end(), part.comps.begin(), part.comps.end());
     }
     return true;
@@ -728,12 +868,14 @@ static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, c
     return false;
   }
   out->type = t;
-  int rows = t->kind == Type::Matrix ? t->rows : t->kind == Type::Array ? t->arraySize : 1;
-  int cols = t->kind == Type::Matrix ? t->cols : t->kind == Type::Array ? ScalarCount(t->element) : t->cols;
+  VaryingShape shape(t, rowMajor);
+  int rows = shape.regs, cols = shape.width;
   if (cols > 4) {
     L.Fail(loc, 3502, "an input of type '" + TypeName(t) + "' does not fit in input registers");
     return false;
   }
+  size_t base = out->comps.size();
+  out->comps.resize(base + static_cast<size_t>(rows * cols));
   for (int r = 0; r < rows; ++r) {
     ir::Semantic s = sem;
     s.usageIndex = static_cast<uint8_t>(sem.usageIndex + r + *semanticOffset);
@@ -754,17 +896,19 @@ static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, c
       k.reg.file = ir::File::Input;
       k.reg.index = idx;
       k.c = static_cast<uint8_t>(c);
-      out->comps.push_back(k);
+      out->comps[base + shape.Flat(r, c)] = k;
     }
   }
   return true;
 }
 
 static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic, const SourceLoc& loc,
-                         const Value& v, size_t* offset) {
+                         const Value& v, size_t* offset, bool rowMajor) {
   if (t->kind == Type::Struct) {
-    for (const StructField& f : t->structDef->fields)
-      if (!WriteOutputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, v, offset)) return false;
+    for (const StructField& f : t->structDef->fields) {
+      bool rm = f.rowMajor >= 0 ? f.rowMajor == 1 : L.opt_.rowMajorDefault;
+      if (!WriteOutputs(L, f.type, f.semantic.empty() ? semantic : f.semantic, f.loc, v, offset, rm)) return false;
+    }
     return true;
   }
   ir::Semantic sem;
@@ -772,8 +916,14 @@ static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic,
     L.Fail(loc, 4503, semantic.empty() ? "missing output semantic" : "invalid output semantic '" + semantic + "'");
     return false;
   }
-  int rows = t->kind == Type::Matrix ? t->rows : t->kind == Type::Array ? t->arraySize : 1;
-  int cols = t->kind == Type::Matrix ? t->cols : t->kind == Type::Array ? ScalarCount(t->element) : t->cols;
+  VaryingShape shape(t, rowMajor);
+  int rows = shape.regs, cols = shape.width;
+  size_t base = *offset;
+  if (cols > 4 || base + static_cast<size_t>(rows * cols) > v.comps.size()) {
+    L.Fail(loc, 3502, "an output of type '" + TypeName(t) + "' does not fit in output registers");
+    return false;
+  }
+  *offset += static_cast<size_t>(rows * cols);
   for (int r = 0; r < rows; ++r) {
     ir::Semantic s = sem;
     s.usageIndex = static_cast<uint8_t>(sem.usageIndex + r);
@@ -786,9 +936,34 @@ static bool WriteOutputs(Lowerer& L, const Type* t, const std::string& semantic,
     list.push_back(s);
     list.back().mask = static_cast<uint8_t>((1u << cols) - 1);
     int idx = static_cast<int>(list.size() - 1);
-    std::vector<Comp> comps(v.comps.begin() + static_cast<long>(*offset),
-                            v.comps.begin() + static_cast<long>(*offset + static_cast<size_t>(cols)));
-    *offset += static_cast<size_t>(cols);
+    std::vector<Comp> comps;
+    for (int c = 0; c < cols; ++c) comps.push_back(v.comps[base + shape.Flat(r, c)]);
+    if (!L.prof_.pixel && L.prof_.arbitrarySwizzle) {
+      // Vertex outputs take one mov per source register, each with its
+      // write mask, rather than a gather into a temporary first.
+      std::vector<bool> done(comps.size(), false);
+      for (size_t i = 0; i < comps.size(); ++i) {
+        if (done[i]) continue;
+        std::vector<Comp> part(comps.size(), comps[i]);
+        uint8_t mask = 0;
+        for (size_t j = i; j < comps.size(); ++j)
+          if (!done[j] && SameSource(comps[i], comps[j])) {
+            done[j] = true;
+            mask |= static_cast<uint8_t>(1u << j);
+            part[j] = comps[j];
+          }
+        ir::Inst mv;
+        mv.op = Op::Mov;
+        mv.loc = loc;
+        mv.dst.reg.file = ir::File::Output;
+        mv.dst.reg.index = idx;
+        mv.dst.mask = mask;
+        mv.src[0] = L.Operand(part, loc);
+        mv.nsrc = 1;
+        L.prog_.code.push_back(mv);
+      }
+      continue;
+    }
     ir::Inst mv;
     mv.op = Op::Mov;
     mv.loc = loc;
@@ -825,7 +1000,8 @@ bool Lowerer::Entry(Function* f, const std::vector<Expr*>& args, LowerResult* re
     if (p->storage & kIn) {
       Value v;
       int off = 0;
-      if (!BindInputs(*this, p->type, p->semantic, p->loc, &v, &off)) return false;
+      if (!BindInputs(*this, p->type, p->semantic, p->loc, &v, &off, p->rowMajor >= 0 ? p->rowMajor == 1 : opt_.rowMajorDefault))
+        return false;
       env_[p] = v;
     } else {
       env_[p] = ZeroValue(p->type);
@@ -849,17 +1025,21 @@ bool Lowerer::Entry(Function* f, const std::vector<Expr*>& args, LowerResult* re
   if (Failed()) return false;
   if (f->returnType->kind != Type::Void) {
     size_t off = 0;
-    if (!WriteOutputs(*this, f->returnType, f->returnSemantic, f->loc, env_[retVal], &off)) return false;
+    if (!WriteOutputs(*this, f->returnType, f->returnSemantic, f->loc, env_[retVal], &off,
+                      f->returnRowMajor >= 0 ? f->returnRowMajor == 1 : opt_.rowMajorDefault))
+      return false;
   }
   for (Variable* p : f->params) {
     if (!(p->storage & kOut)) continue;
     size_t off = 0;
-    if (!WriteOutputs(*this, p->type, p->semantic, p->loc, env_[p], &off)) return false;
+    if (!WriteOutputs(*this, p->type, p->semantic, p->loc, env_[p], &off,
+                      p->rowMajor >= 0 ? p->rowMajor == 1 : opt_.rowMajorDefault))
+      return false;
   }
   if (!prof_.pixel) {
     bool position = false;
     for (const ir::Semantic& s : prog_.outputs) position = position || (s.usage == ir::kPosition && s.usageIndex == 0);
-    if (!position && prof_.major < 3) {
+    if (!position) {
       Fail(f->loc, 4541, "vertex shader must minimally write all four components of POSITION");
       return false;
     }

@@ -18,6 +18,10 @@ static void FieldRange(const Type* t, int field, int* offset, int* count) {
 Value Lowerer::ReadVariable(const Variable* v, const SourceLoc& loc) {
   auto it = env_.find(v);
   if (it != env_.end()) return it->second;
+  if (constants_ && !v->global && (v->storage & kConst) && v->init) {
+    std::vector<float> vals;
+    if (constants_->GlobalValue(v, &vals)) return ConstValue(v->type, vals);
+  }
   if (v->global) {
     if (constants_) {
       std::vector<float> vals;
@@ -77,6 +81,28 @@ Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc)
 }
 
 Value Lowerer::Eval(const Expr* e) {
+  Value v = EvalExpr(e);
+  // The value has the expression's static type (an initialiser list is
+  // typeless until converted), which conversions of shapes rely on.
+  if (e->type && (e->type->IsNumeric() || e->type->kind == Type::Array || e->type->kind == Type::Struct) && !v.object) {
+    size_t want = static_cast<size_t>(ScalarCount(e->type));
+    if (v.comps.size() == want) {
+      v.type = e->type;
+    } else if (want > 0 && v.comps.size() == 1) {
+      v.comps.assign(want, v.comps[0]);  // a scalar spread over the type
+      v.type = e->type;
+    } else if (want > 0) {
+      // Only after an error (reported where the value was made): keep
+      // the shape of the type so that no later step reads past it.
+      if (!Failed()) Fail(e->loc, 3017, "'" + TypeName(e->type) + "': the value does not fit the type");
+      v.comps.resize(want, ConstComp(0));
+      v.type = e->type;
+    }
+  }
+  return v;
+}
+
+Value Lowerer::EvalExpr(const Expr* e) {
   if (Failed()) return ZeroValue(e->type && e->type->IsNumeric() ? e->type : m_.Scalar(Base::Float));
   switch (e->kind) {
     case ExprKind::Literal:
@@ -132,7 +158,19 @@ Value Lowerer::Eval(const Expr* e) {
         if (v.type == e->type) return v;
         Value r;
         r.type = e->type;
-        r.comps.assign(static_cast<size_t>(ScalarCount(e->type)), v.comps.empty() ? ConstComp(0) : v.comps[0]);
+        size_t want = static_cast<size_t>(ScalarCount(e->type));
+        if (e->args[0]->kind == ExprKind::InitList && v.comps.size() != want) {
+          Fail(e->loc, 3067, "initializer has " + std::to_string(v.comps.size()) + " values, '" + TypeName(e->type) +
+                                 "' needs " + std::to_string(want));
+          return ZeroValue(e->type);
+        }
+        if (v.comps.size() >= want && v.comps.size() > 1) {
+          // Component by component, in order (casts between arrays,
+          // structs, vectors and matrices of enough components).
+          r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(want));
+        } else {
+          r.comps.assign(want, v.comps.empty() ? ConstComp(0) : v.comps[0]);
+        }
         return r;
       }
       // Explicit casts may drop components.
@@ -218,7 +256,7 @@ Value Lowerer::EvalUnary(const Expr* e) {
   else if (op == "+") r.comps = a.comps;
   else if (op == "!") r.comps = Not(a.type->base == Base::Bool ? a.comps : ToBool(a.comps, e->loc), e->loc);
   else if (a.IsConst()) {
-    for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~static_cast<int64_t>(c.value))));
+    for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~SaturatingInt(c.value))));
   } else {
     // These profiles hold integers in float registers: there is no
     // instruction to work on their bits.
@@ -250,6 +288,16 @@ Value Lowerer::EvalBinary(const Expr* e) {
   r.type = e->type;
   const Type* operand = e->args[0]->type;
   bool ints = IsIntType(operand) || operand->base == Base::Bool;
+  if (ints && (op == "/" || op == "%")) {
+    // An integer division by a constant zero is refused, as the reference
+    // refuses it.
+    for (const Comp& c : b.comps)
+      if (c.isConst && c.value == 0) {
+        Fail(loc, 4008, "integer division by zero");
+        r.comps = ZeroValue(e->type).comps;
+        return r;
+      }
+  }
   if (op == "+") r.comps = Add(a.comps, b.comps, loc);
   else if (op == "-") r.comps = Sub(a.comps, b.comps, loc);
   else if (op == "*") r.comps = Mul(a.comps, b.comps, loc);
@@ -272,8 +320,8 @@ Value Lowerer::EvalBinary(const Expr* e) {
     size_t n = std::max(a.comps.size(), b.comps.size());
     Comps x = Broadcast(a.comps, n), y = Broadcast(b.comps, n);
     for (size_t i = 0; i < n; ++i) {
-      int64_t p = static_cast<int64_t>(x[i].value), q = static_cast<int64_t>(y[i].value);
-      int64_t v = op == "&" ? p & q : op == "|" ? p | q : op == "^" ? p ^ q : op == "<<" ? p << (q & 31) : p >> (q & 31);
+      int64_t p = SaturatingInt(x[i].value), q = SaturatingInt(y[i].value);
+      int64_t v = op == "&" ? p & q : op == "|" ? p | q : op == "^" ? p ^ q : op == "<<" ? static_cast<int64_t>(static_cast<uint64_t>(p) << (q & 31)) : p >> (q & 31);
       r.comps.push_back(ConstComp(static_cast<float>(v)));
     }
   } else {
@@ -305,12 +353,12 @@ Value Lowerer::EvalIndex(const Expr* e) {
     }
     Value o = base;
     o.type = e->type;
-    o.uniformRegOffset += static_cast<int>(idx.comps[0].value);
+    o.uniformRegOffset += static_cast<int>(std::max<int64_t>(-65536, std::min<int64_t>(65536, SaturatingInt(idx.comps[0].value))));
     return o;
   }
   if (idx.IsConst()) {
-    int i = static_cast<int>(idx.comps[0].value);
-    if (i < 0 || i >= count) {
+    int i = IndexIn(idx.comps[0].value, count);
+    if (i < 0) {
       Fail(e->loc, 3504, "array index out of bounds");
       return ZeroValue(e->type);
     }
@@ -388,7 +436,7 @@ void Lowerer::StoreInto(const Expr* target, std::function<void(Value&)> modify) 
       int per = ScalarCount(target->type);
       StoreInto(target->args[0], [&](Value& base) {
         for (int i = 0; i < count; ++i) {
-          if (idx.IsConst() && static_cast<int>(idx.comps[0].value) != i) continue;
+          if (idx.IsConst() && IndexIn(idx.comps[0].value, count) != i) continue;
           Value sub;
           sub.type = target->type;
           sub.comps.assign(base.comps.begin() + i * per, base.comps.begin() + (i + 1) * per);

@@ -1,6 +1,7 @@
 // The lowering walker shared by lower*.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "d3dx9/hlsl/lower.h"
@@ -9,8 +10,22 @@ namespace winlin::hlsl {
 
 using ir::Op;
 
+// A float as an integer without undefined behaviour: NaN gives 0, values
+// beyond the range the bounds.
+inline int64_t SaturatingInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 9.2e18) return INT64_MAX;
+  if (v <= -9.2e18) return INT64_MIN;
+  return static_cast<int64_t>(v);
+}
+// An index into `count` elements, or -1 when out of range.
+inline int IndexIn(double v, int count) {
+  if (!(v >= 0) || v >= count) return -1;
+  return static_cast<int>(v);
+}
+
 // The state of the variables at one point of the code.
-using Env = std::map<const Variable*, Value>;
+using Env = VariableMap<Value>;
 
 class Lowerer {
  public:
@@ -77,6 +92,7 @@ class Lowerer {
 
   // --- expressions (lower_expr.cpp) ---
   Value Eval(const Expr* e);
+  Value EvalExpr(const Expr* e);
   Value EvalConvert(const Value& v, const Type* to, const SourceLoc& loc);
   Value EvalBinary(const Expr* e);
   Comps IntQuotient(const Comps& a, const Comps& b, const SourceLoc& loc);
@@ -105,9 +121,9 @@ class Lowerer {
   void FlatIf(const Comps& cond, const Stmt* thenS, const Stmt* elseS, const SourceLoc& loc);
   void Switch(const Stmt* s);
   void Loop(const Stmt* s);
-  void DynamicLoop(const Stmt* s, const std::set<const Variable*>& assigned);
-  void CollectAssigned(const Stmt* s, std::set<const Variable*>* out);
-  void CollectAssignedExpr(const Expr* e, std::set<const Variable*>* out);
+  void DynamicLoop(const Stmt* s, const VariableSet& assigned);
+  void CollectAssigned(const Stmt* s, VariableSet* out);
+  void CollectAssignedExpr(const Expr* e, VariableSet* out);
   Value InlineCall(Function* f, const std::vector<const Expr*>& args, const SourceLoc& loc);
   Comps Inactive();  // 1 where the code is skipped (after return, break, continue)
   void Assign(const Variable* v, Value value);
@@ -127,7 +143,7 @@ class Lowerer {
   ir::Program prog_;
   Env env_;
   std::vector<UniformUse> uniforms_;
-  std::map<const Variable*, int> uniformIndex_;
+  VariableMap<int> uniformIndex_;
   bool failed_ = false;
   int depth_ = 0;  // inlining depth
 
@@ -155,7 +171,7 @@ class Lowerer {
     gathers_.clear();
     predicate_.clear();
   }
-  std::set<const Variable*> unguarded_;  // loop counters being stepped
+  VariableSet unguarded_;  // loop counters being stepped
 };
 
 }  // namespace winlin::hlsl

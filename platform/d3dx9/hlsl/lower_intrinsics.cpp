@@ -264,6 +264,10 @@ Value Lowerer::EvalIntrinsic(const Expr* e) {
   for (size_t i = 0; i < e->args.size(); ++i) {
     bool out = (n == "sincos" && i > 0) || ((n == "modf" || n == "frexp") && i == 1);
     a.push_back(out ? Value{} : Eval(e->args[i]));
+    // The value has the argument's static type (an initialiser list or a
+    // cast may have left another shape of the same size).
+    const Type* at = e->args[i]->type;
+    if (!out && at && at->IsNumeric() && static_cast<int>(a.back().comps.size()) == at->Components()) a.back().type = at;
   }
   Value r;
   r.type = e->type;
@@ -301,6 +305,30 @@ Value Lowerer::EvalIntrinsic(const Expr* e) {
     r.comps = Frac(x(0), loc);
   } else if (n == "floor") {
     r.comps = Floor(x(0), loc);
+  } else if (n == "rcp") {
+    r.comps = Rcp(x(0), loc);
+  } else if (n == "trunc") {
+    r.comps = Truncate(x(0), loc);
+  } else if (n == "dst") {
+    // (1, a.y * b.y, a.z, b.w) of the distance vectors a and b.
+    Comps p = x(0), q = x(1);
+    if (p.size() != 4 || q.size() != 4) {
+      Fail(loc, 3013, "'dst': no matching overload (it takes float4 vectors)");
+      return r;
+    }
+    Comps yy = Mul({p[1]}, {q[1]}, loc);
+    r.comps = {ConstComp(1), yy[0], p[2], q[3]};
+  } else if (n == "fwidth") {
+    if (!prof_.hasDerivatives) {
+      Fail(loc, 4532, "'fwidth' needs ps_2_a or ps_3_0");
+      return ZeroValue(e->type);
+    }
+    if (a[0].IsConst()) {
+      r.comps = Comps(x(0).size(), ConstComp(0));
+    } else {
+      Comps dx = Unary(Op::Dsx, x(0), loc, nullptr), dy = Unary(Op::Dsy, x(0), loc, nullptr);
+      r.comps = Add(Abs(dx, loc), Abs(dy, loc), loc);
+    }
   } else if (n == "ceil") {
     r.comps = Neg(Floor(Neg(x(0)), loc));
   } else if (n == "round") {

@@ -41,7 +41,7 @@ void Lowerer::Assign(const Variable* v, Value value) {
     if (it != env_.end() && it->second.comps.size() == value.comps.size())
       value.comps = Select(off, it->second.comps, value.comps, v->loc);
   }
-  if (value.type == nullptr) value.type = v->type;
+  if (value.type == nullptr || static_cast<int>(value.comps.size()) == ScalarCount(v->type)) value.type = v->type;
   env_[v] = value;
 }
 
@@ -325,7 +325,7 @@ void Lowerer::If(const Stmt* s) {
   env_ = std::move(merged);
 }
 
-void Lowerer::CollectAssignedExpr(const Expr* e, std::set<const Variable*>* out) {
+void Lowerer::CollectAssignedExpr(const Expr* e, VariableSet* out) {
   if (!e) return;
   auto root = [](const Expr* x) {
     while (x && (x->kind == ExprKind::Swizzle || x->kind == ExprKind::Field || x->kind == ExprKind::Index))
@@ -346,7 +346,7 @@ void Lowerer::CollectAssignedExpr(const Expr* e, std::set<const Variable*>* out)
     // Static globals a callee writes.
     if (e->func->body && !e->func->inlining) {
       e->func->inlining = true;
-      std::set<const Variable*> inner;
+      VariableSet inner;
       CollectAssigned(e->func->body, &inner);
       e->func->inlining = false;
       for (const Variable* v : inner)
@@ -356,7 +356,7 @@ void Lowerer::CollectAssignedExpr(const Expr* e, std::set<const Variable*>* out)
   for (const Expr* a : e->args) CollectAssignedExpr(a, out);
 }
 
-void Lowerer::CollectAssigned(const Stmt* s, std::set<const Variable*>* out) {
+void Lowerer::CollectAssigned(const Stmt* s, VariableSet* out) {
   if (!s) return;
   CollectAssignedExpr(s->expr, out);
   CollectAssignedExpr(s->step, out);
@@ -370,7 +370,7 @@ void Lowerer::Loop(const Stmt* s) {
   const Stmt* body = s->body[0];
   bool wantLoop = HasAttribute(s, "loop") || (opt_.preferFlowControl && !HasAttribute(s, "unroll"));
   if (wantLoop && prof_.dynamicFlow && !constants_) {
-    std::set<const Variable*> assigned;
+    VariableSet assigned;
     CollectAssigned(s, &assigned);
     DynamicLoop(s, assigned);
     return;
@@ -396,7 +396,7 @@ void Lowerer::Loop(const Stmt* s) {
   // The counters the for statement declares are stepped without the break
   // guard, so that a break under a computed condition leaves the loop
   // condition known (they go out of scope with the loop).
-  std::set<const Variable*> counters;
+  VariableSet counters;
   if (s->init && s->init->kind == StmtKind::Decl) counters.insert(s->init->decls.begin(), s->init->decls.end());
   auto step = [&]() {
     if (!s->step) return;
@@ -452,15 +452,15 @@ void Lowerer::Loop(const Stmt* s) {
                                  " has no dynamic flow control");
     return;
   }
-  std::set<const Variable*> assigned;
+  VariableSet assigned;
   CollectAssigned(s, &assigned);
   // The init statement ran again above only through saveEnv; redo it.
   if (s->init) Statement(s->init);
   DynamicLoop(s, assigned);
 }
 
-void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assignedIn) {
-  std::set<const Variable*> assigned = assignedIn;
+void Lowerer::DynamicLoop(const Stmt* s, const VariableSet& assignedIn) {
+  VariableSet assigned = assignedIn;
   auto* broken = m_.New<Variable>();
   auto* continued = m_.New<Variable>();
   auto* stop = m_.New<Variable>();
@@ -475,7 +475,7 @@ void Lowerer::DynamicLoop(const Stmt* s, const std::set<const Variable*>& assign
     assigned.insert(frames_.back().retVal);
   }
   // Every variable the loop changes lives in a home register across it.
-  std::map<const Variable*, Value> homes;
+  VariableMap<Value> homes;
   for (const Variable* v : assigned) {
     auto it = env_.find(v);
     if (it == env_.end()) continue;

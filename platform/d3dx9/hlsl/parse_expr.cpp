@@ -1,5 +1,8 @@
 // Expressions: precedence climbing over the C operators of HLSL, with the
 // postfix forms (calls, constructors, swizzles, fields, indexing).
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 #include "d3dx9/hlsl/parser.h"
@@ -93,7 +96,10 @@ Expr* Parser::ParseUnary() {
     // A cast: (type) expr, where type may carry array dimensions.
     size_t save = pos_;
     Next();
-    if (AtTypeStart()) {
+    // (name) of a variable whose name is also a type's (a texture called
+    // Texture) is the variable.
+    bool variable = Peek().kind == Tok::Identifier && Peek(1).Is(")") && FindVariable(Peek().text);
+    if (!variable && AtTypeStart()) {
       int rowMajor;
       uint32_t storage;
       const Type* type = ParseType(&rowMajor, &storage, true);
@@ -130,13 +136,33 @@ Expr* Parser::ParsePrimary() {
     case Tok::FloatNumber: {
       Next();
       char* end = nullptr;
-      double v = t.kind == Tok::IntNumber ? static_cast<double>(std::strtoll(t.text.c_str(), &end, 0))
-                                          : std::strtod(t.text.c_str(), &end);
+      if (t.kind == Tok::IntNumber) {
+        errno = 0;
+        unsigned long long u = std::strtoull(t.text.c_str(), &end, 0);
+        if (!end || *end) {
+          Error(t.loc, 3000, "invalid number '" + t.text + "'");
+          return ErrorExpr(t.loc);
+        }
+        // Integer literals are 32-bit: larger ones keep their low bits, as
+        // the reference's preprocessor keeps them.
+        if (errno == ERANGE || u > 0xFFFFFFFFull) {
+          diags_.Warning(t.loc, 3078, "integer literal '" + t.text + "' is too large: truncated to 32 bits");
+          u &= 0xFFFFFFFFull;
+        }
+        // u-suffixed literals and hexadecimal ones beyond INT_MAX are unsigned.
+        bool hex = t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X');
+        return IntLiteral(static_cast<double>(u), t.unsignedSuffix || (hex && u > 0x7FFFFFFFull), t.loc);
+      }
+      double v = std::strtod(t.text.c_str(), &end);
       if (!end || *end) {
         Error(t.loc, 3000, "invalid number '" + t.text + "'");
         return ErrorExpr(t.loc);
       }
-      return t.kind == Tok::IntNumber ? IntLiteral(static_cast<int>(v), t.loc) : FloatLiteral(v, t.loc);
+      if (std::isfinite(v) && std::fabs(v) > static_cast<double>(FLT_MAX)) {
+        diags_.Warning(t.loc, 3078, "floating-point literal '" + t.text + "' is out of range: infinity");
+        v = HUGE_VAL;
+      }
+      return FloatLiteral(v, t.loc);
     }
     case Tok::String: {
       Next();
@@ -224,6 +250,34 @@ Expr* Parser::ParsePrimary() {
   return ErrorExpr(t.loc);
 }
 
+// t.Sample(s, uv) and the other sampling methods of later models' textures,
+// on shader model 2 and 3: the sampler's texture instructions (the texture
+// object itself names no register there).
+Expr* Parser::ParseTextureMethod(Expr* texture, const Token& method) {
+  std::vector<Expr*> args;
+  ParseCallArgs(&args);
+  Base b = texture->type->base;
+  std::string dims = b == Base::Texture1D ? "tex1D" : b == Base::Texture3D ? "tex3D" : b == Base::TextureCube ? "texCUBE"
+                                                                                                              : "tex2D";
+  const std::string& m = method.text;
+  size_t want = m == "Sample" ? 2 : m == "SampleLevel" || m == "SampleBias" ? 3 : m == "SampleGrad" ? 4 : 0;
+  if (want == 0 || args.size() != want) {
+    Error(method.loc, 3013, "'" + m + "': no matching " + std::to_string(args.size()) + " parameter method");
+    return ErrorExpr(method.loc);
+  }
+  for (Expr* a : args)
+    if (!a || !a->type || a->type->kind == Type::Error) return ErrorExpr(method.loc);
+  if (m == "Sample") return MakeIntrinsic(dims, {args[0], args[1]}, method.loc);
+  if (m == "SampleGrad") return MakeIntrinsic(dims + "grad", {args[0], args[1], args[2], args[3]}, method.loc);
+  // The level or bias goes in w of a four-component coordinate.
+  int n = args[1]->type->Components();
+  std::vector<Expr*> parts = {args[1]};
+  for (int i = n; i < 3; ++i) parts.push_back(IntLiteral(0, method.loc));
+  parts.push_back(args[2]);
+  Expr* coord = MakeConstruct(m_.Vector(Base::Float, 4), std::move(parts), method.loc);
+  return MakeIntrinsic(dims + (m == "SampleLevel" ? "lod" : "bias"), {args[0], coord}, method.loc);
+}
+
 Expr* Parser::ParsePostfix(Expr* e) {
   while (true) {
     const Token& t = Peek();
@@ -235,6 +289,10 @@ Expr* Parser::ParsePostfix(Expr* e) {
         return ErrorExpr(member.loc);
       }
       Next();
+      if (Peek().Is("(") && e && e->type && e->type->IsTexture()) {
+        e = ParseTextureMethod(e, member);
+        continue;
+      }
       e = MakeMember(e, member.text, member.loc);
       continue;
     }

@@ -1,5 +1,10 @@
 #include "d3dx9/hlsl/parser.h"
 
+#include <cmath>
+#include <set>
+
+#include "d3dx9/hlsl/lower.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -123,7 +128,10 @@ const BaseName kObjectNames[] = {
     {"sampler", Base::Sampler},       {"sampler1D", Base::Sampler1D},     {"sampler2D", Base::Sampler2D},
     {"sampler3D", Base::Sampler3D},   {"samplerCUBE", Base::SamplerCube}, {"string", Base::String},
     {"vertexshader", Base::VertexShader}, {"VertexShader", Base::VertexShader},
-    {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void}};
+    {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void},
+    // The names of later models' objects, mapped onto samplers and textures.
+    {"Texture1D", Base::Texture1D},   {"Texture2D", Base::Texture2D},     {"Texture3D", Base::Texture3D},
+    {"TextureCube", Base::TextureCube}, {"SamplerState", Base::Sampler},  {"String", Base::String}};
 
 const char* const kModifiers[] = {"uniform", "static", "extern", "shared", "const", "row_major", "column_major",
                                   "in",      "out",    "inout",  "volatile", "inline", "precise", "linear",
@@ -144,7 +152,7 @@ const Type* Parser::BuiltinType(const std::string& name) const {
   for (const BaseName& b : kObjectNames)
     if (name == b.name) return m_.Object(b.base);
   if (name == "vector") return m_.Vector(Base::Float, 4);
-  if (name == "matrix") return m_.Matrix(Base::Float, 4, 4);
+  if (name == "matrix" || name == "Matrix") return m_.Matrix(Base::Float, 4, 4);
   auto t = typedefs_.find(name);
   if (t != typedefs_.end()) return t->second;
   auto s = structs_.find(name);
@@ -156,12 +164,23 @@ bool Parser::AtTypeStart() const {
   const Token& t = Peek();
   if (t.kind != Tok::Identifier) return false;
   for (const char* mod : kModifiers)
-    if (t.text == mod) return true;
+    if (t.text == mod) return Peek(1).kind == Tok::Identifier;
+  if (t.text == "unsigned") return true;
   if (t.text == "struct") return true;
   return BuiltinType(t.text) != nullptr;
 }
 
+const Type* Parser::ApplyPragma(const Type* type, int* rowMajor) const {
+  if (*rowMajor < 0 && pragmaMajor_ >= 0) *rowMajor = pragmaMajor_;
+  return type;
+}
+
 const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
+  const Type* t = ParseTypeInner(rowMajor, storage, quietIfNotType);
+  return t ? ApplyPragma(t, rowMajor) : t;
+}
+
+const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
   *rowMajor = -1;
   *storage = 0;
   for (bool more = true; more;) {
@@ -180,10 +199,25 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
     if (t.text == "column_major") *rowMajor = 0, more = true;
     for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
                                 "sample", "snorm", "unorm"})
-      if (t.text == ignored) more = true;
+      if (t.text == ignored && Peek(1).kind == Tok::Identifier) more = true;  // else an identifier
+    if (t.text == "unsigned" && Peek(1).kind == Tok::Identifier) {
+      // unsigned int: the type that follows, made unsigned.
+      Next();
+      int rm;
+      uint32_t st;
+      const Type* base = ParseType(&rm, &st, quietIfNotType);
+      if (!base || !base->IsNumeric()) return base;
+      return m_.Numeric(Base::Uint, base->rows, base->cols, base->kind);
+    }
     if (more) Next();
   }
   const Token& t = Peek();
+  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") && !Peek(2).Is(":") &&
+      structs_.count(Peek(1).text)) {
+    // struct S v: the struct declared before.
+    Next();
+    return ApplyPragma(m_.StructType(structs_.at(Next().text)), rowMajor);
+  }
   if (t.IsIdent("struct")) {
     // An inline struct definition as a type: struct S { ... } v;
     size_t before = m_.structs.size();
@@ -225,7 +259,25 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
     const Type* type = BuiltinType(t.text);
     if (type) {
       Next();
-      // sampler<...>/texture<...> template forms of later compilers are not taken.
+      // Texture2D<float4>: the element type of later models' textures is
+      // left out.
+      if (type->IsTexture() && Peek().Is("<")) {
+        int depth = 0;
+        while (Peek().kind != Tok::End) {
+          if (Peek().Is("<")) ++depth;
+          if (Peek().Is(">") && --depth == 0) {
+            Next();
+            break;
+          }
+          if (Peek().Is(">>")) {
+            depth -= 2;
+            Next();
+            if (depth <= 0) break;
+            continue;
+          }
+          Next();
+        }
+      }
       return type;
     }
   }
@@ -236,21 +288,58 @@ const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotT
   return nullptr;
 }
 
+namespace {
+
+// Constant variables (static const, const locals) seen from a constant
+// expression of the parser: their initial values.
+class ConstVariables : public ConstantSource {
+ public:
+  explicit ConstVariables(Module& m) : m_(m) {}
+  bool GlobalValue(const Variable* v, std::vector<float>* out) override {
+    if (!v->init || !(v->storage & kConst) || depth_ > 16) return false;
+    ++depth_;
+    bool ok = EvaluateConstant(m_, v->init, this, out, nullptr);
+    --depth_;
+    return ok && static_cast<int>(out->size()) == ScalarCount(v->type);
+  }
+
+ private:
+  Module& m_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool Parser::ConstantInt(Expr* e, double* out) {
+  if (!e || !e->type || !e->type->IsNumeric() || e->type->Components() != 1) return false;
+  if (e->kind == ExprKind::Literal) {
+    *out = e->number;
+    return true;
+  }
+  ConstVariables vars(m_);
+  std::vector<float> v;
+  if (!EvaluateConstant(m_, e, &vars, &v, nullptr) || v.size() != 1) return false;
+  *out = v[0];
+  return true;
+}
+
 const Type* Parser::ParseArrayDims(const Type* base) {
   std::vector<int> dims;
   while (Peek().Is("[")) {
     const Token& open = Next();
+    if (Accept("]")) {
+      dims.push_back(0);  // sized by the initialiser
+      continue;
+    }
     int n = 0;
     Expr* e = ParseTernary();
-    if (e && e->kind == ExprKind::Literal && e->type->kind == Type::Scalar) {
-      n = static_cast<int>(e->number);
-    } else if (e && e->kind == ExprKind::VarRef && e->var->init && (e->var->storage & kConst) &&
-               e->var->init->kind == ExprKind::Literal) {
-      n = static_cast<int>(e->var->init->number);
-    } else {
+    double value = 0;
+    if (ConstantInt(e, &value)) {
+      if (!(value >= 1 && value <= 65536)) Error(open.loc, 3059, "array dimension must be between 1 and 65536");
+      else n = static_cast<int>(value);
+    } else if (e && e->type && e->type->kind != Type::Error) {
       Error(open.loc, 3058, "array dimensions must be literal scalar expressions");
     }
-    if (n <= 0 && e) Error(open.loc, 3059, "array dimension must be between 1 and 65536");
     Expect("]");
     dims.push_back(n > 0 ? n : 1);
   }
@@ -277,9 +366,66 @@ void Parser::ParseTopLevel() {
     Next();
     return;
   }
+  if (t.Is("[")) {
+    // Attributes before a declaration ([numthreads(...)], unknown ones):
+    // they change nothing on these targets. Each is one name with optional
+    // arguments, and a name comes once.
+    std::set<std::string> names;
+    while (Peek().Is("[")) {
+      const Token& open = Next();
+      if (Peek().kind != Tok::Identifier) {
+        SyntaxError(Peek(), "an attribute name");
+        SkipTo("]");
+        Accept("]");
+        return;
+      }
+      const Token& name = Next();
+      attributesPending_ = true;
+      if (!names.insert(name.text).second) Error(name.loc, 3049, "attribute '" + name.text + "' is already present");
+      if (Accept("(")) {
+        // Arguments: expressions (checked, then dropped).
+        do ParseAssignment();
+        while (Accept(","));
+        if (!Expect(")")) {
+          SkipTo("]");
+          Accept("]");
+          return;
+        }
+      }
+      if (!Accept("]")) {
+        SyntaxError(Peek(), "']'");
+        (void)open;
+        SkipTo("]");
+        Accept("]");
+        return;
+      }
+    }
+    return;
+  }
   if (t.Is("#pragma_pack_matrix")) {
+    // From here on, declarations without a majority of their own take it.
     Next();
-    m_.defaultRowMajor = Next().text == "row_major";
+    pragmaMajor_ = Next().text == "row_major" ? 1 : 0;
+    return;
+  }
+  if ((t.IsIdent("cbuffer") || t.IsIdent("tbuffer")) && Peek(1).kind == Tok::Identifier) {
+    // A constant buffer of later models: its members are globals.
+    Next();
+    Next();
+    if (Accept(":")) {
+      while (!Peek().Is("{") && Peek().kind != Tok::End) Next();
+    }
+    if (!Expect("{")) {
+      SkipStatement();
+      return;
+    }
+    while (!Peek().Is("}") && Peek().kind != Tok::End) {
+      size_t before = pos_;
+      ParseTopLevel();
+      if (pos_ == before) Next();
+    }
+    Expect("}");
+    Accept(";");
     return;
   }
   if (t.IsIdent("technique") || t.IsIdent("Technique") || t.IsIdent("technique9")) {
@@ -290,7 +436,7 @@ void Parser::ParseTopLevel() {
     ParseTypedef();
     return;
   }
-  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && Peek(2).Is("{")) {
+  if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && (Peek(2).Is("{") || Peek(2).Is(":"))) {
     ParseStruct(true);
     if (Peek().kind == Tok::Identifier) {
       // struct S { ... } instance;
@@ -318,8 +464,14 @@ void Parser::ParseTopLevel() {
   }
   Next();
   if (Peek().Is("(")) {
+    attributesPending_ = false;
     ParseFunction(type, name);
+    if (!m_.functions.empty() && m_.functions.back()->name == name.text) m_.functions.back()->returnRowMajor = rowMajor;
     return;
+  }
+  if (attributesPending_) {
+    Error(name.loc, 3084, "attributes are allowed only on functions");
+    attributesPending_ = false;
   }
   std::vector<Variable*> vars;
   ParseDeclarationAfterType(type, rowMajor, storage, name, true, &vars);
@@ -330,6 +482,18 @@ void Parser::ParseStruct(bool topLevel) {
   auto* def = m_.New<StructDef>();
   def->loc = kw.loc;
   if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  if (Accept(":")) {
+    // struct B : A { ... }: the fields of A come first.
+    const Token& baseName = Peek();
+    auto base = structs_.find(baseName.text);
+    if (baseName.kind == Tok::Identifier && base != structs_.end()) {
+      Next();
+      def->fields = base->second->fields;
+    } else {
+      Error(baseName.loc, 3000, "unrecognized base struct '" + baseName.text + "'");
+      if (baseName.kind == Tok::Identifier) Next();
+    }
+  }
   if (!Expect("{")) {
     SkipStatement();
     return;
@@ -355,6 +519,8 @@ void Parser::ParseStruct(bool topLevel) {
       f.loc = name.loc;
       f.rowMajor = rowMajor;
       f.type = ParseArrayDims(type);
+      if (f.type->kind == Type::Array && f.type->arraySize == 0)
+        Error(f.loc, 3074, "'" + f.name + "': implicit array missing initial value");
       if (Accept(":")) {
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
@@ -485,7 +651,21 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
     ParseSemanticAndRegister(v, &v->semantic);
     v->annotations = ParseAnnotations();
     if (Accept("=")) {
-      v->init = ParseInitializer(v->type);
+      if (v->type->kind == Type::Array && v->type->arraySize == 0) {
+        // float a[] = {...}: the size from the number of values.
+        Expr* init = ParseInitializer(nullptr);
+        int per = ScalarCount(v->type->element);
+        int have = InitScalarCount(init);
+        if (per > 0 && have > 0 && have % per == 0) v->type = m_.Array(v->type->element, have / per);
+        else Error(v->loc, 3045, "'" + v->name + "': the initializer does not fill whole elements of the array");
+        v->init = Convert(init, v->type, "initializer");
+      } else {
+        v->init = ParseInitializer(v->type);
+      }
+    }
+    if (v->type->kind == Type::Array && v->type->arraySize == 0) {
+      Error(v->loc, 3074, "'" + v->name + "': implicit array missing initial value");
+      v->type = m_.Array(v->type->element, 1);
     }
     if (v->init && v->init->op == "__sampler_state") v->samplerStates = std::move(pendingSamplerStates_);
     if (global) {
@@ -591,6 +771,16 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
   PopScope();
 }
 
+int Parser::InitScalarCount(const Expr* e) {
+  if (!e) return 0;
+  if (e->kind == ExprKind::InitList && !e->type) {
+    int n = 0;
+    for (const Expr* a : e->args) n += InitScalarCount(a);
+    return n;
+  }
+  return e->type ? ScalarCount(e->type) : 0;
+}
+
 Expr* Parser::ParseInitializer(const Type* type) {
   if (Peek().Is("{")) {
     const Token& open = Next();
@@ -674,7 +864,7 @@ std::vector<StateAssignment*> Parser::ParseStateBlock() {
     s->loc = name.loc;
     if (Accept("[")) {
       Expr* index = ParseExpression();
-      if (index && index->kind == ExprKind::Literal) s->index = static_cast<int>(index->number);
+      if (index && index->kind == ExprKind::Literal && index->number >= 0 && index->number < 65536) s->index = static_cast<int>(index->number);
       else Error(name.loc, 3000, "the index of state '" + s->name + "' must be a literal");
       Expect("]");
     }
@@ -1018,6 +1208,9 @@ Stmt* Parser::ParseStatement() {
       SkipStatement();
       return s;
     }
+    bool structVariable = k.text == "struct" && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") &&
+                          !Peek(2).Is(":") && structs_.count(Peek(1).text);
+    if (structVariable) return ParseLocalDecl();  // struct S v;
     if (k.text == "struct" || k.text == "typedef") {
       if (k.text == "typedef") ParseTypedef();
       else {

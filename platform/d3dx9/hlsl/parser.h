@@ -57,7 +57,11 @@ class Parser {
   // Types and declarations.
   bool AtTypeStart() const;
   const Type* ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType = false);
+  const Type* ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType = false);
+  const Type* ApplyPragma(const Type* type, int* rowMajor) const;
   const Type* ParseArrayDims(const Type* base);
+  bool ConstantInt(Expr* e, double* out);
+  static int InitScalarCount(const Expr* e);
   const Type* BuiltinType(const std::string& name) const;
   void ParseTopLevel();
   void ParseStruct(bool topLevel);
@@ -87,6 +91,7 @@ class Parser {
   Expr* ParseBinary(int minPrec);
   Expr* ParseUnary();
   Expr* ParsePostfix(Expr* e);
+  Expr* ParseTextureMethod(Expr* texture, const Token& method);
   Expr* ParsePrimary();
   Expr* ParseCallArgs(std::vector<Expr*>* args);
 
@@ -106,7 +111,8 @@ class Parser {
   Expr* MakeMember(Expr* e, const std::string& name, const SourceLoc& loc);
   Expr* MakeIndex(Expr* e, Expr* index, const SourceLoc& loc);
   bool CheckLValue(Expr* e, const char* what);
-  Expr* IntLiteral(int v, const SourceLoc& loc);
+  Expr* IntLiteral(double v, bool isUnsigned, const SourceLoc& loc);
+  Expr* IntLiteral(int v, const SourceLoc& loc) { return IntLiteral(v, false, loc); }
   Expr* FloatLiteral(double v, const SourceLoc& loc);
   Module& module() { return m_; }
   Diagnostics& diags() { return diags_; }
@@ -120,6 +126,8 @@ class Parser {
   std::map<std::string, std::vector<Function*>> functions_;
   std::map<std::string, const Type*> typedefs_;
   std::map<std::string, StructDef*> structs_;
+  bool attributesPending_ = false;  // attributes read, for the declaration that follows
+  int pragmaMajor_ = -1;  // #pragma pack_matrix in force (-1 none)
   Function* currentFunction_ = nullptr;
   int loopDepth_ = 0;
   int switchDepth_ = 0;  // break also leaves a switch

@@ -271,11 +271,29 @@ struct Legalizer {
       mv.nsrc = 1;
       out.push_back(mv);
     } else {
-      // One replicate mov per distinct source component.
+      // The lanes that read their own component in one mov (.xyzw), then
+      // one replicate mov per distinct source component of the others.
+      uint8_t own = 0;
+      for (int k = 0; k < 4; ++k)
+        if ((relevant & (1u << k)) && src.swz[k] == k) own |= static_cast<uint8_t>(1u << k);
+      if (own && (own & (own - 1))) {  // two lanes or more
+        Inst mv;
+        mv.op = Op::Mov;
+        mv.dst.reg.file = File::Temp;
+        mv.dst.reg.index = t;
+        mv.dst.mask = own;
+        mv.src[0] = src;
+        for (int k = 0; k < 4; ++k) mv.src[0].swz[k] = static_cast<uint8_t>(k);
+        if (keepModifiers) mv.src[0].neg = mv.src[0].abs = false;
+        mv.nsrc = 1;
+        out.push_back(mv);
+      } else {
+        own = 0;
+      }
       for (int c = 0; c < 4; ++c) {
         uint8_t mask = 0;
         for (int k = 0; k < 4; ++k)
-          if ((relevant & (1u << k)) && src.swz[k] == c) mask |= static_cast<uint8_t>(1u << k);
+          if ((relevant & (1u << k)) && !(own & (1u << k)) && src.swz[k] == c) mask |= static_cast<uint8_t>(1u << k);
         if (!mask) continue;
         Inst mv;
         mv.op = Op::Mov;
@@ -309,7 +327,11 @@ struct Legalizer {
         bool okFile = c.reg.file == File::Temp ||
                       (c.reg.file == File::Input && prof.pixel && prof.major < 3 && IsTexCoordInput(c.reg.index));
         if (prof.major >= 3) okFile = c.reg.file == File::Temp || c.reg.file == File::Input || c.reg.file == File::Uniform;
-        if (!okFile || (!identity && prof.major < 3) || c.neg || c.abs || c.reg.relTemp >= 0)
+        // texkill's operand is a destination token: a register with a write
+        // mask, no swizzle, never a constant.
+        bool kill = in.op == Op::TexKill;
+        if (kill && prof.major >= 3) okFile = c.reg.file == File::Temp || c.reg.file == File::Input;
+        if (!okFile || (!identity && (prof.major < 3 || kill)) || c.neg || c.abs || c.reg.relTemp >= 0)
           c = ToTemp(c, 0xF, false);
         for (int s = 2; s < in.nsrc; ++s) LegalizeSwizzle(in, s);
       } else {

@@ -513,7 +513,7 @@ class Preprocessor {
     cond_ = &expanded;
     condPos_ = 0;
     condOk_ = true;
-    long long v = CondTernary();
+    uint32_t v = CondTernary();
     if (condOk_ && condPos_ < expanded.size()) {
       diags_.Error(expanded[condPos_].loc, 1512, "unexpected '" + expanded[condPos_].text + "' in #" + d.text);
       return false;
@@ -530,12 +530,28 @@ class Preprocessor {
     }
     return false;
   }
-  long long CondTernary() {
-    long long c = CondBinary(0);
+  // The arithmetic of #if is that of 32-bit unsigned integers; longer
+  // literals keep their low 32 bits.
+  static uint32_t ParseInteger(const std::string& text) {
+    uint64_t v = 0;
+    size_t i = 0;
+    int base = 10;
+    if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) base = 16, i = 2;
+    else if (text.size() > 1 && text[0] == '0') base = 8, i = 1;
+    for (; i < text.size(); ++i) {
+      char ch = text[i];
+      int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : 99;
+      if (d >= base) break;
+      v = (v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d)) & 0xFFFFFFFFull;
+    }
+    return static_cast<uint32_t>(v);
+  }
+  uint32_t CondTernary() {
+    uint32_t c = CondBinary(0);
     if (CAccept("?")) {
-      long long a = CondTernary();
+      uint32_t a = CondTernary();
       if (!CAccept(":")) condOk_ = false;
-      long long b = CondTernary();
+      uint32_t b = CondTernary();
       return c ? a : b;
     }
     return c;
@@ -549,13 +565,13 @@ class Preprocessor {
       if (t.text == e.first) return e.second;
     return -1;
   }
-  long long CondBinary(int minPrec) {
-    long long lhs = CondUnary();
+  uint32_t CondBinary(int minPrec) {
+    uint32_t lhs = CondUnary();
     while (CPeek() && Prec(*CPeek()) > minPrec) {
       std::string op = CPeek()->text;
       int p = Prec(*CPeek());
       ++condPos_;
-      long long rhs = CondBinary(p);
+      uint32_t rhs = CondBinary(p);
       if (op == "||") lhs = lhs || rhs;
       else if (op == "&&") lhs = lhs && rhs;
       else if (op == "|") lhs |= rhs;
@@ -567,8 +583,8 @@ class Preprocessor {
       else if (op == ">") lhs = lhs > rhs;
       else if (op == "<=") lhs = lhs <= rhs;
       else if (op == ">=") lhs = lhs >= rhs;
-      else if (op == "<<") lhs = rhs >= 0 && rhs < 63 ? lhs << rhs : 0;
-      else if (op == ">>") lhs = rhs >= 0 && rhs < 63 ? lhs >> rhs : 0;
+      else if (op == "<<") lhs = rhs < 32 ? lhs << rhs : 0;
+      else if (op == ">>") lhs = rhs < 32 ? lhs >> rhs : 0;
       else if (op == "+") lhs += rhs;
       else if (op == "-") lhs -= rhs;
       else if (op == "*") lhs *= rhs;
@@ -582,7 +598,7 @@ class Preprocessor {
     }
     return lhs;
   }
-  long long CondUnary() {
+  uint32_t CondUnary() {
     const Token* t = CPeek();
     if (!t) {
       condOk_ = false;
@@ -590,16 +606,21 @@ class Preprocessor {
     }
     if (CAccept("!")) return !CondUnary();
     if (CAccept("~")) return ~CondUnary();
-    if (CAccept("-")) return -CondUnary();
+    if (CAccept("-")) return 0u - CondUnary();
     if (CAccept("+")) return CondUnary();
     if (CAccept("(")) {
-      long long v = CondTernary();
+      uint32_t v = CondTernary();
       if (!CAccept(")")) condOk_ = false;
       return v;
     }
     ++condPos_;
-    if (t->kind == Tok::IntNumber) return std::strtoll(t->text.c_str(), nullptr, 0);
-    if (t->kind == Tok::FloatNumber) return static_cast<long long>(std::strtod(t->text.c_str(), nullptr));
+    if (t->kind == Tok::IntNumber) return ParseInteger(t->text);
+    if (t->kind == Tok::FloatNumber) {
+      // Only integers are allowed in #if.
+      diags_.Error(t->loc, 1512, "floating-point constant '" + t->text + "' in a preprocessor expression");
+      condOk_ = false;
+      return 0;
+    }
     if (t->kind == Tok::Identifier) return 0;  // an undefined name
     condOk_ = false;
     return 0;

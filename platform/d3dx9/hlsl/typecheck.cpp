@@ -103,8 +103,8 @@ Expr* Parser::NewExpr(ExprKind kind, const SourceLoc& loc, const Type* type) {
 
 Expr* Parser::ErrorExpr(const SourceLoc& loc) { return NewExpr(ExprKind::Error, loc, m_.ErrorType()); }
 
-Expr* Parser::IntLiteral(int v, const SourceLoc& loc) {
-  Expr* e = NewExpr(ExprKind::Literal, loc, m_.Scalar(Base::Int));
+Expr* Parser::IntLiteral(double v, bool isUnsigned, const SourceLoc& loc) {
+  Expr* e = NewExpr(ExprKind::Literal, loc, m_.Scalar(isUnsigned ? Base::Uint : Base::Int));
   e->number = v;
   return e;
 }
