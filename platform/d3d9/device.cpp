@@ -458,8 +458,9 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
 }
 
 HRESULT Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode) {
-  if (swapChain != 0 || !mode) return D3DERR_INVALIDCALL;
-  if (present_.Windowed) return d3d_->GetAdapterDisplayMode(adapter_, mode);
+  if (swapChain > additionalChains_.size() || !mode) return D3DERR_INVALIDCALL;
+  // Additional chains are windowed: they show on the desktop's mode.
+  if (swapChain > 0 || present_.Windowed) return d3d_->GetAdapterDisplayMode(adapter_, mode);
   const DisplayInfo& d = d3d_->display(adapter_);
   D3DFORMAT format = present_.BackBufferFormat == D3DFMT_A8R8G8B8   ? D3DFMT_X8R8G8B8
                      : present_.BackBufferFormat == D3DFMT_A1R5G5B5 ? D3DFMT_X1R5G5B5

@@ -242,6 +242,24 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
     }
     return D3D_OK;
   }
+  auto* srcVolume = dynamic_cast<VolumeTexture*>(source);
+  auto* dstVolume = dynamic_cast<VolumeTexture*>(dest);
+  if (srcVolume && dstVolume) {
+    const D3DVOLUME_DESC& s0 = srcVolume->level(0)->desc();
+    const D3DVOLUME_DESC& d0 = dstVolume->level(0)->desc();
+    if (srcVolume->pool() != D3DPOOL_SYSTEMMEM || dstVolume->pool() != D3DPOOL_DEFAULT ||
+        srcVolume->format() != dstVolume->format() || srcVolume->levels() < dstVolume->levels() ||
+        s0.Width != d0.Width || s0.Height != d0.Height || s0.Depth != d0.Depth)
+      return D3DERR_INVALIDCALL;
+    WaitForMemory(nullptr);
+    // The levels' slices are stacked alike in both: one copy per level.
+    for (UINT i = 0; i < dstVolume->levels(); ++i) {
+      const SurfaceMemory& from = *srcVolume->level(i)->memory();
+      CopyRect(from, RECT{0, 0, LONG(from.width), LONG(from.height)}, *dstVolume->level(i)->memory(), 0, 0);
+      dstVolume->level(i)->memory()->decodedStale = true;
+    }
+    return D3D_OK;
+  }
   return D3DERR_INVALIDCALL;
 }
 

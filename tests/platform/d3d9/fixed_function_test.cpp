@@ -427,15 +427,20 @@ TEST_F(FixedFunctionTest, VolumeTexturesAreSampled) {
   device->GetDeviceCaps(&caps);
   EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP);
   IDirect3DVolumeTexture9* volume = nullptr;
-  ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &volume, nullptr), D3D_OK);
+  // Filled in system memory, copied to the default pool by UpdateTexture.
+  IDirect3DVolumeTexture9* staging = nullptr;
+  ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateVolumeTexture(2, 2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &volume, nullptr), D3D_OK);
   D3DLOCKED_BOX box;
-  ASSERT_EQ(volume->LockBox(0, &box, nullptr, 0), D3D_OK);
+  ASSERT_EQ(staging->LockBox(0, &box, nullptr, 0), D3D_OK);
   for (int z = 0; z < 2; ++z)
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x)
         reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(box.pBits) + z * box.SlicePitch + y * box.RowPitch)[x] =
             z ? 0xff0000ff : 0xffff0000;  // slice 0 red, slice 1 blue
-  volume->UnlockBox(0);
+  staging->UnlockBox(0);
+  ASSERT_EQ(device->UpdateTexture(staging, volume), D3D_OK);
+  staging->Release();
   device->SetTexture(0, volume);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);

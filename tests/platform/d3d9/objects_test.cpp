@@ -464,3 +464,73 @@ TEST_F(DeviceTest, VertexShadersReadTextures) {
   auto px = ReadTarget();
   EXPECT_EQ(Pixel(px, 32, 32), 0xff0000u);  // the texel at u = 0.75
 }
+
+// Null pointers where the platform expects memory: D3DERR_INVALIDCALL, no crash.
+TEST_F(DeviceTest, NullPointersAreRefused) {
+  const HRESULT bad = D3DERR_INVALIDCALL;
+  EXPECT_EQ(device->SetVertexShaderConstantF(0, nullptr, 1), bad);
+  EXPECT_EQ(device->GetVertexShaderConstantF(0, nullptr, 1), bad);
+  EXPECT_EQ(device->SetPixelShaderConstantF(0, nullptr, 1), bad);
+  EXPECT_EQ(device->GetPixelShaderConstantI(0, nullptr, 1), bad);
+  EXPECT_EQ(device->SetVertexShaderConstantB(0, nullptr, 1), bad);
+  EXPECT_EQ(device->SetClipPlane(0, nullptr), bad);
+  EXPECT_EQ(device->GetClipPlane(0, nullptr), bad);
+  EXPECT_EQ(device->SetMaterial(nullptr), bad);
+  EXPECT_EQ(device->GetMaterial(nullptr), bad);
+  EXPECT_EQ(device->SetLight(0, nullptr), bad);
+  EXPECT_EQ(device->GetLightEnable(0, nullptr), bad);
+  EXPECT_EQ(device->SetViewport(nullptr), bad);
+  EXPECT_EQ(device->GetRenderState(D3DRS_ZENABLE, nullptr), bad);
+  EXPECT_EQ(device->GetTextureStageState(0, D3DTSS_COLOROP, nullptr), bad);
+  EXPECT_EQ(device->GetSamplerState(0, D3DSAMP_MINFILTER, nullptr), bad);
+  EXPECT_EQ(device->GetTexture(0, nullptr), bad);
+  EXPECT_EQ(device->GetIndices(nullptr), bad);
+  EXPECT_EQ(device->GetVertexShader(nullptr), bad);
+  EXPECT_EQ(device->GetPixelShader(nullptr), bad);
+  EXPECT_EQ(device->GetVertexDeclaration(nullptr), bad);
+  EXPECT_EQ(device->SetScissorRect(nullptr), bad);
+  EXPECT_EQ(device->GetScissorRect(nullptr), bad);
+  EXPECT_EQ(device->CreateStateBlock(D3DSBT_ALL, nullptr), bad);
+  EXPECT_EQ(device->SetClipStatus(nullptr), bad);
+  EXPECT_EQ(device->GetClipStatus(nullptr), bad);
+  EXPECT_EQ(device->GetDirect3D(nullptr), bad);
+  EXPECT_EQ(device->GetDisplayMode(0, nullptr), bad);
+  EXPECT_EQ(device->GetCreationParameters(nullptr), bad);
+  EXPECT_EQ(device->GetSwapChain(0, nullptr), bad);
+  EXPECT_EQ(device->GetDepthStencilSurface(nullptr), bad);
+  EXPECT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, nullptr), D3D_OK);  // asks whether the type exists
+  EXPECT_EQ(device->CreateVertexShader(nullptr, nullptr), bad);
+  EXPECT_EQ(device->CreatePixelShader(nullptr, nullptr), bad);
+  EXPECT_EQ(device->StretchRect(nullptr, nullptr, nullptr, nullptr, D3DTEXF_NONE), bad);
+  EXPECT_EQ(device->UpdateSurface(nullptr, nullptr, nullptr, nullptr), bad);
+  EXPECT_EQ(device->UpdateTexture(nullptr, nullptr), bad);
+  EXPECT_EQ(device->GetRenderTargetData(nullptr, nullptr), bad);
+  EXPECT_EQ(device->GetFrontBufferData(0, nullptr), bad);
+  EXPECT_EQ(device->ColorFill(nullptr, nullptr, 0), bad);
+  EXPECT_EQ(device->SetCursorProperties(0, 0, nullptr), bad);
+  EXPECT_EQ(device->CreateAdditionalSwapChain(nullptr, nullptr), bad);
+  EXPECT_EQ(device->ProcessVertices(0, 0, 1, nullptr, nullptr, 0), bad);
+  device->BeginScene();
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, nullptr, 16), bad);
+  EXPECT_EQ(device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, nullptr, D3DFMT_INDEX16, nullptr, 16), bad);
+  device->EndScene();
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  EXPECT_EQ(texture->GetSurfaceLevel(0, nullptr), bad);
+  EXPECT_EQ(texture->GetLevelDesc(0, nullptr), bad);
+  EXPECT_EQ(texture->LockRect(0, nullptr, nullptr, 0), bad);
+  EXPECT_EQ(texture->GetDevice(nullptr), bad);
+  EXPECT_EQ(texture->GetPrivateData(kDataGuid, nullptr, nullptr), bad);
+  EXPECT_EQ(texture->QueryInterface(IID_IDirect3DTexture9, nullptr), E_POINTER);
+  texture->Release();
+  IDirect3DVertexBuffer9* vb = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
+  EXPECT_EQ(vb->Lock(0, 0, nullptr, 0), bad);
+  EXPECT_EQ(vb->GetDesc(nullptr), bad);
+  vb->Release();
+  IDirect3DQuery9* query = nullptr;
+  ASSERT_EQ(device->CreateQuery(D3DQUERYTYPE_EVENT, &query), D3D_OK);
+  query->Issue(D3DISSUE_END);
+  EXPECT_EQ(query->GetData(nullptr, 0, D3DGETDATA_FLUSH), S_OK);
+  query->Release();
+}

@@ -175,6 +175,10 @@ TEST_F(PresentTest, AdditionalSwapChainsPresentToTheirWindows) {
   EXPECT_EQ(second.BackBufferWidth, 32u);  // the window's client size
   EXPECT_EQ(second.BackBufferHeight, 16u);
   EXPECT_EQ(device->GetNumberOfSwapChains(), 2u);
+  D3DDISPLAYMODE mode{};
+  EXPECT_EQ(device->GetDisplayMode(1, &mode), D3D_OK);
+  EXPECT_GT(mode.Width, 0u);
+  EXPECT_EQ(device->GetDisplayMode(2, &mode), D3DERR_INVALIDCALL);
   IDirect3DSwapChain9* got = nullptr;
   ASSERT_EQ(device->GetSwapChain(1, &got), D3D_OK);
   EXPECT_EQ(got, chain);

@@ -157,29 +157,33 @@ TEST_F(PrimitivesTest, PointSizeFromVerticesAndScale) {
   device->EndScene();
   EXPECT_EQ(Lit(), Union(Square(8, 8, 4), Square(39, 39, 2)));
 
-  // vs_1_1 writes oPts.x = c0.x.
-  IDirect3DVertexShader9* vs = VertexShader(
-      "vs_1_1\n"
-      "dcl_position v0\n"
-      "mov oPos, v0\n"
-      "mov oPts, c0.x\n"
-      "mov oD0, c1\n");
-  ASSERT_NE(vs, nullptr);
-  struct Position {
-    float x, y, z;
-  } p = {0, 0, 0.5f};  // the centre of the target: pixel centre (32, 32)
-  const float size[4] = {6, 0, 0, 0}, white[4] = {1, 1, 1, 1};
-  device->SetVertexShader(vs);
-  device->SetVertexShaderConstantF(0, size, 1);
-  device->SetVertexShaderConstantF(1, white, 1);
-  device->SetFVF(D3DFVF_XYZ);
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-  device->BeginScene();
-  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &p, sizeof p), D3D_OK);
-  device->EndScene();
-  device->SetVertexShader(nullptr);
-  vs->Release();
-  EXPECT_EQ(Lit(), Square(29, 29, 6));
+  // Vertex shaders write the size to oPts (an output of usage PSIZE in vs_3_0).
+  const char* shaders[] = {
+      "vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oPts, c0.x\nmov oD0, c1\n",
+      "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oPts, c0.x\nmov oD0, c1\n",
+      "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_psize o1.x\ndcl_color o2\n"
+      "mov o0, v0\nmov o1.x, c0.x\nmov o2, c1\n",
+  };
+  for (const char* source : shaders) {
+    SCOPED_TRACE(source);
+    IDirect3DVertexShader9* vs = VertexShader(source);
+    ASSERT_NE(vs, nullptr);
+    struct Position {
+      float x, y, z;
+    } p = {0, 0, 0.5f};  // the centre of the target: pixel centre (32, 32)
+    const float size[4] = {6, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+    device->SetVertexShader(vs);
+    device->SetVertexShaderConstantF(0, size, 1);
+    device->SetVertexShaderConstantF(1, white, 1);
+    device->SetFVF(D3DFVF_XYZ);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &p, sizeof p), D3D_OK);
+    device->EndScene();
+    device->SetVertexShader(nullptr);
+    vs->Release();
+    EXPECT_EQ(Lit(), Square(29, 29, 6));
+  }
 
   // Scaled by the viewport's height over the square root of A + B d + C d^2,
   // d the distance from the eye: here 64 * 0.25 / sqrt(C * 1) with C = 4 = 8.

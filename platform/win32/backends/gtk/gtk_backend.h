@@ -47,6 +47,9 @@ std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
 // The pointer (gtk_pointer.cpp): confined to a screen rectangle or freed
 // (null), and moved.
 void ConfinePointer(const RECT* clip);
+// The pointer's events go to the window's client area wherever the
+// pointer is (null: no longer).
+void CapturePointer(NativeWindow* n);
 void WarpPointer(POINT screen);
 
 // Keys and the pointer (gtk_input.cpp): a key event as the core's key
@@ -54,6 +57,10 @@ void WarpPointer(POINT screen);
 // pointer events connected to the core.
 bool TranslateKey(const GdkEventKey* event, KeyStroke* key);
 void ConnectPointer(NativeWindow& n);
+
+// The desktop's clipboard text (gtk_input.cpp).
+bool SetDesktopClipboard(const std::string& text);
+bool DesktopClipboard(std::string* text);
 
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);
