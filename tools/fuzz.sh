@@ -31,7 +31,10 @@ if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
     -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
 fi
-if [ "$target" = all ]; then
+# FUZZ_SKIP_BUILD=1: run what was built (several runs of one build at once).
+if [ -n "${FUZZ_SKIP_BUILD:-}" ]; then
+  :
+elif [ "$target" = all ]; then
   cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target fuzz_targets
 else
   cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "fuzz_$target" fuzz_make_seeds

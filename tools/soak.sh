@@ -79,6 +79,17 @@ wait_for_frame() {
   done
   die "no new frame within $frame_limit s after '$what'"
 }
+client_size() { xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+# Waits until the window has the given size (WxH): a reset has begun.
+wait_for_size() {
+  local deadline=$(( $(date +%s) + frame_limit ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
+    [ "$(client_size)" = "$1" ] && return 0
+    alive || die "the program ended waiting for the size $1"
+    sleep 0.2
+  done
+  die "the window is $(client_size), not $1, $frame_limit s after '$2'"
+}
 focus() {
   xdotool mousemove --window "$window" 200 200 2>/dev/null
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
@@ -115,26 +126,32 @@ cycles=0
 end=$(( started + minutes * 60 ))
 while [ "$(date +%s)" -lt "$end" ]; do
   cycles=$(( cycles + 1 ))
-  w=$(( 200 + RANDOM % 1000 ))
-  h=$(( 150 + RANDOM % 800 ))
+  w=$(( 320 + RANDOM % 880 ))
+  h=$(( 240 + RANDOM % 700 ))
   focus
   xdotool windowsize "$window" "$w" "$h"
+  wait_for_size "${w}x$h" "resize to ${w}x$h"
   wait_for_frame "resize to ${w}x$h"
+  windowed=$(client_size)
   focus
   xdotool key alt+Return
+  wait_for_size 1280x1024 "Alt+Enter (fullscreen)"
   wait_for_frame "Alt+Enter (fullscreen)"
   focus
   xdotool key alt+Return
+  wait_for_size "$windowed" "Alt+Enter (back to the window)"
   wait_for_frame "Alt+Enter (back to the window)"
   focus
   xdotool key F2
   dialog=""
-  for _ in $(seq 100); do
+  deadline=$(( $(date +%s) + frame_limit ))
+  while [ "$(date +%s)" -lt "$deadline" ]; do
     dialog=$(xdotool search --onlyvisible --name '^Direct3D Settings$' 2>/dev/null | head -n 1)
     [ -n "$dialog" ] && break
-    sleep 0.1
+    alive || die "the program ended after F2"
+    sleep 0.2
   done
-  [ -n "$dialog" ] || die "F2 did not open the settings dialog"
+  [ -n "$dialog" ] || die "F2 did not open the settings dialog within $frame_limit s"
   xdotool mousemove --window "$dialog" 20 20 2>/dev/null
   xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" 2>/dev/null
   xdotool key Escape

@@ -12,7 +12,7 @@ bash "$root/tools/setup.sh"
 if [ ! -f "$dir/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON >/dev/null
 fi
-tests=(d3d9_tests d3d9_raster_tests)
+tests=(d3d9_tests d3d9_raster_tests d3d9_shader_tests)
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target "${tests[@]}" d3d9_cover_map_bench
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 export WINLIN_BACKEND=headless WINLIN_THREADS="${WINLIN_THREADS:-4}"

@@ -32,33 +32,10 @@ RECT Intersect(const RECT& a, const RECT& b) {
 bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 // The float constant registers a pixel shader can read: one past the
-// highest it names, or all of them when it indexes constants relatively.
+// highest it reads (matrix rows included), or all of them when it indexes
+// constants relatively, as the validator found.
 int ConstantRegistersRead(const sh::ShaderProgram& program) {
-  const std::vector<DWORD>& t = program.tokens;
-  int highest = 0;
-  for (size_t i = 1; i < t.size();) {
-    DWORD token = t[i];
-    if (token == 0x0000FFFF) break;
-    DWORD opcode = token & 0xFFFF;
-    if (opcode == 0xFFFE) {  // comment
-      i += 1 + ((token >> 16) & 0x7FFF);
-      continue;
-    }
-    size_t length = (token >> 24) & 0xF;
-    bool declaration = opcode == 31 || opcode == 81 || opcode == 47 || opcode == 48;  // dcl, def, defb, defi
-    if (!declaration) {
-      for (size_t k = 1; k <= length && i + k < t.size(); ++k) {
-        DWORD p = t[i + k];
-        DWORD type = ((p >> 28) & 7) | ((p >> 8) & 0x18);
-        if (type == 2) {  // a float constant
-          if (p & (1u << 13)) return kPsConstantsF;
-          highest = std::max(highest, int(p & 0x7FF) + 1);
-        }
-      }
-    }
-    i += 1 + length;
-  }
-  return std::min(highest, kPsConstantsF);
+  return std::min(program.floatConstantsRead, kPsConstantsF);
 }
 
 bool Invert(const D3DMATRIX& m, D3DMATRIX* out) {

@@ -1,16 +1,18 @@
-// Raw shader bytecode, as a program hands it over: the input's words (closed
-// by an end token so the readers that trust it stop) into D3DXGetShaderSize,
-// the semantics, the constant table walked and set, D3DXDisassembleShader,
-// and Create*Shader on the layer's device.
+// Raw shader bytecode, as a program hands it over: the input's words into
+// D3DXGetShaderSize, the semantics, the constant table walked and set,
+// D3DXDisassembleShader, and Create*Shader on the layer's device. These
+// calls take no size: like the platform's they read up to the end token, so
+// the words are followed by end tokens farther than a comment or an
+// instruction can skip.
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > fuzz::kMaxInput || size < 4) return 0;
-  std::vector<DWORD> tokens(size / 4 + 1);
+  constexpr size_t kLongestSkip = 0x7FFF + 16;  // a comment's length field, an instruction's
+  std::vector<DWORD> tokens(size / 4 + kLongestSkip, 0x0000FFFF);
   std::memcpy(tokens.data(), data, size / 4 * 4);
-  tokens.back() = 0x0000FFFF;
   const DWORD* code = tokens.data();
   D3DXGetShaderVersion(code);
   D3DXGetShaderSize(code);

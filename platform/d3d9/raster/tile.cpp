@@ -55,14 +55,19 @@ struct SpanRows {
   uint64_t zero = 0;  // Bit(slot, component): the row holds 0 (none at first)
 
   static uint64_t Bit(int slot, int component) { return uint64_t(1) << (4 * slot + component); }
-  // The rows the draw's spans rewrite, and those it reads as 0.
-  void Prepare(uint64_t rewritten, uint64_t zeroed) {
-    zero &= ~rewritten;
+  // The rows the draw's spans rewrite, those it reads as 0 and those it
+  // reads as 1.
+  void Prepare(uint64_t rewritten, uint64_t zeroed, uint64_t ones) {
+    zero &= ~rewritten & ~ones;
     for (uint64_t clear = zeroed & ~zero; clear; clear &= clear - 1) {
       const int bit = __builtin_ctzll(clear);
       std::memset(inputs[bit / 4].v[bit % 4], 0, sizeof inputs[0].v[0]);
     }
     zero |= zeroed;
+    for (uint64_t fill = ones; fill; fill &= fill - 1) {
+      const int bit = __builtin_ctzll(fill);
+      std::fill_n(inputs[bit / 4].v[bit % 4], sh::kWideLanes, 1.0f);
+    }
   }
 };
 static_assert(sh::kPsInputSlots * 4 <= 64);
@@ -817,8 +822,10 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
   DrawContext dc(command, tile);
   if (st.shader)
     for (const sh::InputDecl& in : st.shader->inputs)
-      if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] < 0)
-        std::memset(&dc.inputs[in.slot], 0, sizeof(Vec4Lanes));
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] < 0) {
+        const float value = sh::UnfedInputValue(*st.shader, in.slot);
+        for (auto& row : dc.inputs[in.slot].v) std::fill_n(row, sh::kLanes, value);
+      }
   if (st.shader) {
     dc.shaderContext.constF = reinterpret_cast<const float(*)[4]>(command.constants->f.data());
     dc.shaderContext.constI = command.constants->i;
@@ -887,11 +894,16 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     }
     if (st.shader->usesPosition || st.shader->usesFace)
       rewritten |= SpanRows::Bit(sh::kPsInPosition, 0) * 0xf | SpanRows::Bit(sh::kPsInFace, 0);
-    // Declared inputs that nothing feeds, and components no varying fills, read 0.
-    uint64_t declared = 0;
+    // Declared inputs that nothing feeds, and components no varying fills,
+    // read 0, colours of shader model 2 that nothing feeds read 1.
+    uint64_t declared = 0, ones = 0;
     for (const sh::InputDecl& in : st.shader->inputs)
-      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) declared |= SpanRows::Bit(in.slot, 0) * 0xf;
-    rows.Prepare(rewritten, declared & ~rewritten);
+      if (in.slot >= 0 && in.slot < sh::kPsInputSlots) {
+        declared |= SpanRows::Bit(in.slot, 0) * 0xf;
+        if (st.inputVarying[in.slot] < 0 && sh::UnfedInputValue(*st.shader, in.slot) == 1.0f)
+          ones |= SpanRows::Bit(in.slot, 0) * 0xf;
+      }
+    rows.Prepare(rewritten, declared & ~rewritten & ~ones, ones);
     for (int bit = 0; bit < sh::kPsInputSlots * 4; ++bit)
       if (rewritten & (uint64_t(1) << bit)) dc.rows[dc.rowCount++] = bit;
   }

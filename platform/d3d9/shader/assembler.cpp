@@ -123,6 +123,7 @@ class Assembler {
 
   std::vector<AsmDiagnostic>* diags_;
   DWORD version_ = 0;
+  bool coissue_ = false;  // the statement being read began with "+"
   BytecodeWriter* writer_ = nullptr;
   std::vector<std::pair<size_t, int>> lineOfToken_;  // token offset -> line number
 };
@@ -306,6 +307,7 @@ bool Assembler::ParseDst(Cursor& c, DstParam* dst) {
 
 bool Assembler::Instr(Cursor& c, const std::string& mnemonic, bool predicated, const SrcParam& predicate) {
   Instruction ins;
+  ins.coissue = coissue_;
   ins.predicated = predicated;
   ins.predicate = predicate;
   // Split "name_mod_mod".
@@ -405,7 +407,7 @@ bool Assembler::Instr(Cursor& c, const std::string& mnemonic, bool predicated, c
   } else {
     for (int i = 0; i < srcs; ++i) {
       if ((i > 0 || expectDst) && !c.Eat(',')) {
-        return Error(c, std::string(ins.info->name) + " takes " + std::to_string(srcs + (expectDst ? 1 : 0)) +
+        return Error(c, std::string(OpcodeName(*ins.info, v)) + " takes " + std::to_string(srcs + (expectDst ? 1 : 0)) +
                             " operands");
       }
       if (!ParseSrc(c, &ins.src[i])) return false;
@@ -423,6 +425,12 @@ bool Assembler::Statement(const Line& line) {
   if (c.AtEnd()) return true;
   if (!version_) {
     std::string w = c.Word();
+    // The dotted form of the version line (vs.1.1, ps.1.4) names the same.
+    while (c.Peek() == '.') {
+      c.Eat('.');
+      w += "_" + c.Word();
+    }
+    for (char& ch : w) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     DWORD v = VersionFromName(w);
     if (!v) return Error(c, w.empty() ? "shader version expected" : "unknown shader version '" + w + "'");
     if (!c.AtEnd()) return Error(c, "end of line expected");
@@ -431,6 +439,8 @@ bool Assembler::Statement(const Line& line) {
   }
   bool predicated = false;
   SrcParam predicate;
+  // "+" issues the instruction with the one before (pixel shaders 1.x).
+  coissue_ = c.Eat('+');
   if (c.Eat('(')) {
     if (!ParseSrc(c, &predicate)) return false;
     if (!c.Eat(')')) return Error(c, "')' expected");

@@ -112,7 +112,7 @@ std::string DclText(DWORD version, const Instruction& ins) {
 }
 
 std::string InstructionText(DWORD version, const Instruction& ins) {
-  std::string s;
+  std::string s = ins.coissue ? "+" : "";
   if (ins.predicated) s += "(" + SrcText(version, ins.predicate) + ") ";
   switch (ins.opcode) {
     case D3DSIO_DCL: return s + DclText(version, ins);
@@ -130,7 +130,7 @@ std::string InstructionText(DWORD version, const Instruction& ins) {
       return s + "defb " + DstText(version, ins.dst) + ", " + (ins.values[0] ? "true" : "false");
     default: break;
   }
-  std::string name = ins.info->name;
+  std::string name = OpcodeName(*ins.info, VersionNumber(version));
   if (ins.opcode == D3DSIO_TEX) {
     if (ins.control == (D3DSI_TEXLD_PROJECT >> 16)) name = "texldp";
     else if (ins.control == (D3DSI_TEXLD_BIAS >> 16)) name = "texldb";

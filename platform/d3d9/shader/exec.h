@@ -57,6 +57,10 @@ struct XDst {
   uint8_t mask = 0xF;
   bool sat = false;
   RelKind rel = RelKind::None;  // o[aL] of vs_3_0
+  // Pixel shaders 1.x: the result shift as a factor, and the range the
+  // result is clamped to ([-range, range]; 0: not clamped).
+  float scale = 1.0f;
+  float range = 0.0f;
 };
 
 struct XInstr {
@@ -90,6 +94,8 @@ struct ExecProgram {
   int inputCount = 0;
   int outputCount = 0;
   bool vertex = false;
+  // Pixel shaders 1.x read float constants clamped to [-range, range] (0: as given).
+  float constantRange = 0.0f;
   bool usesPredicate = false;  // p0 is read or written (cleared before a run)
   bool usesAddress = false;    // a0 is read or written
   // A pixel program of straight-line arithmetic and texture reads (no flow

@@ -17,6 +17,8 @@ constexpr VersionRange kPs2{V(2, 0), V(3, 0)};
 constexpr VersionRange kPs2x{V(2, 1), V(3, 0)};
 constexpr VersionRange kPs3{V(3, 0), V(3, 0)};
 constexpr VersionRange kPsCmp{V(1, 2), V(3, 0)};
+constexpr VersionRange kPs14{V(1, 4), V(1, 4)};
+constexpr VersionRange kPsTex{V(1, 1), V(3, 0)};
 
 using K = Kernel;
 
@@ -32,7 +34,7 @@ constexpr OpcodeInfo kOpcodes[] = {
   {D3DSIO_RCP,         "rcp",       1, 1, -1, kVsAll, kPs2,   K::Rcp,     false},
   {D3DSIO_RSQ,         "rsq",       1, 1, -1, kVsAll, kPs2,   K::Rsq,     false},
   {D3DSIO_DP3,         "dp3",       1, 2, -1, kVsAll, kPsAll, K::Dp3,     false},
-  {D3DSIO_DP4,         "dp4",       1, 2, -1, kVsAll, kPsAll, K::Dp4,     false},
+  {D3DSIO_DP4,         "dp4",       1, 2, -1, kVsAll, kPsCmp, K::Dp4,     false},
   {D3DSIO_MIN,         "min",       1, 2, -1, kVsAll, kPs2,   K::Min,     false},
   {D3DSIO_MAX,         "max",       1, 2, -1, kVsAll, kPs2,   K::Max,     false},
   {D3DSIO_SLT,         "slt",       1, 2, -1, kVsAll, kNone,  K::Slt,     false},
@@ -73,7 +75,8 @@ constexpr OpcodeInfo kOpcodes[] = {
   {D3DSIO_DEFB,        "defb",      1, 0, -1, kVs2,   kPs2x,  K::None,    false},
   {D3DSIO_DEFI,        "defi",      1, 0, -1, kVs2,   kPs2x,  K::None,    false},
   {D3DSIO_TEXKILL,     "texkill",   1, 0, -1, kNone,  kPsAll, K::Texkill, false},
-  {D3DSIO_TEX,         "texld",     1, 2, -1, kNone,  kPs2,   K::Texld,   false},
+  {D3DSIO_TEX,         "texld",     1, 2, -1, kNone,  kPsTex, K::Texld,   false},
+  {D3DSIO_TEXCOORD,    "texcoord",  1, 0, -1, kNone,  kPs1,   K::Mov,     false},
   {D3DSIO_EXPP,        "expp",      1, 1, -1, kVsAll, kNone,  K::Expp,    false},
   {D3DSIO_LOGP,        "logp",      1, 1, -1, kVsAll, kNone,  K::Logp,    false},
   {D3DSIO_CND,         "cnd",       1, 3, -1, kNone,  kPs1,   K::Cnd,     false},
@@ -89,6 +92,9 @@ constexpr OpcodeInfo kOpcodes[] = {
 };
 // clang-format on
 
+// phase of ps_1_4: its opcode is outside the table's index.
+constexpr OpcodeInfo kPhase{D3DSIO_PHASE, "phase", 0, 0, -1, kNone, kPs14, K::None, false};
+
 constexpr const char* kComparisonNames[] = {nullptr, "gt", "eq", "ge", "lt", "ne", "le"};
 constexpr const char* kUsageNames[] = {"position", "blendweight", "blendindices", "normal",
                                        "psize",    "texcoord",    "tangent",      "binormal",
@@ -98,7 +104,8 @@ constexpr const char* kUsageNames[] = {"position", "blendweight", "blendindices"
 struct OpcodeIndex {
   std::array<const OpcodeInfo*, 128> byOpcode{};
   constexpr OpcodeIndex() {
-    for (const OpcodeInfo& info : kOpcodes) byOpcode[info.opcode] = &info;
+    for (const OpcodeInfo& info : kOpcodes)
+      if (info.opcode < byOpcode.size()) byOpcode[info.opcode] = &info;
   }
 };
 constexpr OpcodeIndex kIndex;
@@ -106,13 +113,24 @@ constexpr OpcodeIndex kIndex;
 }  // namespace
 
 const OpcodeInfo* FindOpcode(DWORD opcode) {
+  if (opcode == D3DSIO_PHASE) return &kPhase;
   return opcode < kIndex.byOpcode.size() ? kIndex.byOpcode[opcode] : nullptr;
 }
 
 const OpcodeInfo* FindOpcodeByName(std::string_view name) {
+  // The names of pixel shaders 1.x for the texture instructions.
+  if (name == "tex") return FindOpcode(D3DSIO_TEX);
+  if (name == "texcrd") return FindOpcode(D3DSIO_TEXCOORD);
+  if (name == kPhase.name) return &kPhase;
   for (const OpcodeInfo& info : kOpcodes)
     if (name == info.name) return &info;
   return nullptr;
+}
+
+const char* OpcodeName(const OpcodeInfo& info, unsigned version) {
+  if (info.opcode == D3DSIO_TEX && version < 0x104) return "tex";
+  if (info.opcode == D3DSIO_TEXCOORD && version == 0x104) return "texcrd";
+  return info.name;
 }
 
 bool OpcodeAvailable(const OpcodeInfo& info, bool vertex, unsigned version) {
@@ -121,6 +139,10 @@ bool OpcodeAvailable(const OpcodeInfo& info, bool vertex, unsigned version) {
 }
 
 int SourceCount(const OpcodeInfo& info, unsigned version) {
+  // tex t# and texcoord t# of ps_1_1-1_3 name one register; texld r#, t#
+  // and texcrd r#, t# of ps_1_4 read one source.
+  if (info.opcode == D3DSIO_TEX && version < 0x200) return version < 0x104 ? 0 : 1;
+  if (info.opcode == D3DSIO_TEXCOORD) return version < 0x104 ? 0 : 1;
   return (version >= 0x300 && info.srcCount3 >= 0) ? info.srcCount3 : info.srcCount;
 }
 

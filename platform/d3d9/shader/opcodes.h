@@ -47,6 +47,9 @@ const OpcodeInfo* FindOpcode(DWORD opcode);
 // By assembly name (lower case, without modifiers or comparison suffix).
 const OpcodeInfo* FindOpcodeByName(std::string_view name);
 
+// The assembly name in a version (tex and texcrd of pixel shaders 1.x).
+const char* OpcodeName(const OpcodeInfo& info, unsigned version);
+
 // Whether a version (major << 8 | minor) of the given kind has the instruction.
 bool OpcodeAvailable(const OpcodeInfo& info, bool vertex, unsigned version);
 // Source operand count for this version.

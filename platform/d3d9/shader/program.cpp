@@ -45,12 +45,20 @@ class Builder {
       : stream_(stream), prog_(program), error_(error) {
     version_ = VersionNumber(stream.version);
     vertex_ = IsVertexVersion(stream.version);
+    if (!vertex_ && version_ < 0x200) {
+      // Pixel shaders 1.x are rewritten into the register model of 2.0
+      // (RewriteLegacyPixel) and then validated and lowered as such.
+      legacy_ = version_;
+      version_ = 0x200;
+    }
   }
 
   bool Run();
   size_t failToken() const { return failToken_; }
 
  private:
+  bool RewriteLegacyPixel();
+  const TokenStream& Input() const { return legacy_ ? rewritten_ : stream_; }
   bool Fail(const Instruction* ins, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   bool CheckVersion();
   bool CollectDeclarations();
@@ -67,6 +75,8 @@ class Builder {
   int OutputSlot(DWORD regType, int index) const;
 
   const TokenStream& stream_;
+  unsigned legacy_ = 0;     // pixel shaders 1.x: the version given (version_ is then 2.0)
+  TokenStream rewritten_;   // their instructions in the model of 2.0
   ShaderProgram* prog_;
   std::string* error_;
   unsigned version_ = 0;
@@ -192,8 +202,169 @@ void Builder::NoteOutput(const DstParam& p) {
   prog_->outputs.push_back(d);
 }
 
+// Pixel shaders 1.x in the register model of 2.0:
+// - t# of 1.1-1.3 are texture coordinates for tex, texcoord and texkill and
+//   otherwise registers holding their results: r(2 + #);
+// - tex t# reads sampler # at coordinates #; texcoord t# is the coordinates
+//   saturated, with w = 1; texld r#, src (1.4) reads sampler #, _dz and _dw
+//   divide by z or w; texcrd r#, t# copies the coordinates;
+// - the colour is r0 at the end; constants read in [-1, 1] (defined ones
+//   are clamped here); co-issued instructions run one after the other;
+//   phase marks nothing the registers need.
+bool Builder::RewriteLegacyPixel() {
+  const unsigned v = legacy_;
+  if (v < 0x101 || v > 0x104) return Fail(nullptr, "unsupported pixel shader version %u.%u", v >> 8, v & 0xFF);
+  const bool ps14 = v == 0x104;
+  const int temps = ps14 ? 6 : 2, coords = ps14 ? 6 : 4;
+  constexpr int kOne = 31;  // a constant register 1.x programs cannot name, defined as 1
+  bool sampled[16] = {};
+  bool needOne = false;
+  TokenStream& out = rewritten_;
+  out.version = D3DPS_VERSION(2, 0);
+  out.tokenCount = stream_.tokenCount;
+  auto coordinate = [](int n) {
+    SrcParam p;
+    p.regType = D3DSPR_TEXTURE;
+    p.index = n;
+    return p;
+  };
+  // Registers of a 1.x operand in the model of 2.0.
+  auto map = [&](const Instruction& ins, DWORD* regType, int* index, bool write) {
+    switch (*regType) {
+      case D3DSPR_TEMP:
+        if (*index >= temps) return Fail(&ins, "r%d out of range", *index);
+        return true;
+      case D3DSPR_INPUT:
+        if (*index >= 2 || write) return Fail(&ins, "v%d cannot be used so", *index);
+        return true;
+      case D3DSPR_CONST:
+        if (*index >= 8 || write) return Fail(&ins, "c%d cannot be used so", *index);
+        return true;
+      case D3DSPR_TEXTURE:
+        if (*index >= coords) return Fail(&ins, "t%d out of range", *index);
+        if (ps14) return Fail(&ins, "t%d is read by texld and texcrd only", *index);
+        *regType = D3DSPR_TEMP;
+        *index += 2;
+        return true;
+      default: return Fail(&ins, "register type %u cannot be used in ps_1_x", *regType);
+    }
+  };
+  int phases = 0;
+  for (const Instruction& in : stream_.instructions) {
+    if (in.opcode == D3DSIO_COMMENT) continue;
+    if (in.info && !OpcodeAvailable(*in.info, false, v))
+      return Fail(&in, "instruction not available in ps_%u_%u", v >> 8, v & 0xFF);
+    if (in.opcode == D3DSIO_PHASE && ++phases > 1) return Fail(&in, "one phase at most");
+    if (in.opcode == D3DSIO_PHASE || in.opcode == D3DSIO_NOP) continue;
+    Instruction ins = in;
+    ins.coissue = false;
+    if (ins.opcode == D3DSIO_DEF) {
+      if (ins.dst.regType != D3DSPR_CONST || ins.dst.index >= 8) return Fail(&in, "def needs c0-c7");
+      for (DWORD& bits : ins.values) {
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        f = f < -1.0f ? -1.0f : (f > 1.0f ? 1.0f : f);
+        std::memcpy(&bits, &f, sizeof f);
+      }
+      out.instructions.push_back(ins);
+      continue;
+    }
+    if (ins.opcode == D3DSIO_TEX || ins.opcode == D3DSIO_TEXCOORD) {
+      if (ps14 ? ins.dst.regType != D3DSPR_TEMP || ins.dst.index >= temps
+               : ins.dst.regType != D3DSPR_TEXTURE || ins.dst.index >= coords)
+        return Fail(&in, "%s writes %s", OpcodeName(*in.info, v), ps14 ? "r0-r5" : "t0-t3");
+      const int n = ins.dst.index;
+      SrcParam from = ps14 ? ins.src[0] : coordinate(n);
+      if (ps14) {
+        if (from.regType == D3DSPR_TEXTURE) {
+          if (from.index >= coords) return Fail(&in, "t%d out of range", from.index);
+        } else if (ins.opcode == D3DSIO_TEXCOORD || from.regType != D3DSPR_TEMP || from.index >= temps) {
+          return Fail(&in, "%s reads t# (texld of the second phase also r#)", OpcodeName(*in.info, v));
+        }
+      }
+      if (!ps14) ins.dst.regType = D3DSPR_TEMP, ins.dst.index = n + 2;
+      if (ins.opcode == D3DSIO_TEXCOORD) {
+        if (from.modifier != kModNone) return Fail(&in, "texcrd takes no source modifier");
+        Instruction mov = ins;
+        mov.opcode = D3DSIO_MOV;
+        mov.info = FindOpcode(D3DSIO_MOV);
+        mov.srcCount = 1;
+        mov.src[0] = from;
+        if (!ps14) {
+          // texcoord: the coordinates saturated, alpha 1.
+          mov.dst.writeMask = 0x7;
+          mov.dst.modifiers |= 1;
+          out.instructions.push_back(mov);
+          mov.dst.writeMask = 0x8;
+          mov.dst.modifiers &= ~1u;
+          mov.src[0] = SrcParam{};
+          mov.src[0].regType = D3DSPR_CONST;
+          mov.src[0].index = kOne;
+          needOne = true;
+        }
+        out.instructions.push_back(mov);
+        continue;
+      }
+      Instruction tex = ins;
+      tex.srcCount = 2;
+      tex.control = 0;
+      if (from.modifier == kModDw || from.modifier == kModDz) {
+        // Projected: divided by w, or by z (moved to w).
+        if (from.modifier == kModDz) from.swizzle = uint8_t((from.swizzle & 0x3F) | ((from.swizzle >> 4 & 3) << 6));
+        from.modifier = kModNone;
+        tex.control = D3DSI_TEXLD_PROJECT >> 16;
+      } else if (from.modifier != kModNone) {
+        return Fail(&in, "texld takes _dz or _dw only");
+      }
+      tex.src[0] = from;
+      tex.src[1] = SrcParam{};
+      tex.src[1].regType = D3DSPR_SAMPLER;
+      tex.src[1].index = n;
+      sampled[n] = true;
+      out.instructions.push_back(tex);
+      continue;
+    }
+    if (ins.opcode == D3DSIO_TEXKILL) {
+      // The coordinates of t# (1.1-1.3) or r# / t# (1.4), x, y and z.
+      const bool coordinates = ins.dst.regType == D3DSPR_TEXTURE;
+      if (coordinates ? ins.dst.index >= coords : !(ps14 && ins.dst.regType == D3DSPR_TEMP && ins.dst.index < temps))
+        return Fail(&in, "texkill needs %s", ps14 ? "r# or t#" : "t#");
+      ins.dst.writeMask = 0x7;
+      out.instructions.push_back(ins);
+      continue;
+    }
+    if (ins.hasDst && !map(in, &ins.dst.regType, &ins.dst.index, true)) return false;
+    for (int i = 0; i < ins.srcCount; ++i)
+      if (!map(in, &ins.src[i].regType, &ins.src[i].index, false)) return false;
+    out.instructions.push_back(ins);
+  }
+  // The colour is what r0 holds at the end.
+  Instruction color;
+  color.opcode = D3DSIO_MOV;
+  color.info = FindOpcode(D3DSIO_MOV);
+  color.hasDst = true;
+  color.dst.regType = D3DSPR_COLOROUT;
+  color.srcCount = 1;
+  color.tokenOffset = stream_.tokenCount ? stream_.tokenCount - 1 : 0;
+  out.instructions.push_back(color);
+  if (needOne) {
+    Instruction one;
+    one.opcode = D3DSIO_DEF;
+    one.info = FindOpcode(D3DSIO_DEF);
+    one.hasDst = true;
+    one.dst.regType = D3DSPR_CONST;
+    one.dst.index = kOne;
+    const float f = 1.0f;
+    for (DWORD& bits : one.values) std::memcpy(&bits, &f, sizeof f);
+    out.instructions.insert(out.instructions.begin(), one);
+  }
+  for (int n = 0; n < 16; ++n)
+    if (sampled[n]) prog_->samplers.push_back(SamplerDecl{n, D3DSTT_UNKNOWN});
+  return true;
+}
+
 bool Builder::CollectDeclarations() {
-  for (const Instruction& ins : stream_.instructions) {
+  for (const Instruction& ins : Input().instructions) {
     if (ins.opcode == D3DSIO_DEF) {
       const DstParam& d = ins.dst;
       if (d.regType != D3DSPR_CONST || d.index >= limits_.consts) return Fail(&ins, "def needs a constant register in range");
@@ -276,9 +447,13 @@ bool Builder::LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, boo
   out->index = uint16_t(p.index);
   for (int c = 0; c < 4; ++c) out->swz[c] = (p.swizzle >> (2 * c)) & 3;
   if (p.modifier > kModNot) return Fail(&ins, "invalid source modifier");
+  const bool legacyMod = p.modifier >= kModBias && p.modifier <= kModX2Neg;  // _bias, _bx2, 1-, _x2
   if (p.modifier != kModNone && p.modifier != kModNeg && p.modifier != kModAbs && p.modifier != kModAbsNeg &&
-      p.modifier != kModNot)
+      p.modifier != kModNot && !(legacy_ && legacyMod))
     return Fail(&ins, "source modifier not available in this version");
+  if (legacy_ && (p.modifier == kModAbs || p.modifier == kModAbsNeg)) return Fail(&ins, "_abs needs shader model 2");
+  if (legacy_ && (p.modifier == kModX2 || p.modifier == kModX2Neg) && legacy_ < 0x104)
+    return Fail(&ins, "_x2 on a source needs ps_1_4");
   if ((p.modifier == kModAbs || p.modifier == kModAbsNeg) && version_ < 0x200)
     return Fail(&ins, "_abs needs shader model 2");
   out->mod = uint8_t(p.modifier);
@@ -311,6 +486,13 @@ bool Builder::LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, boo
             case kModNeg: v = -v; break;
             case kModAbs: v = v < 0 ? -v : v; break;
             case kModAbsNeg: v = v < 0 ? v : -v; break;
+            case kModBias: v = v - 0.5f; break;
+            case kModBiasNeg: v = -(v - 0.5f); break;
+            case kModSign: v = 2.0f * v - 1.0f; break;
+            case kModSignNeg: v = -(2.0f * v - 1.0f); break;
+            case kModComp: v = 1.0f - v; break;
+            case kModX2: v = 2.0f * v; break;
+            case kModX2Neg: v = -2.0f * v; break;
             default: break;
           }
           out->imm[c] = v;
@@ -368,8 +550,14 @@ bool Builder::LowerSrc(const Instruction& ins, const SrcParam& p, XSrc* out, boo
   if (out->rel == RelKind::A0) return Fail(&ins, "inputs are indexed through aL only");
   out->file = File::Input;
   out->index = uint16_t(slot);
-  if (slot == kPsInPosition) prog_->usesPosition = true;
-  else if (slot == kPsInFace) prog_->usesFace = true;
+  if (slot == kPsInPosition) {
+    prog_->usesPosition = true;
+  } else if (slot == kPsInFace) {
+    // vFace is one value: every component the program reads is that value
+    // (only x is filled in when a pixel's inputs are set up).
+    prog_->usesFace = true;
+    for (uint8_t& c : out->swz) c = 0;
+  }
   else if (!vertex_ && out->rel == RelKind::None) {
     bool declared = false;
     for (const InputDecl& d : prog_->inputs) declared |= d.slot == slot;
@@ -388,7 +576,14 @@ bool Builder::LowerDst(const Instruction& ins, const DstParam& p, XDst* out) {
   out->index = uint16_t(p.index);
   out->mask = uint8_t(p.writeMask);
   out->sat = (p.modifiers & 1) != 0;
-  if (p.shift != 0) return Fail(&ins, "result shift not available in this version");
+  if (p.shift != 0 && !legacy_) return Fail(&ins, "result shift not available in this version");
+  if (legacy_) {
+    // Results of pixel shaders 1.x are scaled by the shift and kept in
+    // the range of the registers (PixelShader1xMaxValue of the caps).
+    if (p.shift < -3 || p.shift > 3) return Fail(&ins, "invalid result shift");
+    out->scale = p.shift >= 0 ? float(1 << p.shift) : 1.0f / float(1 << -p.shift);
+    out->range = kPs1xMaxValue;
+  }
   if (p.writeMask == 0) return Fail(&ins, "empty write mask");
   if (p.relative.present) {
     if (!(vertex_ && version_ >= 0x300 && p.regType == D3DSPR_OUTPUT && p.relative.regType == D3DSPR_LOOP))
@@ -425,7 +620,7 @@ bool Builder::LowerDst(const Instruction& ins, const DstParam& p, XDst* out) {
 bool Builder::Lower(const Instruction& ins) {
   current_ = &ins;
   const OpcodeInfo& info = *ins.info;
-  if (!OpcodeAvailable(info, vertex_, version_))
+  if (!OpcodeAvailable(info, vertex_, legacy_ ? legacy_ : version_))
     return Fail(&ins, "instruction not available in %s_%u_%u", vertex_ ? "vs" : "ps", version_ >> 8, version_ & 0xFF);
   if (ins.opcode == D3DSIO_DCL || ins.opcode == D3DSIO_DEF || ins.opcode == D3DSIO_DEFI || ins.opcode == D3DSIO_DEFB) {
     if (sawInstruction_ && ins.opcode == D3DSIO_DCL) return Fail(&ins, "dcl after the first instruction");
@@ -497,7 +692,7 @@ bool Builder::Lower(const Instruction& ins) {
     for (const SamplerDecl& s : prog_->samplers)
       if (s.index == x.sampler) {
         declared = true;
-        x.coordCount = s.type == D3DSTT_2D ? 2 : 3;
+        x.coordCount = s.type == D3DSTT_2D ? 2 : 3;  // 3 for the undeclared samplers of ps_1_x
       }
     if (!declared) {
       if (version_ >= 0x200 && !vertex_) return Fail(&ins, "sampler s%d used without dcl", x.sampler);
@@ -533,6 +728,16 @@ bool Builder::Lower(const Instruction& ins) {
     if (m.rel == RelKind::None && int(ins.src[1].index) + rows > limit) return Fail(&ins, "matrix rows out of range");
     if (m.file == File::Temp && ins.src[1].index + rows - 1 > maxTemp_) maxTemp_ = ins.src[1].index + rows - 1;
   }
+  // The float constants a run reads from the context (defined ones are
+  // inlined), so that a draw copies just those.
+  for (int i = 0; i < x.nsrc; ++i) {
+    const XSrc& src = x.src[i];
+    if (src.file != File::Const) continue;
+    const bool matrix = i == 1 && x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
+    const int rows = !matrix ? 1 : x.kernel == Kernel::M4x4 || x.kernel == Kernel::M3x4 ? 4 : x.kernel == Kernel::M3x2 ? 2 : 3;
+    const int reach = src.rel != RelKind::None ? limits_.consts : int(src.index) + rows;
+    if (reach > prog_->floatConstantsRead) prog_->floatConstantsRead = reach < limits_.consts ? reach : limits_.consts;
+  }
   if (x.kernel == Kernel::Label) {
     if (ins.src[0].regType != D3DSPR_LABEL) return Fail(&ins, "label needs l#");
     if (labels_.count(ins.src[0].index)) return Fail(&ins, "label l%d defined twice", ins.src[0].index);
@@ -548,8 +753,9 @@ bool Builder::Lower(const Instruction& ins) {
   if (x.kernel == Kernel::Loop && (x.src[0].file != File::Loop || x.src[1].file != File::Int))
     return Fail(&ins, "loop needs aL, i#");
   if (x.kernel == Kernel::Rep && x.src[0].file != File::Int) return Fail(&ins, "rep needs i#");
-  x.simple = IsSimple(x);
-  x.simpleDst = !x.predicated && x.dst.rel == RelKind::None && (x.dst.file == File::Temp || x.dst.file == File::Output);
+  x.simple = IsSimple(x) && !legacy_;
+  x.simpleDst = !x.predicated && x.dst.rel == RelKind::None && (x.dst.file == File::Temp || x.dst.file == File::Output) &&
+                !legacy_;
   code_.push_back(x);
   offsets_.push_back(ins.tokenOffset);
   return true;
@@ -710,11 +916,12 @@ bool Builder::Run() {
   if (!CheckVersion()) return false;
   prog_->version = stream_.version;
   prog_->vertex = vertex_;
-  prog_->major = int(version_ >> 8);
-  prog_->minor = int(version_ & 0xFF);
+  prog_->major = int((legacy_ ? legacy_ : version_) >> 8);
+  prog_->minor = int((legacy_ ? legacy_ : version_) & 0xFF);
+  if (legacy_ && !RewriteLegacyPixel()) return false;
   if (vertex_ && version_ < 0x300) prog_->positionSlot = kVsOutPosition;
   if (!CollectDeclarations()) return false;
-  for (const Instruction& ins : stream_.instructions) {
+  for (const Instruction& ins : Input().instructions) {
     if (ins.opcode == D3DSIO_COMMENT) continue;
     if (!Lower(ins)) return false;
   }
@@ -753,6 +960,7 @@ bool Builder::Run() {
   e.inputCount = vertex_ ? kVsInputSlots : kPsInputSlots;
   e.outputCount = vertex_ ? kVsOutputSlots : kPsOutputSlots;
   e.vertex = vertex_;
+  e.constantRange = legacy_ ? 1.0f : 0.0f;
   for (const XInstr& x : decoded->code) {
     auto notes = [&e](File f, RelKind rel) {
       e.usesPredicate |= f == File::Pred;
@@ -838,6 +1046,11 @@ HRESULT GetShaderVersion(const DWORD* tokens, DWORD* version) {
   if (!IsVertexVersion(tokens[0]) && !IsPixelVersion(tokens[0])) return D3DERR_INVALIDCALL;
   *version = tokens[0];
   return D3D_OK;
+}
+
+float UnfedInputValue(const ShaderProgram& program, int slot) {
+  const bool color = slot == kPsInColor0 || slot == kPsInColor0 + 1;
+  return !program.vertex && program.major < 3 && color ? 1.0f : 0.0f;
 }
 
 std::vector<Link> LinkBySemantic(const std::vector<OutputDecl>& vertexOutputs,

@@ -56,6 +56,8 @@
 namespace winlin::sh {
 
 constexpr int kLanes = 16;
+// The range of the registers of pixel shaders 1.x (PixelShader1xMaxValue).
+constexpr float kPs1xMaxValue = 8.0f;
 constexpr uint32_t kAllLanes = (1u << kLanes) - 1;
 
 // Four components (x, y, z, w) of one register for every lane: v[c][lane].
@@ -180,6 +182,9 @@ struct ShaderProgram {
   bool usesFace = false;     // pixel programs: vFace read (input slot kPsInFace)
   bool usesTexkill = false;
   uint32_t colorOutputs = 0;  // pixel programs: bit n = oCn written
+  // One past the highest float constant register a run reads from the
+  // context (matrix rows included; all of them when constants are indexed).
+  int floatConstantsRead = 0;
   int instructionCount = 0;   // executable instructions (no dcl/def/comments)
 
   std::vector<DWORD> tokens;  // the stream as given, up to and including the end token
@@ -231,6 +236,11 @@ struct Link {
 };
 std::vector<Link> LinkBySemantic(const std::vector<OutputDecl>& vertexOutputs,
                                  const std::vector<InputDecl>& pixelInputs);
+
+// What a pixel program reads in an input that no vertex output feeds: the
+// colours v0 and v1 of shader models 1 and 2 read (1, 1, 1, 1), anything
+// else 0.
+float UnfedInputValue(const ShaderProgram& program, int slot);
 
 // Reads the version token: D3D_OK and *version for a vs/ps version token.
 HRESULT GetShaderVersion(const DWORD* tokens, DWORD* version);

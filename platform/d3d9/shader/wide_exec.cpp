@@ -31,33 +31,41 @@ inline __m256 Saturate(__m256 x) {
 
 inline __m256 Select(__m256 cond, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, cond); }
 
+// The interpreter's MulZ: the IEEE product, but zero where a zero factor
+// would give NaN (times infinity or NaN).
+inline __m256 MulZ(__m256 a, __m256 b) {
+  const __m256 r = _mm256_mul_ps(a, b), zero = _mm256_setzero_ps();
+  const __m256 zeroFactor = _mm256_or_ps(_mm256_cmp_ps(a, zero, _CMP_EQ_OQ), _mm256_cmp_ps(b, zero, _CMP_EQ_OQ));
+  return _mm256_andnot_ps(_mm256_and_ps(_mm256_cmp_ps(r, r, _CMP_UNORD_Q), zeroFactor), r);
+}
+
 // f over all groups of eight lanes of the operation's sources, for one
 // pattern of uniform sources (bit k: source k is uniform, one group of
-// eight lanes held in a register for the whole row). Uniforms carry no
-// modifier; the modifiers of rows and the saturation are applied only where
-// asked.
+// eight lanes held in a register for the whole row). A modifier applies to
+// a uniform once, when it is loaded (a temporary that holds a constant may
+// be read negated); the modifiers of rows and the saturation are applied
+// only where asked.
 template <int kSources, int kUniform, class F>
 __attribute__((noinline)) void MapRows(const WideOp& op, float* const* base, F f) {
   const float* p[3] = {};
-  __m256 uniform[3] = {};
+  __m256 uniform[3] = {}, keep[3], flip[3];
   for (int k = 0; k < kSources; ++k) {
+    const int mod = op.mods >> (2 * k) & 3;
+    keep[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
+    flip[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
     p[k] = Row(base, op.src[k]);
-    if (kUniform >> k & 1) uniform[k] = _mm256_loadu_ps(p[k]);
+    if (kUniform >> k & 1) uniform[k] = _mm256_xor_ps(_mm256_and_ps(_mm256_loadu_ps(p[k]), keep[k]), flip[k]);
   }
   float* d = Row(base, op.dst);
-  if (!op.mods && !op.sat) {
+  constexpr int kUniformMods = (kUniform & 1 ? 3 : 0) | (kUniform & 2 ? 12 : 0) | (kUniform & 4 ? 48 : 0);
+  const int rowMods = op.mods & ~kUniformMods;
+  if (!rowMods && !op.sat) {
     for (int i = 0; i < kWideLanes; i += 8) {
       __m256 v[3];
       for (int k = 0; k < kSources; ++k) v[k] = (kUniform >> k & 1) ? uniform[k] : _mm256_loadu_ps(p[k] + i);
       _mm256_store_ps(d + i, f(v));
     }
     return;
-  }
-  __m256 keep[3], flip[3];
-  for (int k = 0; k < kSources; ++k) {
-    const int mod = op.mods >> (2 * k) & 3;
-    keep[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModAbs) ? 0x7FFFFFFF : -1));
-    flip[k] = _mm256_castsi256_ps(_mm256_set1_epi32((mod & kWideModNeg) ? int(0x80000000u) : 0));
   }
   const bool sat = op.sat;
   for (int i = 0; i < kWideLanes; i += 8) {
@@ -199,6 +207,10 @@ void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLan
       case WideCode::Mul: Map<2>(op, base, [](const __m256* v) { return _mm256_mul_ps(v[0], v[1]); }); break;
       case WideCode::Mad:
         Map<3>(op, base, [](const __m256* v) { return _mm256_add_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });
+        break;
+      case WideCode::MulZ: Map<2>(op, base, [](const __m256* v) { return MulZ(v[0], v[1]); }); break;
+      case WideCode::MadZ:
+        Map<3>(op, base, [](const __m256* v) { return _mm256_add_ps(MulZ(v[0], v[1]), v[2]); });
         break;
       case WideCode::Msub:
         Map<3>(op, base, [](const __m256* v) { return _mm256_sub_ps(_mm256_mul_ps(v[0], v[1]), v[2]); });

@@ -22,6 +22,8 @@ enum class WideCode : uint8_t {
   Mul,    // a * b
   Mad,    // a * b + c, the product rounded first
   Msub,   // a * b - c, the product rounded first
+  MulZ,   // a * b, zero when a or b is zero (whatever the other: mul, mad, dp*, m*x*)
+  MadZ,   // MulZ(a, b) + c
   Min,    // a < b ? a : b
   Max,    // a >= b ? a : b
   Cmp,    // a >= 0 ? b : c

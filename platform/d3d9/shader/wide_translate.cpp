@@ -21,7 +21,9 @@ struct Value {
 
 struct Source {
   int value;
-  uint8_t mod;  // WideMod, always none for uniforms (folded into them)
+  // WideMod. Reads of registers and constants fold it into the uniform; a
+  // temporary holding a uniform keeps it here (applied when it is loaded).
+  uint8_t mod;
 };
 
 struct Operation {
@@ -65,6 +67,16 @@ class Translator {
   int Input(int slot, int comp);
   bool Read(const XSrc& src, int comp, Source* out);
   int Emit(WideCode code, std::initializer_list<Source> sources);
+  // The products of mul, mad, dp* and m*x* (zero for a zero factor); the
+  // plain IEEE product where one factor is a finite non-zero immediate,
+  // which gives the same.
+  bool FiniteNonZero(Source s) const;
+  int Multiply(Source a, Source b) {
+    return Emit(FiniteNonZero(a) || FiniteNonZero(b) ? WideCode::Mul : WideCode::MulZ, {a, b});
+  }
+  int MultiplyAdd(Source a, Source b, Source c) {
+    return Emit(FiniteNonZero(a) || FiniteNonZero(b) ? WideCode::Mad : WideCode::MadZ, {a, b, c});
+  }
   Source Plain(int value) const { return Source{value, kWideModNone}; }
   // A row without modifier holding the source (texture coordinates).
   int AsRow(Source s);
@@ -158,6 +170,13 @@ bool Translator::Read(const XSrc& src, int comp, Source* out) {
   }
 }
 
+bool Translator::FiniteNonZero(Source s) const {
+  const Value& v = values_[size_t(s.value)];
+  if (v.kind != Value::Uniform || isConstant_[size_t(v.index)]) return false;
+  const float x = immediates_[size_t(v.index)];
+  return std::isfinite(x) && x != 0.0f;
+}
+
 int Translator::Emit(WideCode code, std::initializer_list<Source> sources) {
   Operation op;
   op.code = code;
@@ -231,7 +250,7 @@ bool Translator::Sample(const XInstr& in) {
   // component that is +0 everywhere reads the zero row.
   for (int c = 0; c < 4; ++c) {
     const Value& v = values_[size_t(coord[c].value)];
-    const bool zero = v.kind == Value::Uniform && IsPositiveZero(v.index);
+    const bool zero = v.kind == Value::Uniform && coord[c].mod == kWideModNone && IsPositiveZero(v.index);
     if (!zero) op.coords[c] = AsRow(coord[c]);
   }
   for (int c = 0; c < 4; ++c)
@@ -276,8 +295,8 @@ bool Translator::Instruction(const XInstr& in) {
     return Write(in, r, in.dst.mask);
   };
   auto dot = [&](const Source* a, const Source* b, int n) {
-    int d = Emit(WideCode::Mul, {a[0], b[0]});
-    for (int c = 1; c < n; ++c) d = Emit(WideCode::Mad, {a[c], b[c], Plain(d)});
+    int d = Multiply(a[0], b[0]);
+    for (int c = 1; c < n; ++c) d = MultiplyAdd(a[c], b[c], Plain(d));
     return d;
   };
   switch (in.kernel) {
@@ -290,8 +309,16 @@ bool Translator::Instruction(const XInstr& in) {
       return Write(in, r, in.dst.mask);
     case Kernel::Add: return each(WideCode::Add, 2);
     case Kernel::Sub: return each(WideCode::Sub, 2);
-    case Kernel::Mul: return each(WideCode::Mul, 2);
-    case Kernel::Mad: return each(WideCode::Mad, 3);
+    case Kernel::Mul:
+      if (!read(2)) return false;
+      for (int c = 0; c < 4; ++c)
+        if (in.dst.mask >> c & 1) r[c] = Multiply(s[0][c], s[1][c]);
+      return Write(in, r, in.dst.mask);
+    case Kernel::Mad:
+      if (!read(3)) return false;
+      for (int c = 0; c < 4; ++c)
+        if (in.dst.mask >> c & 1) r[c] = MultiplyAdd(s[0][c], s[1][c], s[2][c]);
+      return Write(in, r, in.dst.mask);
     case Kernel::Min: return each(WideCode::Min, 2);
     case Kernel::Max: return each(WideCode::Max, 2);
     case Kernel::Cmp: return each(WideCode::Cmp, 3);
@@ -547,7 +574,9 @@ bool Translator::Allocate(WideTranslation* out) {
 }
 
 bool Translator::Run(WideTranslation* out) {
-  if (!exec_.straight || exec_.vertex) return false;
+  // Pixel shaders 1.x (clamped constants and results, result shifts) run
+  // through the interpreter.
+  if (!exec_.straight || exec_.vertex || exec_.constantRange != 0.0f) return false;
   for (int pc = 0; pc < exec_.count; ++pc)
     if (!Instruction(exec_.code[pc])) return false;
   return Allocate(out);

@@ -259,6 +259,26 @@ BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   return TRUE;
 }
 
+// The normal placement is kept for a minimized or maximized window (it
+// comes back on restoring), else the window moves there; then the show
+// state is applied.
+BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+  auto w = CheckedWindow(hwnd);
+  if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECT& r = placement->rcNormalPosition;
+  if (w->minimized || w->maximized) w->normalRect = r;
+  else SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  UINT show = placement->showCmd;
+  if (show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE) ShowWindow(hwnd, show);
+  else if (show == SW_SHOWMAXIMIZED) ShowWindow(hwnd, show);
+  else if (w->minimized || w->maximized) ShowWindow(hwnd, SW_RESTORE);
+  else if (show != SW_HIDE || (w->style & WS_VISIBLE)) ShowWindow(hwnd, show);
+  return TRUE;
+}
+
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) return FALSE;
   // Overlapped windows always have a caption.

@@ -84,6 +84,7 @@ struct Window : UserObject {
   bool maximized = false;
 
   std::shared_ptr<MessageQueue> queue;
+  DWORD threadId = 0;  // GetCurrentThreadId of the thread that made it
   bool destroying = false;
   bool creating = true;
 
@@ -128,8 +129,18 @@ bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
 // The window's minimum and maximum tracking sizes, asked with WM_GETMINMAXINFO.
 MINMAXINFO QueryMinMax(HWND hwnd);
 
-// Sends a message to a window's procedure (re-entrant).
+// Sends a message to a window's procedure (re-entrant); texts in the
+// message are UTF-8 (the layer's own form).
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same from a sender of the A (UTF-8) or W (wide) form: text messages
+// are translated when the window's procedure takes the other form.
+LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide);
+
+// CreateWindowEx with the title in UTF-8.
+HWND CreateWindowUtf8(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// A window's text changes (WM_SETTEXT's default handling).
+void SetWindowTextUtf8(Window& window, const std::string& text);
 
 // Focus and activation (per process: one desktop).
 HWND FocusWindow();

@@ -5,6 +5,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <cstring>
 #include <random>
 
 #include "test_device.h"
@@ -134,6 +135,57 @@ TEST_F(SpanTest, WideSpansDrawWhatBlocksDraw) {
   }
   device->SetPixelShader(nullptr);
   shader->Release();
+}
+
+TEST_F(SpanTest, ColoursNoVertexWritesReadOne) {
+  // A vertex shader that writes no oD0 or oD1: a ps_2_0 program reads its
+  // v0 and v1 as (1, 1, 1, 1), in spans and in blocks (the alpha test).
+  struct Vertex {
+    float x, y, z, u, v;
+  };
+  IDirect3DVertexShader9* vs = VertexShader(
+      "vs_2_0\n"
+      "dcl_position v0\n"
+      "dcl_texcoord v1\n"
+      "mov oPos, v0\n"
+      "mov oT0, v1\n");
+  ASSERT_NE(vs, nullptr);
+  const char* programs[] = {
+      "ps_2_0\ndcl v0\nmov oC0, v0\n",
+      "ps_2_0\ndcl v1\nmov oC0, v1\n",
+      "ps_2_0\ndcl t0.xy\ndcl v0\ndcl v1\nmul r0, v0, v1\nmov oC0, r0\n",
+  };
+  const Vertex quad[4] = {{-1, -1, 0.5f, 0.5f, 0}, {-1, 1, 0.5f, 0.5f, 0}, {1, 1, 0.5f, 0.5f, 0}, {1, -1, 0.5f, 0.5f, 0}};
+  for (const char* source : programs) {
+    SCOPED_TRACE(source);
+    IDirect3DPixelShader9* ps = PixelShader(source);
+    ASSERT_NE(ps, nullptr);
+    for (BOOL alphaTest : {FALSE, TRUE}) {
+      device->SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
+      device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+      device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+      device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+      device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xf);
+      device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+      device->SetVertexShader(vs);
+      device->SetPixelShader(ps);
+      device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+      device->BeginScene();
+      EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex)), D3D_OK);
+      device->EndScene();
+      const std::vector<uint32_t> px = ReadTarget();
+      const uint32_t want = 0xffffffu;  // the target keeps no alpha
+      EXPECT_EQ(Pixel(px, 50, 40) & 0xffffffu, want) << std::hex << Pixel(px, 50, 40) << (alphaTest ? " blocks" : " spans");
+      EXPECT_EQ(Pixel(px, 3, 77) & 0xffffffu, want) << std::hex << Pixel(px, 3, 77);
+    }
+    device->SetPixelShader(nullptr);
+    ps->Release();
+  }
+  device->SetVertexShader(nullptr);
+  vs->Release();
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
 }
 
 TEST_F(SpanTest, AnInputNoVertexFeedsReadsZeroAfterADrawThatFedIt) {

@@ -767,6 +767,9 @@ class GtkBackend : public Backend {
   }
 
   void CursorClipChanged(const RECT* clip) override { ConfinePointer(clip); }
+  bool SetClipboardText(const std::string& text) override { return SetDesktopClipboard(text); }
+  void CaptureChanged(HWND hwnd) override { CapturePointer(hwnd ? Native(TopLevelOf(hwnd)) : nullptr); }
+  bool ClipboardText(std::string* text) override { return DesktopClipboard(text); }
   void MoveCursor(POINT screen) override { WarpPointer(screen); }
 
   bool CursorPosition(POINT* screen) override {

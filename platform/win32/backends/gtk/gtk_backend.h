@@ -53,6 +53,9 @@ std::string Mnemonic(const std::string& text, std::string* shortcut = nullptr);
 // The pointer (gtk_pointer.cpp): confined to a screen rectangle or freed
 // (null), and moved.
 void ConfinePointer(const RECT* clip);
+// The pointer's events go to the window's client area wherever the
+// pointer is (null: no longer).
+void CapturePointer(NativeWindow* n);
 void WarpPointer(POINT screen);
 
 // Repaints while the program's thread is busy (gtk_painter.cpp): a client
@@ -70,6 +73,10 @@ void NoteResponsive(bool inWait);
 // pointer events connected to the core.
 bool TranslateKey(const GdkEventKey* event, KeyStroke* key);
 void ConnectPointer(NativeWindow& n);
+
+// The desktop's clipboard text (gtk_input.cpp).
+bool SetDesktopClipboard(const std::string& text);
+bool DesktopClipboard(std::string* text);
 
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);

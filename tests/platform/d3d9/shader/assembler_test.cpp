@@ -55,6 +55,26 @@ TEST(Assembler, ReportsEveryBadLineInOneRun) {
   EXPECT_EQ(diags[1].line, 4);
 }
 
+// The version line in its dotted form names the same version.
+TEST(Assembler, AcceptsDottedVersionLines) {
+  const char* pairs[][2] = {
+      {"vs.1.1\ndcl_position v0\nmov oPos, v0\n", "vs_1_1\ndcl_position v0\nmov oPos, v0\n"},
+      {"VS.2.0\ndcl_position v0\nmov oPos, v0\n", "vs_2_0\ndcl_position v0\nmov oPos, v0\n"},
+      {"ps.2.0 // colour\nmov oC0, c0\n", "ps_2_0\nmov oC0, c0\n"},
+      {"ps.3.0\nmov oC0, c0\n", "ps_3_0\nmov oC0, c0\n"},
+  };
+  for (const auto& pair : pairs) {
+    std::vector<DWORD> dotted, plain;
+    std::vector<AsmDiagnostic> diags;
+    ASSERT_EQ(Assemble(pair[0], AssembleOptions{}, &dotted, &diags), S_OK) << pair[0] << FormatDiagnostics(diags, "x");
+    ASSERT_EQ(Assemble(pair[1], AssembleOptions{}, &plain, &diags), S_OK) << pair[1];
+    EXPECT_EQ(dotted, plain) << pair[0];
+  }
+  std::vector<DWORD> tokens;
+  std::vector<AsmDiagnostic> diags;
+  EXPECT_EQ(Assemble("ps.9.9\nmov oC0, c0\n", AssembleOptions{}, &tokens, &diags), E_FAIL);
+}
+
 // Shaders that cover the syntax; each must come back from the disassembler as
 // text that assembles to the same tokens.
 const char* const kRoundTrip[] = {

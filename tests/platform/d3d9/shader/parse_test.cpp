@@ -108,7 +108,7 @@ struct Bad {
 // clang-format off
 const Bad kBad[] = {
   {"wrong kind", "vs_2_0\nmov oPos, c0\n", false},
-  {"pixel version not run", "ps_1_4\nmov r0, c0\n", false},
+  {"pixel version not run", "ps_1_0\nmov r0, c0\n", false},
   {"instruction not in version", "ps_2_0\ndcl t0\nif_lt t0.x, c0.x\nendif\nmov oC0, c0\n", false},
   {"vertex-only instruction in a pixel shader", "ps_3_0\nlit r0, c0\nmov oC0, r0\n", false},
   {"expp is for vertex shaders", "ps_2_0\nexpp r0, c0.x\nmov oC0, r0\n", false},
@@ -131,6 +131,28 @@ const Bad kBad[] = {
   {"texld in a vertex shader", "vs_3_0\ndcl_position o0\ndcl_2d s0\ntexld r0, c0, s0\nmov o0, r0\n", true},
 };
 // clang-format on
+
+// The float constants a draw must hand a program: matrix rows count, defined
+// constants do not (they are part of the program), indexing reads them all.
+TEST(ParseShader, FindsTheFloatConstantsARunReads) {
+  const struct {
+    const char* source;
+    int read;
+  } cases[] = {
+      {"ps_2_0\nmov oC0, c3\n", 4},
+      {"ps_2_0\ndcl t0\nm4x4 r0, t0, c4\nmov oC0, r0\n", 8},
+      {"ps_2_0\ndcl t0\nm3x2 r0.xy, t0, c6\nmov oC0, r0\n", 8},
+      {"ps_2_0\ndef c9, 1, 2, 3, 4\nadd r0, c9, c1\nmov oC0, r0\n", 2},
+      {"ps_2_0\ndef c0, 1, 2, 3, 4\nmov oC0, c0\n", 0},
+      {"ps_3_0\ndefi i0, 2, 0, 1, 0\nmov r0, c0\nloop aL, i0\nadd r0, r0, c[aL + 1]\nendloop\nmov oC0, r0\n",
+       kPsFloatConstants},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    ASSERT_TRUE(h.Build(c.source)) << h.errors;
+    EXPECT_EQ(h.program->floatConstantsRead, c.read) << c.source;
+  }
+}
 
 TEST(ParseShader, RejectsInvalidStreamsWithAReason) {
   for (const Bad& b : kBad) {
