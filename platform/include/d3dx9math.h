@@ -6,6 +6,12 @@
 
 #include "d3d9.h"
 
+// The constants of the shader instruction sincos (ps/vs 2.0).
+#ifndef D3DSINCOSCONST1
+#define D3DSINCOSCONST1 -1.5500992e-006f, -2.1701389e-005f, 0.0026041667f, 0.00026041668f
+#define D3DSINCOSCONST2 -0.020833334f, -0.12500000f, 1.0f, 0.50000000f
+#endif
+
 #define D3DX_PI ((FLOAT)3.141592654f)
 #define D3DX_1BYPI ((FLOAT)0.318309886f)
 #define D3DXToRadian(degree) ((degree) * (D3DX_PI / 180.0f))

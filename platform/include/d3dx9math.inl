@@ -1,5 +1,9 @@
-// Inline members and functions of d3dx9math.h.
+// Inline members and functions of d3dx9math.h, which it includes itself
+// (the declarations, <math.h> for sqrtf) when a program includes it first.
 #pragma once
+#include <math.h>
+
+#include "d3dx9math.h"
 
 #ifdef __cplusplus
 

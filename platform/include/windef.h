@@ -63,6 +63,29 @@ typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
+typedef ULONG_PTR* PULONG_PTR;
+typedef LONG_PTR* PLONG_PTR;
+typedef ULONGLONG DWORDLONG;
+typedef DWORDLONG* PDWORDLONG;
+typedef int64_t LONG64;
+typedef uint64_t ULONG64;
+typedef int8_t INT8;
+typedef uint8_t UINT8;
+typedef int16_t INT16;
+typedef uint16_t UINT16;
+typedef ULONG* PULONG;
+typedef USHORT* PUSHORT;
+typedef UCHAR* PUCHAR;
+typedef SHORT* PSHORT;
+typedef LONG* PLONG;
+typedef WORD* PWORD;
+typedef INT* PINT;
+typedef UINT* PUINT;
+// Libraries test this guard for the pointer-sized integer types above.
+#ifndef _BASETSD_H_
+#define _BASETSD_H_
+#endif
 typedef ULONG_PTR SIZE_T;
 typedef LONG_PTR SSIZE_T;
 typedef WORD ATOM;
@@ -89,11 +112,31 @@ typedef const CHAR* LPCSTR;
 typedef const CHAR* PCSTR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
+typedef WCHAR* PWSTR;
+typedef const WCHAR* PCWSTR;
+typedef WCHAR* PWCHAR;
+typedef CHAR* PCHAR;
+#ifdef UNICODE
+#ifndef _TCHAR_DEFINED
+#define _TCHAR_DEFINED
+typedef WCHAR TCHAR;
+#endif
+typedef LPWSTR LPTSTR;
+typedef LPCWSTR LPCTSTR;
+#define __TEXT(s) L##s
+#else
+#ifndef _TCHAR_DEFINED
+#define _TCHAR_DEFINED
 typedef CHAR TCHAR;
+#endif
 typedef LPSTR LPTSTR;
 typedef LPCSTR LPCTSTR;
-#define TEXT(s) s
-#define _T(s) s
+#define __TEXT(s) s
+#endif
+typedef TCHAR* PTSTR;
+typedef const TCHAR* PCTSTR;
+typedef TCHAR TBYTE;
+#define TEXT(s) __TEXT(s)
 
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
@@ -122,6 +165,9 @@ DECLARE_HANDLE(HRSRC);
 DECLARE_HANDLE(HMONITOR);
 DECLARE_HANDLE(HKL);
 typedef HINSTANCE HMODULE;
+typedef INT_PTR(WINAPI* FARPROC)();
+typedef INT_PTR(WINAPI* NEARPROC)();
+typedef INT_PTR(WINAPI* PROC)();
 typedef HICON HCURSOR;
 typedef void* HGDIOBJ;
 typedef void* HGLOBAL;
@@ -152,7 +198,13 @@ typedef struct _POINTL {
   LONG y;
 } POINTL;
 
+// The members without a name are the platform's; __extension__ lets a
+// strict C++ build take them.
 typedef union _LARGE_INTEGER {
+  __extension__ struct {
+    DWORD LowPart;
+    LONG HighPart;
+  };
   struct {
     DWORD LowPart;
     LONG HighPart;
@@ -161,12 +213,16 @@ typedef union _LARGE_INTEGER {
 } LARGE_INTEGER, *PLARGE_INTEGER;
 
 typedef union _ULARGE_INTEGER {
+  __extension__ struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
   struct {
     DWORD LowPart;
     DWORD HighPart;
   } u;
   ULONGLONG QuadPart;
-} ULARGE_INTEGER;
+} ULARGE_INTEGER, *PULARGE_INTEGER;
 
 typedef struct _GUID {
   DWORD Data1;

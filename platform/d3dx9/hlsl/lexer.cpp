@@ -78,7 +78,8 @@ class Lexer {
         t.kind = Tok::String;
         Advance();
         bool closed = false;
-        while (pos_ < src_.size() && src_[pos_] != '\n') {
+        // A string may go on over line ends, as the reference reads it.
+        while (pos_ < src_.size()) {
           char d = Take();
           if (d == '"') {
             closed = true;

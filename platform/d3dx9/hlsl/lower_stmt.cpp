@@ -227,7 +227,36 @@ void Lowerer::Switch(const Stmt* s) {
 }
 
 void Lowerer::If(const Stmt* s) {
-  Value c = Eval(s->expr);
+  // A comparison of two scalars: its operands are kept for if_gt and the
+  // other comparing forms (IEEE results, NaN compares false).
+  const Expr* ce = s->expr;
+  while (ce->kind == ExprKind::Cast && ce->implicit && !ce->args.empty()) ce = ce->args[0];
+  static const std::pair<const char*, uint8_t> kForms[] = {{">", ir::kGt}, {"<", ir::kLt}, {">=", ir::kGe},
+                                                           {"<=", ir::kLe}, {"==", ir::kEq}, {"!=", ir::kNe}};
+  uint8_t form = 0;
+  if (ce->kind == ExprKind::Binary && ce->args.size() == 2 && ce->args[0]->type && ce->args[1]->type &&
+      ce->args[0]->type->Components() == 1 && ce->args[1]->type->Components() == 1 &&
+      ce->args[0]->type->base != Base::Bool)
+    for (const auto& f : kForms)
+      if (ce->op == f.first) form = f.second;
+  Value left, right, c;
+  if (form) {
+    left = Eval(ce->args[0]);
+    right = Eval(ce->args[1]);
+    if (Failed()) return;
+    const SourceLoc& l = ce->loc;
+    switch (form) {
+      case ir::kGt: c.comps = Less(right.comps, left.comps, l); break;
+      case ir::kLt: c.comps = Less(left.comps, right.comps, l); break;
+      case ir::kGe: c.comps = GreaterEq(left.comps, right.comps, l); break;
+      case ir::kLe: c.comps = GreaterEq(right.comps, left.comps, l); break;
+      case ir::kEq: c.comps = Equal(left.comps, right.comps, l); break;
+      default: c.comps = Not(Equal(left.comps, right.comps, l), l); break;
+    }
+    c.type = m_.Scalar(Base::Bool);
+  } else {
+    c = Eval(s->expr);
+  }
   if (Failed()) return;
   const Stmt* thenS = s->body[0];
   const Stmt* elseS = s->body.size() > 1 ? s->body[1] : nullptr;
@@ -253,6 +282,12 @@ void Lowerer::If(const Stmt* s) {
   in.loc = s->loc;
   in.src[0] = OperandScalar(c.comps[0], s->loc);
   in.src[1] = LiteralOperand({0.0f});
+  if (form && !left.comps.empty() && !right.comps.empty()) {
+    // if_gt a, b: the comparison computed above is left to dead code.
+    in.control = form;
+    in.src[0] = OperandScalar(left.comps[0], s->loc);
+    in.src[1] = OperandScalar(right.comps[0], s->loc);
+  }
   in.nsrc = 2;
   Env before = env_;
   size_t ifAt = prog_.code.size();

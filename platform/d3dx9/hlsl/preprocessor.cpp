@@ -102,7 +102,8 @@ class Preprocessor {
     size_t base = condBase_.back();
     condBase_.pop_back();
     if (conds_.size() > base) {
-      diags_.Error(conds_.back().loc, 1501, "#if without #endif at the end of the file");
+      // Tolerated, as the reference tolerates it: the file's end closes it.
+      diags_.Warning(conds_.back().loc, 1501, "#if without #endif at the end of the file");
       conds_.resize(base);
     }
     lastLoc_ = files_.back().tokens.back().loc;

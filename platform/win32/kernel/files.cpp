@@ -371,14 +371,5 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   return (DWORD)n;
 }
 
-// The one module of the process: a stable, non-null instance handle.
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
-  static int processModule;
-  if (moduleName) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  return (HMODULE)&processModule;
-}
 
 }  // extern "C"

@@ -4,7 +4,10 @@
 
 #include "win32/kernel/process.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+// The program has one of the two: WinMain, or wWinMain in a Unicode build.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) __attribute__((weak));
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand)
+    __attribute__((weak));
 
 int main(int argc, char** argv) {
   winlin::SetCommandLine(argc, argv);
@@ -18,5 +21,10 @@ int main(int argc, char** argv) {
     while (*line && *line != ' ') ++line;
   }
   while (*line == ' ') ++line;
+  if (!WinMain && wWinMain) {
+    WCHAR wide[32768];
+    if (!MultiByteToWideChar(CP_ACP, 0, line, -1, wide, 32768)) wide[0] = 0;
+    return wWinMain(GetModuleHandleA(nullptr), nullptr, wide, 10 /* SW_SHOWDEFAULT */);
+  }
   return WinMain(GetModuleHandleA(nullptr), nullptr, line, 10 /* SW_SHOWDEFAULT */);
 }

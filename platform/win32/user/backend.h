@@ -63,6 +63,15 @@ class Backend {
   virtual bool CursorPosition(POINT* screen) { return false; }
   // The program put the pointer there (SetCursorPos).
   virtual void MoveCursor(POINT screen) {}
+
+  // The mouse capture went to a window (null: released): the desktop
+  // sends the pointer's events to it wherever the pointer is.
+  virtual void CaptureChanged(HWND window) {}
+
+  // The desktop's clipboard text (UTF-8), given to it and read from it;
+  // false when the backend has no desktop clipboard.
+  virtual bool SetClipboardText(const std::string& text) { return false; }
+  virtual bool ClipboardText(std::string* text) { return false; }
 };
 
 // The backend chosen for the process (made at first use).

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "win32/gdi/surface.h"
+#include "win32/kernel/codepage.h"
+#include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
 #include "win32/resources/resources.h"
 #include "win32/user/backend.h"
@@ -120,10 +122,12 @@ std::shared_ptr<CursorObject> DrawnIcon(uint32_t rgb) {
 uint16_t Le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 
-// Reads the entry of an .ico file closest to 32 x 32 that is a 32-, 24- or
-// 8-bit DIB (PNG-compressed entries are skipped).
-bool DecodeIco(const std::vector<uint8_t>& f, std::vector<uint32_t>* out, int* width, int* height) {
-  if (f.size() < 6 || Le16(&f[0]) != 0 || Le16(&f[2]) != 1) return false;
+// Reads the entry of an .ico (or .cur, with its hotspot) file closest to
+// 32 x 32 that is a 32-, 24- or 8-bit DIB (PNG-compressed entries are
+// skipped).
+bool DecodeIco(const std::vector<uint8_t>& f, std::vector<uint32_t>* out, int* width, int* height,
+               POINT* hotspot = nullptr) {
+  if (f.size() < 6 || Le16(&f[0]) != 0 || (Le16(&f[2]) != 1 && Le16(&f[2]) != 2)) return false;
   int count = Le16(&f[4]);
   int best = -1, bestScore = 1 << 30;
   for (int i = 0; i < count && 6 + 16 * (size_t)(i + 1) <= f.size(); ++i) {
@@ -142,6 +146,7 @@ bool DecodeIco(const std::vector<uint8_t>& f, std::vector<uint32_t>* out, int* w
   if (best < 0) return false;
   const uint8_t* e = &f[6 + 16 * best];
   uint32_t off = Le32(e + 12);
+  if (hotspot) *hotspot = Le16(&f[2]) == 2 ? POINT{Le16(e + 4), Le16(e + 6)} : POINT{-1, -1};
   const uint8_t* h = &f[off];
   int w = (int)Le32(h + 4), hh = (int)Le32(h + 8) / 2;
   int bpp = Le16(h + 14);
@@ -391,5 +396,118 @@ BOOL WINAPI DestroyIcon(HICON icon) {
 }
 
 BOOL WINAPI DestroyCursor(HCURSOR cursor) { return DestroyIcon(cursor); }
+
+// An icon or cursor from a mask bitmap and a colour bitmap (none: a
+// monochrome one whose mask holds the AND mask above the XOR mask).
+HICON WINAPI CreateIconIndirect(PICONINFO info) {
+  BITMAP mask;
+  if (!info || !info->hbmMask || !GetObjectA(info->hbmMask, sizeof mask, &mask)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto read = [](HBITMAP b, int w, int h, std::vector<uint32_t>* px) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    px->assign((size_t)w * h, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    int lines = GetDIBits(dc, b, 0, (UINT)h, px->data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    return lines == h;
+  };
+  auto c = std::make_shared<CursorObject>();
+  c->kind = ObjectKind::Cursor;
+  c->icon = info->fIcon != FALSE;
+  int w = mask.bmWidth;
+  int h = info->hbmColor ? mask.bmHeight : mask.bmHeight / 2;
+  if (w <= 0 || h <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  c->width = w;
+  c->height = h;
+  c->hotspot = c->icon ? POINT{w / 2, h / 2} : POINT{(LONG)info->xHotspot, (LONG)info->yHotspot};
+  std::vector<uint32_t> m;
+  if (!read(info->hbmMask, w, info->hbmColor ? h : 2 * h, &m)) return nullptr;
+  c->andMask.resize((size_t)w * h);
+  for (size_t i = 0; i < c->andMask.size(); ++i) c->andMask[i] = (m[i] & 0xFFFFFF) ? 1 : 0;
+  if (!info->hbmColor) {
+    c->xorMask.resize((size_t)w * h);
+    for (size_t i = 0; i < c->xorMask.size(); ++i) c->xorMask[i] = (m[(size_t)w * h + i] & 0xFFFFFF) ? 1 : 0;
+  } else {
+    std::vector<uint32_t> color;
+    BITMAP cb;
+    if (!GetObjectA(info->hbmColor, sizeof cb, &cb) || !read(info->hbmColor, w, h, &color)) return nullptr;
+    // 32-bit colour with alpha keeps its alpha; otherwise the mask decides.
+    bool alpha = false;
+    if (cb.bmBitsPixel == 32)
+      for (uint32_t p : color) alpha |= (p >> 24) != 0;
+    c->monochrome = false;
+    c->color.resize(color.size());
+    for (size_t i = 0; i < color.size(); ++i)
+      c->color[i] = alpha ? color[i] : (c->andMask[i] ? 0 : (0xFF000000 | color[i]));
+    if (alpha)
+      for (size_t i = 0; i < color.size(); ++i) c->andMask[i] = (color[i] >> 24) < 128 ? 1 : 0;
+  }
+  return (HICON)AddObject(c);
+}
+
+// Images from files (icons, cursors, bitmaps) and the system's images.
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (!(flags & LR_LOADFROMFILE)) {
+    if (type == IMAGE_CURSOR) return LoadCursorA(instance, name);
+    if (type == IMAGE_ICON) return LoadIconA(instance, name);
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  std::vector<uint8_t> file;
+  if (IS_INTRESOURCE(name) || !ReadWholeFile(name, &file)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  if (type == IMAGE_ICON || type == IMAGE_CURSOR) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    POINT hot;
+    if (!DecodeIco(file, &px, &w, &h, &hot)) {
+      SetLastError(ERROR_BAD_FORMAT);
+      return nullptr;
+    }
+    auto c = NewIcon(px, w, h);
+    c->shared = (flags & LR_SHARED) != 0;
+    c->icon = type == IMAGE_ICON;
+    if (hot.x >= 0) c->hotspot = hot;
+    return (HANDLE)AddObject(c);
+  }
+  if (type == IMAGE_BITMAP) {
+    // A .bmp file: its header, then the DIB.
+    if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') {
+      SetLastError(ERROR_BAD_FORMAT);
+      return nullptr;
+    }
+    uint32_t offset = Le32(&file[10]);
+    const BITMAPINFO* info = (const BITMAPINFO*)&file[14];
+    if (offset >= file.size()) return nullptr;
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!b) return nullptr;
+    BITMAP bm;
+    GetObjectA(b, sizeof bm, &bm);
+    size_t size = (size_t)bm.bmWidthBytes * bm.bmHeight;
+    if (offset + size > file.size()) {
+      DeleteObject(b);
+      SetLastError(ERROR_BAD_FORMAT);
+      return nullptr;
+    }
+    memcpy(bits, &file[offset], size);
+    return b;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
+  if (IS_INTRESOURCE(name)) return LoadImageA(instance, (LPCSTR)name, type, cx, cy, flags);
+  return LoadImageA(instance, winlin::WideToUtf8(name).c_str(), type, cx, cy, flags);
+}
 
 }  // extern "C"

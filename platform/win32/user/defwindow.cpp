@@ -13,6 +13,13 @@
 namespace winlin::user {
 void SendSizeAndMove(HWND hwnd, const WINDOWPOS& pos);
 
+void SetWindowTextUtf8(Window& w, const std::string& text) {
+  w.text = text;
+  if (!(w.style & WS_CHILD)) CurrentBackend().WindowChanged(w);
+  else if (w.control) CurrentBackend().ControlChanged(w);
+  InvalidateRect(w.hwnd(), nullptr, TRUE);
+}
+
 namespace {
 
 LRESULT HitTest(Window& w, POINT screen) {
@@ -102,19 +109,14 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
   if (!w) return 0;
   switch (message) {
     case WM_NCCREATE: {
-      auto* cs = (CREATESTRUCTA*)lParam;
-      if (cs && cs->lpszName) w->text = cs->lpszName;
+      // The text was set from the title when the window was made.
       return TRUE;
     }
     case WM_NCCALCSIZE: return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SETTEXT: {
-      w->text = lParam ? (const char*)lParam : "";
-      if (!(w->style & WS_CHILD)) CurrentBackend().WindowChanged(*w);
-      else if (w->control) CurrentBackend().ControlChanged(*w);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_SETTEXT:
+      SetWindowTextUtf8(*w, lParam ? (const char*)lParam : "");
       return TRUE;
-    }
     case WM_GETTEXT: {
       if (!lParam || wParam == 0) return 0;
       lstrcpynA((char*)lParam, w->text.c_str(), (int)std::min<WPARAM>(wParam, 0x7FFFFFFF));
@@ -199,7 +201,19 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
     case WM_QUERYENDSESSION: return TRUE;
     case WM_POWERBROADCAST: return TRUE;
     case WM_GETDLGCODE: return 0;
-    case WM_GETICON: return (LRESULT)(w->cls ? (wParam ? w->cls->icon : w->cls->smallIcon) : nullptr);
+    case WM_GETICON: {
+      // The window's own icon where one was set, else its class's.
+      HICON own = wParam == ICON_BIG ? w->icon : w->smallIcon;
+      if (own) return (LRESULT)own;
+      return (LRESULT)(w->cls ? (wParam == ICON_BIG ? w->cls->icon : w->cls->smallIcon) : nullptr);
+    }
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_BIG ? w->icon : w->smallIcon;
+      HICON old = slot;
+      slot = (HICON)lParam;
+      if (!(w->style & WS_CHILD)) CurrentBackend().WindowChanged(*w);
+      return (LRESULT)old;
+    }
     default:
       if (IsCtlColorMessage(message))
         return (LRESULT)GetSysColorBrush(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW

@@ -109,7 +109,7 @@ void SendSizeAndMove(HWND hwnd, const WINDOWPOS& pos) {
   }
 }
 
-bool ApplyShow(HWND hwnd, int command, bool fromBackend) {
+bool ApplyShow(HWND hwnd, int command, bool fromBackend, const RECT* placed) {
   auto w = CheckedWindow(hwnd);
   if (!w) return false;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -145,11 +145,21 @@ bool ApplyShow(HWND hwnd, int command, bool fromBackend) {
       if (!w->minimized) w->normalRect = w->rect;
       w->minimized = false;
       w->maximized = true;
-      MINMAXINFO mmi = QueryMinMax(hwnd);
-      DisplayDesc d = {};
-      GetDisplayDesc(GetDisplayOfWindow(hwnd), &d);
-      PlaceWindow(hwnd, nullptr, d.x + mmi.ptMaxPosition.x, d.y + mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
-                  mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+      if (placed) {
+        int oldW = w->ClientWidth(), oldH = w->ClientHeight();
+        PlaceWindow(hwnd, nullptr, placed->left, placed->top, placed->right - placed->left,
+                    placed->bottom - placed->top, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+        // Maximized at the size it had (the desktop sized it first): the
+        // program still learns that it is maximized now.
+        if (IsWindow(hwnd) && oldW == w->ClientWidth() && oldH == w->ClientHeight())
+          CallProc(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->ClientWidth(), w->ClientHeight()));
+      } else {
+        MINMAXINFO mmi = QueryMinMax(hwnd);
+        DisplayDesc d = {};
+        GetDisplayDesc(GetDisplayOfWindow(hwnd), &d);
+        PlaceWindow(hwnd, nullptr, d.x + mmi.ptMaxPosition.x, d.y + mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
+                    mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+      }
       if (top) SetActive(hwnd, fromBackend);
       return wasVisible;
     }
@@ -246,6 +256,26 @@ BOOL WINAPI GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   placement->ptMinPosition = {-1, -1};
   placement->ptMaxPosition = {-1, -1};
   placement->rcNormalPosition = (w->minimized || w->maximized) ? w->normalRect : w->rect;
+  return TRUE;
+}
+
+// The normal placement is kept for a minimized or maximized window (it
+// comes back on restoring), else the window moves there; then the show
+// state is applied.
+BOOL WINAPI SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+  auto w = CheckedWindow(hwnd);
+  if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const RECT& r = placement->rcNormalPosition;
+  if (w->minimized || w->maximized) w->normalRect = r;
+  else SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  UINT show = placement->showCmd;
+  if (show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE) ShowWindow(hwnd, show);
+  else if (show == SW_SHOWMAXIMIZED) ShowWindow(hwnd, show);
+  else if (w->minimized || w->maximized) ShowWindow(hwnd, SW_RESTORE);
+  else if (show != SW_HIDE || (w->style & WS_VISIBLE)) ShowWindow(hwnd, show);
   return TRUE;
 }
 

@@ -95,8 +95,9 @@ UINT GenericKey(UINT vk) {
   }
 }
 
-// The characters the desktop gave for the key messages posted lately, by
-// the message they belong to.
+// The characters the desktop gave (or not) for the key-down messages
+// posted lately, by the message they belong to; each is taken once, the
+// oldest first, so that equal messages of one millisecond keep theirs.
 struct KeyText {
   HWND hwnd;
   WPARAM vk;
@@ -105,6 +106,7 @@ struct KeyText {
   char32_t character;
   bool hasCharacter;
   bool dead;
+  bool taken;
 };
 std::mutex textMutex;
 std::array<KeyText, 64> texts{};
@@ -113,7 +115,7 @@ size_t nextText = 0;
 void RecordKeyText(const MSG& m, const KeyStroke& key) {
   std::lock_guard<std::mutex> lock(textMutex);
   texts[nextText++ % texts.size()] = {m.hwnd, m.wParam, m.lParam, m.time, key.character, key.hasCharacter,
-                                      key.dead};
+                                      key.dead, false};
 }
 }  // namespace
 
@@ -167,7 +169,9 @@ void ReleaseAllKeys() {
 
 char CharacterOfKey(UINT vk, const BYTE* state) {
   bool shift = state[VK_SHIFT] & 0x80;
-  bool ctrl = (state[VK_CONTROL] & 0x80) && !(state[VK_MENU] & 0x80);
+  bool ctrl = state[VK_CONTROL] & 0x80;
+  // Ctrl with Alt is AltGr, which types nothing on the US layout.
+  if (ctrl && (state[VK_MENU] & 0x80)) return 0;
   bool caps = state[VK_CAPITAL] & 1;
   if (vk >= 'A' && vk <= 'Z') {
     if (ctrl) return (char)(vk - 'A' + 1);
@@ -223,8 +227,11 @@ bool CharacterOfKeyMessage(const MSG& msg, char32_t* character, bool* dead) {
   *dead = false;
   {
     std::lock_guard<std::mutex> lock(textMutex);
-    for (const KeyText& t : texts) {
-      if (t.hwnd != msg.hwnd || t.vk != msg.wParam || t.lParam != msg.lParam || t.time != msg.time) continue;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      KeyText& t = texts[(nextText + i) % texts.size()];
+      if (t.taken || t.hwnd != msg.hwnd || t.vk != msg.wParam || t.lParam != msg.lParam || t.time != msg.time)
+        continue;
+      t.taken = true;
       if (!t.hasCharacter) break;
       *character = t.character;
       *dead = t.dead;
@@ -245,6 +252,14 @@ void KeyEvent(UINT vk, bool down) {
 }
 
 void KeyEvent(const KeyStroke& key, bool down) {
+  if (key.altGr) {
+    KeyStroke alt = key;
+    alt.altGr = false;
+    if (down) KeyEvent(VK_LCONTROL, true);
+    KeyEvent(alt, down);
+    if (!down) KeyEvent(VK_LCONTROL, false);
+    return;
+  }
   UINT vk = key.virtualKey & 0xFF;
   UINT generic = GenericKey(vk);
   // A generic modifier from the test driver is its left key.
@@ -268,13 +283,13 @@ void KeyEvent(const KeyStroke& key, bool down) {
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM lp = 1 | (LPARAM)((scan & 0xFF) << 16);
   if (extended) lp |= 1 << 24;
-  if (alt && !ctrl) lp |= 1 << 29;
+  if (alt) lp |= 1 << 29;
   if (wasDown || !down) lp |= 1 << 30;
   if (!down) lp |= (LPARAM)1u << 31;
   lp &= 0xFFFFFFFF;
   MSG m = {target, message, generic, lp, key.time ? key.time : InputTime(), {0, 0}};
   GetCursorPos(&m.pt);
-  if (down && key.hasCharacter) RecordKeyText(m, key);
+  if (down) RecordKeyText(m, key);
   WINLIN_TRACE("user", "key 0x%02x %s -> %p message 0x%04x", generic, down ? "down" : "up", (void*)target, message);
   PostInput(m);
 }

@@ -23,6 +23,9 @@ struct KeyStroke {
   char32_t character = 0;
   bool hasCharacter = false;
   bool dead = false;  // a dead key: `character` is its accent
+  // AltGr: the right Alt with the left Ctrl held around it, as the
+  // platform reports it for layouts that have it.
+  bool altGr = false;
   // The desktop's time of the event in milliseconds (0: now).
   DWORD time = 0;
 };

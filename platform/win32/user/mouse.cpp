@@ -240,7 +240,10 @@ void MouseWheelEvent(HWND top, POINT screen, int delta, bool horizontal, DWORD t
 void MouseLeftWindows(DWORD time) { PointerOver(nullptr, HTNOWHERE, time); }
 
 void ForgetMouseWindow(HWND hwnd) {
-  if (capture == hwnd) capture = nullptr;
+  if (capture == hwnd) {
+    capture = nullptr;
+    CurrentBackend().CaptureChanged(nullptr);
+  }
   if (tracking.hwnd == hwnd) tracking = Tracking();
   if (pointerWindow == hwnd) pointerWindow = nullptr;
   if (lastClick.hwnd == hwnd) lastClick = Click();
@@ -296,6 +299,7 @@ HWND WINAPI SetCapture(HWND hwnd) {
   HWND old = GetCapture();
   if (hwnd && !IsWindow(hwnd)) return old;
   capture = hwnd;
+  if (old != hwnd) CurrentBackend().CaptureChanged(hwnd);
   if (old && old != hwnd) SendMessageA(old, WM_CAPTURECHANGED, 0, (LPARAM)hwnd);
   return old;
 }
@@ -303,7 +307,10 @@ HWND WINAPI SetCapture(HWND hwnd) {
 BOOL WINAPI ReleaseCapture(void) {
   HWND old = GetCapture();
   capture = nullptr;
-  if (old) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  if (old) {
+    CurrentBackend().CaptureChanged(nullptr);
+    SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  }
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
 #include "win32/user/controls.h"
@@ -314,6 +315,18 @@ BOOL WINAPI GetClassInfoA(HINSTANCE instance, LPCSTR name, LPWNDCLASSA out) {
 
 HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+  if (!windowName || AnsiCodePage() == CP_UTF8)
+    return CreateWindowUtf8(exStyle, className, windowName, style, x, y, width, height, parent, menu, instance, param);
+  std::string title = AnsiToUtf8(windowName);
+  return CreateWindowUtf8(exStyle, className, title.c_str(), style, x, y, width, height, parent, menu, instance,
+                          param);
+}
+
+}  // extern "C"
+
+HWND winlin::user::CreateWindowUtf8(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                    int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                    LPVOID param) {
   auto cls = FindClassShared(className ? className : "");
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -336,12 +349,14 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   w->kind = ObjectKind::Window;
   w->cls = cls;
   w->proc = cls->proc;
+  w->unicode = cls->unicode;
   w->style = style & ~WS_VISIBLE;
   w->exStyle = exStyle;
   w->text = windowName ? windowName : "";
   w->instance = instance;
   w->extra.assign(cls->windowExtra, 0);
   w->queue = CurrentQueue();
+  w->threadId = GetCurrentThreadId();
   if (child) {
     w->parent = parent;
     w->id = (int)(intptr_t)menu;
@@ -400,13 +415,13 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   CREATESTRUCTA cs = {param, instance, menu, parent, (int)(w->rect.bottom - w->rect.top),
                       (int)(w->rect.right - w->rect.left), (int)w->rect.top, (int)w->rect.left, (LONG)style,
                       windowName, className, exStyle};
-  if (!CallProc(hwnd, WM_NCCREATE, 0, (LPARAM)&cs)) {
+  if (!CallProcFrom(hwnd, WM_NCCREATE, 0, (LPARAM)&cs, false)) {
     DestroyWindow(hwnd);
     return nullptr;
   }
   RECT calc = w->rect;
   CallProc(hwnd, WM_NCCALCSIZE, FALSE, (LPARAM)&calc);
-  if (CallProc(hwnd, WM_CREATE, 0, (LPARAM)&cs) == -1) {
+  if (CallProcFrom(hwnd, WM_CREATE, 0, (LPARAM)&cs, false) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
   }
@@ -426,6 +441,8 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   if (child && w->control) CurrentBackend().ControlChanged(*w);
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
+
+extern "C" {
 
 BOOL WINAPI DestroyWindow(HWND hwnd) {
   auto w = CheckedWindow(hwnd);
@@ -562,17 +579,22 @@ HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
 
 BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
   if (!CheckedWindow(hwnd)) return FALSE;
-  return (BOOL)CallProc(hwnd, WM_SETTEXT, 0, (LPARAM)(text ? text : ""));
+  std::string utf8 = AnsiToUtf8(text ? text : "");
+  return (BOOL)CallProcFrom(hwnd, WM_SETTEXT, 0, (LPARAM)utf8.c_str(), false);
 }
 
 int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int size) {
   if (!CheckedWindow(hwnd) || !buffer || size <= 0) return 0;
-  return (int)CallProc(hwnd, WM_GETTEXT, size, (LPARAM)buffer);
+  if (AnsiCodePage() == CP_UTF8) return (int)CallProcFrom(hwnd, WM_GETTEXT, size, (LPARAM)buffer, false);
+  std::string utf8(size * 4 + 1, '\0');
+  CallProcFrom(hwnd, WM_GETTEXT, utf8.size(), (LPARAM)utf8.data(), false);
+  lstrcpynA(buffer, Utf8ToAnsi(utf8.c_str()).c_str(), size);
+  return lstrlenA(buffer);
 }
 
 int WINAPI GetWindowTextLengthA(HWND hwnd) {
   if (!CheckedWindow(hwnd)) return 0;
-  return (int)CallProc(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  return (int)CallProcFrom(hwnd, WM_GETTEXTLENGTH, 0, 0, false);
 }
 
 static bool ExtraSlot(std::vector<char>& extra, int index, size_t size, char** out) {
@@ -642,7 +664,10 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       CallProc(hwnd, WM_STYLECHANGED, GWL_EXSTYLE, (LPARAM)&ss);
       return old;
     }
-    case GWLP_WNDPROC: w->proc = (WNDPROC)value; return old;
+    case GWLP_WNDPROC:
+      w->proc = (WNDPROC)value;
+      w->unicode = false;  // SetWindowLongPtrW marks it again
+      return old;
     case GWLP_HINSTANCE: w->instance = (HINSTANCE)value; return old;
     case GWLP_ID: w->id = (int)value; return old;
     case GWLP_USERDATA: w->userData = value; return old;

@@ -69,6 +69,7 @@ struct Window : UserObject {
   HWND owner = nullptr;   // top-level windows owned by another
   HINSTANCE instance = nullptr;
   HMENU menu = nullptr;   // top-level: the menu bar
+  HICON icon = nullptr, smallIcon = nullptr;  // set with WM_SETICON (else the class's)
   int id = 0;             // children: the control id
   LONG_PTR userData = 0;
   std::vector<char> extra;
@@ -83,6 +84,7 @@ struct Window : UserObject {
   bool maximized = false;
 
   std::shared_ptr<MessageQueue> queue;
+  DWORD threadId = 0;  // GetCurrentThreadId of the thread that made it
   bool destroying = false;
   bool creating = true;
 
@@ -127,8 +129,18 @@ bool PlaceWindow(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT
 // The window's minimum and maximum tracking sizes, asked with WM_GETMINMAXINFO.
 MINMAXINFO QueryMinMax(HWND hwnd);
 
-// Sends a message to a window's procedure (re-entrant).
+// Sends a message to a window's procedure (re-entrant); texts in the
+// message are UTF-8 (the layer's own form).
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The same from a sender of the A (UTF-8) or W (wide) form: text messages
+// are translated when the window's procedure takes the other form.
+LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide);
+
+// CreateWindowEx with the title in UTF-8.
+HWND CreateWindowUtf8(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+// A window's text changes (WM_SETTEXT's default handling).
+void SetWindowTextUtf8(Window& window, const std::string& text);
 
 // Focus and activation (per process: one desktop).
 HWND FocusWindow();
@@ -138,6 +150,9 @@ void SetFocusTo(HWND hwnd);
 
 // Shows, hides, minimizes, maximizes or restores as ShowWindow does.
 // `fromBackend` is set when the desktop did it to the native window already.
-bool ApplyShow(HWND hwnd, int command, bool fromBackend);
+// A desktop that maximized the window itself passes the window rectangle it
+// gave it (`placed`), which then stands for the one of the minimum and
+// maximum tracking sizes: the program sees one size change, the real one.
+bool ApplyShow(HWND hwnd, int command, bool fromBackend, const RECT* placed = nullptr);
 
 }  // namespace winlin::user

@@ -1,4 +1,4 @@
-// Keys and the pointer from GDK's events: a key's virtual key and set-1
+// Keys, the pointer and the clipboard from GDK: a key's virtual key and set-1
 // scan code come from its position on the keyboard (the XKB key code is
 // the kernel's key code plus 8, and the kernel numbers the main block as
 // set 1 does), letters from the layout; its character from the layout with
@@ -148,6 +148,7 @@ bool TranslateKey(const GdkEventKey* e, KeyStroke* key) {
   if (!vk) vk = KeyOfKeyval(e->keyval);
   if (!vk) return false;
   key->virtualKey = vk;
+  key->altGr = e->keyval == GDK_KEY_ISO_Level3_Shift;
   if (positioned) {
     key->scanCode = scan;
     key->extended = extended;
@@ -230,6 +231,24 @@ gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
 }
 
 }  // namespace
+
+bool SetDesktopClipboard(const std::string& text) {
+  GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (!c) return false;
+  gtk_clipboard_set_text(c, text.c_str(), (gint)text.size());
+  return true;
+}
+
+// Another program's text is asked for and waited on (GTK runs the main
+// loop meanwhile); none gives an empty text.
+bool DesktopClipboard(std::string* text) {
+  GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (!c) return false;
+  gchar* t = gtk_clipboard_wait_for_text(c);
+  *text = t ? t : "";
+  g_free(t);
+  return true;
+}
 
 void ConnectPointer(NativeWindow& n) {
   gtk_widget_add_events(n.area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |

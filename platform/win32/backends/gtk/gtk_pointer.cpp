@@ -12,6 +12,7 @@
 
 #include "win32/backends/gtk/gtk_backend.h"
 #include "win32/kernel/log.h"
+#include "win32/user/cursor.h"
 
 namespace winlin::user::gtk {
 
@@ -52,6 +53,30 @@ void ConfinePointer(const RECT* clip) {
   }
 #endif
   if (clip) WINLIN_TRACE("user", "this desktop does not let the pointer be confined");
+}
+
+namespace {
+bool captured = false;
+}
+
+void CapturePointer(NativeWindow* n) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  if (!seat) return;
+  if (captured) {
+    gdk_seat_ungrab(seat);
+    captured = false;
+    // The ungrab ends a confinement as well: it is made again.
+    RECT clip;
+    if (CursorClip(&clip)) ConfinePointer(&clip);
+  }
+  GdkWindow* target = n && n->area ? gtk_widget_get_window(n->area) : nullptr;
+  if (!target) return;
+  // The program's own windows still get the events over them.
+  GdkGrabStatus status =
+      gdk_seat_grab(seat, target, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
+  captured = status == GDK_GRAB_SUCCESS;
+  if (!captured) WINLIN_TRACE("user", "the pointer could not be captured (grab status %d)", (int)status);
 }
 
 void WarpPointer(POINT screen) {

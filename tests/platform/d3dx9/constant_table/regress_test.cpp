@@ -1,5 +1,6 @@
 // Constant tables built by hand the way a broken or hostile file would be:
-// regression inputs from fuzzing, kept in tests/fixtures/regress.
+// regression inputs from fuzzing, kept in tests/fuzz/regressions/bytecode
+// (the fuzz targets replay them too).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace {
 
 std::vector<DWORD> Shader(const std::string& name) {
-  std::ifstream in(std::string(FIXTURES_DIR) + "/regress/" + name, std::ios::binary);
+  std::ifstream in(std::string(FIXTURES_DIR) + "/../fuzz/regressions/bytecode/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
   std::vector<DWORD> tokens(bytes.size() / 4);

@@ -68,7 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"#include \"missing.fxh\"\nfloat4 main() : COLOR { return 1; }", "ps_2_0",
                "memory(1,2): error X1507: failed to open source file: 'missing.fxh'"},
         Broken{"/* never closed\nfloat4 main() : COLOR { return 1; }", "ps_2_0", "memory(1,1): error X1001: unterminated comment"},
-        Broken{"#if 1\nfloat4 main() : COLOR { return 1; }", "ps_2_0", "memory(1,2): error X1501: #if without #endif"},
         Broken{"float4 main() : COLOR { return 1; } float4 main() : COLOR { return 2; }", "ps_2_0",
                "error X3003: redefinition of function 'main'"},
         Broken{"float4x4 m[100]; float4 main(float4 p : POSITION) : POSITION { return mul(p, m[p.x]); }", "vs_2_0",

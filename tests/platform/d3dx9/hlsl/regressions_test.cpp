@@ -288,3 +288,44 @@ TEST(HlslRegressions, MatrixOutputsTakeARegisterPerColumn) {
 
 }  // namespace
 }  // namespace hlsltest
+
+namespace hlsltest {
+namespace {
+
+// The preprocessor is as tolerant as the reference's: an #if left open at
+// the end of the file is closed there (with a warning).
+TEST(HlslRegressions, IfWithoutEndifAtTheEndIsTolerated) {
+  Shader s;
+  ASSERT_TRUE(s.Compile("#if 1\nfloat4 main() : COLOR { return 1; }", "ps_2_0")) << s.errors;
+  EXPECT_NE(s.errors.find("warning X1501"), std::string::npos) << s.errors;
+}
+
+}  // namespace
+}  // namespace hlsltest
+
+namespace hlsltest {
+namespace {
+
+// A branch on a comparison of scalars is if_gt a, b (as the reference
+// writes it), not if_ne on a computed 0/1; NaN takes the else side.
+TEST(HlslRegressions, BranchOnAComparisonUsesTheComparingIf) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4 main(float4 w : TEXCOORD0) : COLOR { float4 r = 7; [branch] if (w.x > 0.0001) r = w;"
+                        "  return r; }",
+                        "ps_3_0"))
+      << s.errors;
+  size_t at = FindOpcode(s.tokens, D3DSIO_IFC);
+  ASSERT_NE(at, 0u) << s.Disassembly();
+  EXPECT_EQ((s.tokens[at] >> 16) & 0xFF, 1u) << s.Disassembly();  // gt
+  for (float x : {nan, -1.0f, 2.0f}) {
+    s.SetInput(kTex, 0, {x, 5, 5, 5});
+    s.Run();
+    std::vector<float> out = s.Output(kColor, 0);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1], x > 0.0001f ? 5.0f : 7.0f) << x << "\n" << s.Disassembly();
+  }
+}
+
+}  // namespace
+}  // namespace hlsltest

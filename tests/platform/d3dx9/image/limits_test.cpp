@@ -1,5 +1,6 @@
 // Files whose headers ask for more than their data or a device can hold:
-// regression inputs from fuzzing, kept in tests/fixtures/regress.
+// regression inputs from fuzzing, kept in tests/fuzz/regressions/image_texture
+// (the fuzz targets replay them too).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,7 +14,7 @@
 namespace {
 
 std::vector<uint8_t> Regression(const std::string& name) {
-  std::ifstream in(std::string(FIXTURES_DIR) + "/regress/" + name, std::ios::binary);
+  std::ifstream in(std::string(FIXTURES_DIR) + "/../fuzz/regressions/image_texture/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }

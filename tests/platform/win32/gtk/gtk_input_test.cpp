@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,12 @@ TEST(GtkInput, KeysButtonsAndTheWheelFromTheDesktop) {
         {WM_SYSCHAR, 'x', 0x202D0001},
         {WM_SYSKEYUP, VK_MENU, kAny},
         {WM_KEYUP, 'X', (LPARAM)0xC02D0001}}},
+      // AltGr: the left Ctrl is held around the right Alt.
+      {window + " key --clearmodifiers ISO_Level3_Shift",
+       {{WM_KEYDOWN, VK_CONTROL, 0x001D0001},
+        {WM_KEYDOWN, VK_MENU, 0x21380001},
+        {WM_KEYUP, VK_MENU, (LPARAM)0xE1380001},
+        {WM_KEYUP, VK_CONTROL, (LPARAM)0xC01D0001}}},
       {window + " key --clearmodifiers F10",
        {{WM_SYSKEYDOWN, VK_F10, 0x00440001}, {WM_SYSKEYUP, VK_F10, (LPARAM)0xC0440001}}},
       {point + "click 1", {{WM_LBUTTONDOWN, MK_LBUTTON, client}, {WM_LBUTTONUP, 0, client}}},
@@ -122,6 +129,96 @@ TEST(GtkInput, KeysButtonsAndTheWheelFromTheDesktop) {
     }
     EXPECT_TRUE(same) << c.command << ": got\n" << got;
   }
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Text copied goes to the desktop's clipboard and is read back from it.
+TEST(GtkInput, ClipboardTextGoesThroughTheDesktop) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  const WCHAR text[] = L"through the desktop \u2603";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+  memcpy(GlobalLock(block), text, sizeof text);
+  GlobalUnlock(block);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  Settle(100);
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(h);
+  EXPECT_STREQ((const WCHAR*)GlobalLock(h), text);
+  GlobalUnlock(h);
+  CloseClipboard();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Got>& Pointer() {
+  static std::vector<Got> log;
+  return log;
+}
+
+LRESULT CALLBACK PointerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_MOUSEMOVE || m == WM_MOUSELEAVE || m == WM_CAPTURECHANGED) Pointer().push_back({m, w, l});
+  return DefWindowProcA(h, m, w, l);
+}
+
+int CountOf(UINT message) {
+  int n = 0;
+  for (auto& g : Pointer()) n += g.message == message;
+  return n;
+}
+
+// The capture takes the pointer's moves outside the window, until it is
+// released; a tracked window hears that the pointer left it.
+TEST(GtkInput, CaptureAndTrackingFollowThePointerOutside) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PointerProc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = "GtkPointerTable";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  HWND h = CreateWindowExA(0, "GtkPointerTable", "pointer test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 336,
+                           279, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Settle(500);
+  const std::string window = "xdotool search --sync --onlyvisible --name '^pointer test$'";
+  ASSERT_EQ(system((window + " windowfocus --sync mousemove --window %1 20 20").c_str()), 0);
+  Settle(300);
+  // Outside the 320 x 240 client area, on the window's own coordinates.
+  const std::string outside = window + " mousemove --window %1 400 300";
+  SetCapture(h);
+  Pointer().clear();
+  ASSERT_EQ(system(outside.c_str()), 0);
+  Settle(300);
+  ASSERT_FALSE(Pointer().empty());
+  EXPECT_EQ(Pointer().back().message, (UINT)WM_MOUSEMOVE);
+  EXPECT_EQ(Pointer().back().lParam, MAKELPARAM(400, 300));
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(CountOf(WM_CAPTURECHANGED), 1);
+  ASSERT_EQ(system((window + " mousemove --window %1 20 30").c_str()), 0);
+  Settle(300);
+  Pointer().clear();
+  ASSERT_EQ(system(outside.c_str()), 0);
+  Settle(300);
+  EXPECT_EQ(CountOf(WM_MOUSEMOVE), 0) << "not captured any more";
+
+  ASSERT_EQ(system((window + " mousemove --window %1 30 30").c_str()), 0);
+  Settle(300);
+  TRACKMOUSEEVENT t = {sizeof t, TME_LEAVE, h, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  Pointer().clear();
+  ASSERT_EQ(system(outside.c_str()), 0);
+  Settle(300);
+  EXPECT_EQ(CountOf(WM_MOUSELEAVE), 1);
   DestroyWindow(h);
 }
 

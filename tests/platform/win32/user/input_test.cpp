@@ -145,6 +145,18 @@ TEST_F(InputTest, KeysGiveTheirVirtualKeyScanCodeAndCharacter) {
         {WM_SYSCHAR, 'x', 0x202D0001},
         {WM_SYSKEYUP, 'X', (LPARAM)0xE02D0001},
         {WM_SYSKEYUP, VK_MENU, kAnyLParam}}},
+      {"Ctrl+Alt+K is no system key and types nothing here",
+       [] {
+         drv::KeyDown(VK_CONTROL);
+         drv::KeyChord({VK_MENU}, 'K');
+         drv::KeyUp(VK_CONTROL);
+       },
+       {{WM_KEYDOWN, VK_CONTROL, 0x001D0001},
+        {WM_KEYDOWN, VK_MENU, 0x20380001},
+        {WM_KEYDOWN, 'K', 0x20250001},
+        {WM_KEYUP, 'K', (LPARAM)0xE0250001},
+        {WM_KEYUP, VK_MENU, (LPARAM)0xE0380001},
+        {WM_KEYUP, VK_CONTROL, (LPARAM)0xC01D0001}}},
       {"F10 is a system key", press(VK_F10),
        {{WM_SYSKEYDOWN, VK_F10, 0x00440001}, {WM_SYSKEYUP, VK_F10, (LPARAM)0xC0440001}}},
   };

@@ -1,0 +1,185 @@
+// Unicode windows: the W calls, the translation of text messages between
+// A and W procedures, characters in UTF-16, and dynamic loading of the
+// system libraries.
+#include <cwchar>
+#include <string>
+
+#include "recorder.h"
+
+namespace {
+
+namespace drv = winlin::testing;
+
+struct WideLog {
+  std::vector<UINT> messages;
+  std::vector<WPARAM> chars;
+  std::wstring createName, setText;
+};
+WideLog& Wide() {
+  static WideLog log;
+  return log;
+}
+
+LRESULT CALLBACK WideProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  WideLog& log = Wide();
+  log.messages.push_back(m);
+  if (m == WM_NCCREATE) log.createName = ((const CREATESTRUCTW*)l)->lpszName;
+  if (m == WM_SETTEXT) log.setText = (LPCWSTR)l;
+  if (m == WM_CHAR || m == WM_DEADCHAR) log.chars.push_back(w);
+  return DefWindowProcW(h, m, w, l);
+}
+
+const WCHAR* WideClass() {
+  static bool registered = [] {
+    WNDCLASSEXW wc = {sizeof wc};
+    wc.lpfnWndProc = WideProc;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.lpszClassName = L"WideRecorder";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  return registered ? L"WideRecorder" : nullptr;
+}
+
+class UnicodeTest : public UserTest {
+ protected:
+  HWND MakeWide(const WCHAR* title) {
+    HWND h = CreateWindowExW(0, WideClass(), title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                             nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    return h;
+  }
+  std::string Ansi(const WCHAR* text) {
+    char out[256];
+    int n = WideCharToMultiByte(CP_ACP, 0, text, -1, out, sizeof out, nullptr, nullptr);
+    return n > 0 ? out : "";
+  }
+};
+
+TEST_F(UnicodeTest, WideWindowsGetWideTextsAndAnsiCallersTheirCodePage) {
+  Wide() = {};
+  HWND h = MakeWide(L"Gr\u00FC\u00DFe");
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(IsWindowUnicode(h));
+  EXPECT_EQ(Wide().createName, L"Gr\u00FC\u00DFe");
+  WCHAR wide[32];
+  EXPECT_EQ(GetWindowTextW(h, wide, 32), 5);
+  EXPECT_STREQ(wide, L"Gr\u00FC\u00DFe");
+  EXPECT_EQ(GetWindowTextLengthW(h), 5);
+  char narrow[32];
+  GetWindowTextA(h, narrow, sizeof narrow);
+  EXPECT_EQ(narrow, Ansi(L"Gr\u00FC\u00DFe"));
+  // An A caller's text reaches the W procedure as a wide string.
+  EXPECT_TRUE(SetWindowTextA(h, "plain"));
+  EXPECT_EQ(Wide().setText, L"plain");
+  EXPECT_TRUE(SetWindowTextW(h, L"\u2603 snow"));
+  EXPECT_EQ(GetWindowTextW(h, wide, 32), 6);
+  EXPECT_STREQ(wide, L"\u2603 snow");
+  // Cut to the buffer, terminated.
+  EXPECT_EQ(GetWindowTextW(h, wide, 3), 2);
+  EXPECT_STREQ(wide, L"\u2603 ");
+  WCHAR cls[32];
+  EXPECT_EQ(GetClassNameW(h, cls, 32), 12);
+  EXPECT_STREQ(cls, L"WideRecorder");
+  EXPECT_EQ(FindWindowW(L"WideRecorder", L"\u2603 snow"), h);
+
+  // A W sender to an A window: the A procedure gets the A form.
+  HWND a = Make();
+  EXPECT_FALSE(IsWindowUnicode(a));
+  Log().clear();
+  std::string seen;
+  Handler() = [&](HWND, UINT m, WPARAM, LPARAM l, LRESULT*) {
+    if (m == WM_SETTEXT) seen = (const char*)l;
+    return false;
+  };
+  EXPECT_TRUE(SendMessageW(a, WM_SETTEXT, 0, (LPARAM)L"from W"));
+  EXPECT_EQ(seen, "from W");
+  EXPECT_EQ(GetWindowTextW(a, wide, 32), 6);
+  EXPECT_STREQ(wide, L"from W");
+  // The procedure's form follows the call that set it.
+  SetWindowLongPtrW(a, GWLP_WNDPROC, (LONG_PTR)WideProc);
+  EXPECT_TRUE(IsWindowUnicode(a));
+  SetWindowLongPtrA(a, GWLP_WNDPROC, (LONG_PTR)RecordingProc);
+  EXPECT_FALSE(IsWindowUnicode(a));
+}
+
+TEST_F(UnicodeTest, CharactersReachUnicodeWindowsInUtf16) {
+  HWND h = MakeWide(L"chars");
+  SetFocus(h);
+  drv::PumpMessages();
+  Wide() = {};
+  drv::KeyPress('A');
+  drv::KeyWithCode('E', true, 0, false, U'\u00E9');
+  drv::KeyWithCode('E', false, 0, false);
+  drv::KeyWithCode('Q', true, 0, false, U'\U0001F600');
+  drv::KeyWithCode('Q', false, 0, false);
+  // A dead key's accent, then the letter it goes on, and one it does not.
+  drv::KeyWithCode(VK_OEM_6, true, 0, false, U'\u00B4', true);
+  drv::KeyWithCode(VK_OEM_6, false, 0, false);
+  drv::KeyPress('E');
+  drv::KeyWithCode(VK_OEM_6, true, 0, false, U'\u00B4', true);
+  drv::KeyWithCode(VK_OEM_6, false, 0, false);
+  drv::KeyPress('X');
+  drv::PumpMessages();
+  EXPECT_EQ(Wide().chars, (std::vector<WPARAM>{'a', 0xE9, 0xD83D, 0xDE00, 0xB4, 0xE9, 0xB4, 0xB4, 'x'}));
+  int dead = 0;
+  for (UINT m : Wide().messages) dead += m == WM_DEADCHAR;
+  EXPECT_EQ(dead, 2);
+}
+
+TEST_F(UnicodeTest, AnAnsiWindowGetsTheCodePagesBytes) {
+  HWND h = Make();
+  SetFocus(h);
+  drv::PumpMessages();
+  Log().clear();
+  drv::KeyWithCode('E', true, 0, false, U'\u00E9');
+  drv::KeyWithCode('E', false, 0, false);
+  drv::PumpMessages();
+  std::string expected = Ansi(L"\u00E9");
+  std::string got;
+  for (auto& r : Log())
+    if (r.message == WM_CHAR) got += (char)r.wParam;
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(UnicodeTest, MessageBoxWShowsTheTextsAsUtf8) {
+  drv::ScriptMessageBoxReplies({IDNO});
+  EXPECT_EQ(MessageBoxW(nullptr, L"Caf\u00E9?", L"\u2603", MB_YESNO), IDNO);
+  ASSERT_EQ(drv::MessageBoxes().size(), 1u);
+  EXPECT_EQ(drv::MessageBoxes()[0].text, "Caf\xC3\xA9?");
+  EXPECT_EQ(drv::MessageBoxes()[0].caption, "\xE2\x98\x83");
+}
+
+// The layer's system libraries by their names: what they have is found,
+// the rest is NULL.
+TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
+  EXPECT_EQ(GetModuleHandleA("d3d9.dll"), nullptr);
+  HMODULE user = LoadLibraryA("USER32.DLL");
+  ASSERT_TRUE(user);
+  EXPECT_EQ(GetModuleHandleW(L"user32"), user);
+  EXPECT_EQ(LoadLibraryW(L"C:\\Windows\\System32\\user32.dll"), user);
+  EXPECT_EQ((void*)GetProcAddress(user, "CreateWindowExW"), (void*)&CreateWindowExW);
+  EXPECT_EQ((void*)GetProcAddress(user, "TrackMouseEvent"), (void*)&TrackMouseEvent);
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(user, "NoSuchFunction"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  ASSERT_TRUE(kernel);
+  EXPECT_EQ(GetProcAddress(kernel, "GetProductInfo"), nullptr);
+  EXPECT_EQ(GetProcAddress(kernel, "CreateWindowExW"), nullptr);  // not kernel32's
+  EXPECT_EQ((void*)GetProcAddress(kernel, "MultiByteToWideChar"), (void*)&MultiByteToWideChar);
+  EXPECT_EQ(GetProcAddress(kernel, MAKEINTRESOURCEA(1)), nullptr);
+  HMODULE d3d = LoadLibraryA("d3d9.dll");
+  EXPECT_TRUE(d3d);
+  EXPECT_EQ(GetModuleHandleA("D3D9"), d3d);
+  EXPECT_TRUE(LoadLibraryA("d3dx9_43.dll"));
+  EXPECT_TRUE(LoadLibraryA("xinput1_4.dll"));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("d3d11.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(LoadLibraryA("d3dx9_44.dll"), nullptr);
+  EXPECT_TRUE(FreeLibrary(d3d));
+  EXPECT_TRUE(FreeLibrary(user));
+  EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
+}
+
+}  // namespace
