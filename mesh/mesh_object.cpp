@@ -27,8 +27,10 @@ HRESULT CMeshObject::Create(IDirect3DDevice9* device, const CHAR* fileName) {
   // Loading again replaces whatever the object held.
   Destroy();
 
-  // On a miss the search leaves the name as passed, and the loader reports it.
-  LocateMediaFile(strPath, MAX_PATH, fileName);
+  // On a miss the loader is given the name as passed, so that its report
+  // names the file (without an SDK folder the search leaves nothing).
+  if (FAILED(LocateMediaFile(strPath, MAX_PATH, fileName)) && strPath[0] == '\0')
+    CopyStringCch(strPath, fileName, MAX_PATH);
 
   hr = D3DXLoadMeshFromXA(strPath, D3DXMESH_SYSTEMMEM, device, &pAdjacencyBuffer, &pMtrlBuffer, NULL,
                           &materialCount, &pSourceMesh);
@@ -71,7 +73,8 @@ HRESULT CMeshObject::Create(IDirect3DDevice9* device, const CHAR* fileName) {
           CHAR strTexture[MAX_PATH];
           CHAR strTextureTemp[MAX_PATH];
           CopyStringCch(strTextureTemp, d3dxMtrls[i].pTextureFilename, MAX_PATH);
-          LocateMediaFile(strTexture, MAX_PATH, strTextureTemp);
+          if (FAILED(LocateMediaFile(strTexture, MAX_PATH, strTextureTemp)) && strTexture[0] == '\0')
+            CopyStringCch(strTexture, strTextureTemp, MAX_PATH);
           // A missing or unreadable texture leaves the subset untextured.
           if (FAILED(D3DXCreateTextureFromFileA(device, strTexture, &pTextureList[i]))) pTextureList[i] = NULL;
         }

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   zlib1g-dev libpng-dev libjpeg-dev
-  xvfb xauth xdotool x11-utils x11-apps imagemagick
+  xvfb xauth xdotool x11-utils x11-apps imagemagick icewm
   g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
   clang libclang-rt-14-dev
 )

@@ -1,9 +1,11 @@
 // Runs the program itself (its WinMain) on the headless backend and reports
 // the time from start to the first presented frame, the frame rate of the
 // next seconds at 512 x 512 windowed, and the peak resident memory. The
-// thread count of the device is WINLIN_THREADS (all cores when unset).
+// thread count of the device is WINLIN_THREADS, else the CPUs the process
+// may run on (taskset limits them).
 #include <windows.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,7 +86,11 @@ int main(int argc, char** argv) {
   winlin::testing::QueueAction(OnIdle);
   int code = WinMain(GetModuleHandleA(nullptr), nullptr, (LPSTR) "", 10);
   const char* threads = std::getenv("WINLIN_THREADS");
-  std::printf("device threads:            %s\n", threads ? threads : "all cores");
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  sched_getaffinity(0, sizeof cpus, &cpus);
+  if (threads) std::printf("device threads:            %s (WINLIN_THREADS)\n", threads);
+  else std::printf("device threads:            %d (the CPUs it may run on)\n", CPU_COUNT(&cpus));
   if (actionsRun < 2) {
     std::printf("the program ended before its first frame (exit code %d)\n", code);
     return 1;

@@ -2,6 +2,7 @@
 // failure to the debugger output.
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <d3dx9xof.h>
 #include <dxerr9.h>
 
 #include <cstdio>
@@ -68,6 +69,24 @@ const ErrorEntry kErrors[] = {
     {D3DXERR_LOADEDMESHASNODATA, "D3DXERR_LOADEDMESHASNODATA", "The mesh has no data."},
     {D3DXERR_DUPLICATENAMEDFRAGMENT, "D3DXERR_DUPLICATENAMEDFRAGMENT", "A fragment with that name already exists."},
     {D3DXERR_CANNOTREMOVELASTITEM, "D3DXERR_CANNOTREMOVELASTITEM", "The last item cannot be deleted."},
+    {D3DXFERR_BADOBJECT, "D3DXFERR_BADOBJECT", "The object of the .X file is invalid."},
+    {D3DXFERR_BADVALUE, "D3DXFERR_BADVALUE", "A value in the .X file is invalid."},
+    {D3DXFERR_BADTYPE, "D3DXFERR_BADTYPE", "A type in the .X file is invalid."},
+    {D3DXFERR_NOTFOUND, "D3DXFERR_NOTFOUND", "The object or template was not found."},
+    {D3DXFERR_NOTDONEYET, "D3DXFERR_NOTDONEYET", "The operation has not been completed yet."},
+    {D3DXFERR_FILENOTFOUND, "D3DXFERR_FILENOTFOUND", "The file could not be found."},
+    {D3DXFERR_RESOURCENOTFOUND, "D3DXFERR_RESOURCENOTFOUND", "The resource could not be found."},
+    {D3DXFERR_BADRESOURCE, "D3DXFERR_BADRESOURCE", "The resource is invalid."},
+    {D3DXFERR_BADFILETYPE, "D3DXFERR_BADFILETYPE", "The file is not a .X file."},
+    {D3DXFERR_BADFILEVERSION, "D3DXFERR_BADFILEVERSION", "The version of the .X file is not supported."},
+    {D3DXFERR_BADFILEFLOATSIZE, "D3DXFERR_BADFILEFLOATSIZE", "The float size of the .X file is not supported."},
+    {D3DXFERR_BADFILE, "D3DXFERR_BADFILE", "The .X file is invalid."},
+    {D3DXFERR_PARSEERROR, "D3DXFERR_PARSEERROR", "The .X file could not be parsed."},
+    {D3DXFERR_BADARRAYSIZE, "D3DXFERR_BADARRAYSIZE", "An array size in the .X file is invalid."},
+    {D3DXFERR_BADDATAREFERENCE, "D3DXFERR_BADDATAREFERENCE", "A data reference in the .X file is invalid."},
+    {D3DXFERR_NOMOREOBJECTS, "D3DXFERR_NOMOREOBJECTS", "There are no more objects."},
+    {D3DXFERR_NOMOREDATA, "D3DXFERR_NOMOREDATA", "There is no more data."},
+    {D3DXFERR_BADCACHEFILE, "D3DXFERR_BADCACHEFILE", "The cache file is invalid."},
 };
 
 const ErrorEntry* Find(HRESULT hr) {

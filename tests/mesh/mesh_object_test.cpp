@@ -158,7 +158,11 @@ TEST_F(MeshObjectTest, BrokenOrMissingFilesHoldNothing) {
     EXPECT_EQ(mesh.RestoreDeviceResources(d.device), E_FAIL);
   }
   CMeshObject absent("absent");
+  // Without a DirectX SDK folder to look in, the loader's report still
+  // names the file that is missing.
+  testing::internal::CaptureStderr();
   EXPECT_EQ(absent.Create(d.device, "absent.x"), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("absent.x: cannot open the file"), std::string::npos);
 }
 
 TEST_F(MeshObjectTest, TheDemoTerrainLoads) {

@@ -1,19 +1,107 @@
 #include "d3d9/raster/rasterizer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <sched.h>
 
 #include "d3d9/raster/tile.h"
 
 namespace winlin::d3d9 {
+
+int CpusOfQuota(const std::string& cpuMax) {
+  // "max 100000" (no limit) or "<quota> <period>" in microseconds.
+  long long quota = 0, period = 0;
+  if (std::sscanf(cpuMax.c_str(), "%lld %lld", &quota, &period) != 2 || quota <= 0 || period <= 0) return 0;
+  return int(std::max(1LL, (quota + period - 1) / period));
+}
+
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buffer[256];
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    text.assign(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// The smallest CPU quota set on a group or the groups above it, with the
+// quota read from the group's folder; 0 when none is set.
+template <typename QuotaOf>
+int SmallestQuota(std::string path, QuotaOf quotaOf) {
+  int best = 0;
+  for (;;) {
+    int n = quotaOf(path);
+    if (n > 0 && (best == 0 || n < best)) best = n;
+    if (path.empty() || path == "/") break;
+    size_t slash = path.rfind('/');
+    path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  }
+  return best;
+}
+
+// The CPU quota of the process's cgroup (version 2, or the "cpu"
+// controller of version 1); 0 when none is set.
+int CgroupCpus() {
+  std::string self = ReadSmallFile("/proc/self/cgroup");
+  int best = 0;
+  size_t start = 0;
+  while (start < self.size()) {
+    size_t end = self.find('\n', start);
+    if (end == std::string::npos) end = self.size();
+    std::string line = self.substr(start, end - start);
+    start = end + 1;
+    size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    std::string controllers = "," + line.substr(a + 1, b - a - 1) + ",", path = line.substr(b + 1);
+    int n = 0;
+    if (line.compare(0, 3, "0::") == 0) {
+      n = SmallestQuota(path, [](const std::string& p) {
+        return CpusOfQuota(ReadSmallFile("/sys/fs/cgroup" + p + "/cpu.max"));
+      });
+    } else if (controllers.find(",cpu,") != std::string::npos) {
+      n = SmallestQuota(path, [&](const std::string& p) {
+        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
+          std::string dir = std::string(mount) + (p == "/" ? "" : p);
+          std::string quota = ReadSmallFile(dir + "/cpu.cfs_quota_us");
+          if (quota.empty()) continue;
+          std::string both = quota.substr(0, quota.find('\n')) + " " + ReadSmallFile(dir + "/cpu.cfs_period_us");
+          return CpusOfQuota(both);
+        }
+        return 0;
+      });
+    }
+    if (n > 0 && (best == 0 || n < best)) best = n;
+  }
+  return best;
+}
+
+}  // namespace
+
+int AvailableCpus() {
+  int n = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+  if (n <= 0) n = int(std::thread::hardware_concurrency());
+  if (n <= 0) n = 1;
+  int quota = CgroupCpus();
+  if (quota > 0) n = std::min(n, quota);
+  return n;
+}
 
 int RasterThreadCount() {
   if (const char* value = std::getenv("WINLIN_THREADS")) {
     int n = std::atoi(value);
     if (n >= 1) return std::min(n, 256);
   }
-  unsigned n = std::thread::hardware_concurrency();
-  return n ? int(std::min(n, 256u)) : 1;
+  return std::min(AvailableCpus(), 256);
 }
 
 ThreadPool::ThreadPool(int threads) {

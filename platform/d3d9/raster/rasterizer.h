@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -19,8 +20,14 @@
 namespace winlin::d3d9 {
 
 // Threads for rasterizing: WINLIN_THREADS when set (1 or more), else the
-// hardware's count.
+// CPUs the process may run on (as nproc counts them).
 int RasterThreadCount();
+// The CPUs the calling thread may run on (its affinity), no more than the
+// CPU quota of its cgroup where one is set.
+int AvailableCpus();
+// The CPUs a cgroup's "cpu.max" text allows ("200000 100000" is 2, a part
+// rounds up); 0 for "max" or text that does not read.
+int CpusOfQuota(const std::string& cpuMax);
 
 class ThreadPool {
  public:

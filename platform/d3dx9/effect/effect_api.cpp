@@ -88,8 +88,12 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* device, LPCSTR file
   if (effect) *effect = nullptr;
   if (!device || !file || !effect) return D3DERR_INVALIDCALL;
   std::string text;
-  // A missing file gives no error text, only the failure.
-  if (!ReadFile(file, &text)) return D3DXERR_INVALIDDATA;
+  // A missing file gives no error text, only the failure; the debugger
+  // output names the file.
+  if (!ReadFile(file, &text)) {
+    OutputDebugStringA((std::string("D3DX: ") + file + ": cannot open the file\n").c_str());
+    return D3DXERR_INVALIDDATA;
+  }
   return CreateEffect(device, text, file, defines, include, skipConstants, flags, pool, effect, errors);
 }
 

@@ -448,8 +448,10 @@ void Parser::ParseTopLevel() {
     return;
   }
   if (t.IsIdent("struct") && Peek(1).kind == Tok::Identifier && (Peek(2).Is("{") || Peek(2).Is(":"))) {
+    const size_t structs = m_.structs.size();
     ParseStruct(true);
-    if (Peek().kind == Tok::Identifier) {
+    // A struct that failed to parse is skipped with its statement.
+    if (m_.structs.size() > structs && Peek().kind == Tok::Identifier) {
       // struct S { ... } instance;
       const Type* type = m_.StructType(m_.structs.back());
       const Token& name = Next();

@@ -113,4 +113,9 @@ inline COLORREF FromPixel(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 
 // Tells a surface's owner that the DC drew on it.
 void NotifyDrawn(HDC dc);
 
+// The face a font is drawn with (the free family that stands for its
+// name), its em size in pixels, weight and slant: for native widgets that
+// must show text as the layer measures it.
+bool ResolvedFace(HFONT font, std::string* family, int* pixels, int* weight, bool* italic);
+
 }  // namespace winlin::gdi

@@ -237,6 +237,20 @@ std::shared_ptr<Font> DCFont(HDC dc) {
 }
 
 }  // namespace
+
+bool ResolvedFace(HFONT font, std::string* family, int* pixels, int* weight, bool* italic) {
+  auto f = Find<Font>(font, OBJ_FONT);
+  if (!f) return false;
+  std::lock_guard<std::mutex> lock(TextMutex());
+  FontData* d = Resolve(*f);
+  if (!d) return false;
+  *family = d->family;
+  *pixels = d->ppem;
+  *weight = f->logfont.lfWeight ? (int)f->logfont.lfWeight : FW_NORMAL;
+  *italic = f->logfont.lfItalic != 0;
+  return true;
+}
+
 }  // namespace winlin::gdi
 
 using namespace winlin;

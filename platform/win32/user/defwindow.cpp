@@ -201,7 +201,19 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam,
     case WM_QUERYENDSESSION: return TRUE;
     case WM_POWERBROADCAST: return TRUE;
     case WM_GETDLGCODE: return 0;
-    case WM_GETICON: return (LRESULT)(w->cls ? (wParam ? w->cls->icon : w->cls->smallIcon) : nullptr);
+    case WM_GETICON: {
+      // The window's own icon where one was set, else its class's.
+      HICON own = wParam == ICON_BIG ? w->icon : w->smallIcon;
+      if (own) return (LRESULT)own;
+      return (LRESULT)(w->cls ? (wParam == ICON_BIG ? w->cls->icon : w->cls->smallIcon) : nullptr);
+    }
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_BIG ? w->icon : w->smallIcon;
+      HICON old = slot;
+      slot = (HICON)lParam;
+      if (!(w->style & WS_CHILD)) CurrentBackend().WindowChanged(*w);
+      return (LRESULT)old;
+    }
     default:
       if (IsCtlColorMessage(message))
         return (LRESULT)GetSysColorBrush(message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX ? COLOR_WINDOW

@@ -109,7 +109,7 @@ void SendSizeAndMove(HWND hwnd, const WINDOWPOS& pos) {
   }
 }
 
-bool ApplyShow(HWND hwnd, int command, bool fromBackend) {
+bool ApplyShow(HWND hwnd, int command, bool fromBackend, const RECT* placed) {
   auto w = CheckedWindow(hwnd);
   if (!w) return false;
   bool wasVisible = (w->style & WS_VISIBLE) != 0;
@@ -145,11 +145,21 @@ bool ApplyShow(HWND hwnd, int command, bool fromBackend) {
       if (!w->minimized) w->normalRect = w->rect;
       w->minimized = false;
       w->maximized = true;
-      MINMAXINFO mmi = QueryMinMax(hwnd);
-      DisplayDesc d = {};
-      GetDisplayDesc(GetDisplayOfWindow(hwnd), &d);
-      PlaceWindow(hwnd, nullptr, d.x + mmi.ptMaxPosition.x, d.y + mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
-                  mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+      if (placed) {
+        int oldW = w->ClientWidth(), oldH = w->ClientHeight();
+        PlaceWindow(hwnd, nullptr, placed->left, placed->top, placed->right - placed->left,
+                    placed->bottom - placed->top, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+        // Maximized at the size it had (the desktop sized it first): the
+        // program still learns that it is maximized now.
+        if (IsWindow(hwnd) && oldW == w->ClientWidth() && oldH == w->ClientHeight())
+          CallProc(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(w->ClientWidth(), w->ClientHeight()));
+      } else {
+        MINMAXINFO mmi = QueryMinMax(hwnd);
+        DisplayDesc d = {};
+        GetDisplayDesc(GetDisplayOfWindow(hwnd), &d);
+        PlaceWindow(hwnd, nullptr, d.x + mmi.ptMaxPosition.x, d.y + mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
+                    mmi.ptMaxSize.y, SWP_SHOWWINDOW | SWP_FRAMECHANGED, fromBackend);
+      }
       if (top) SetActive(hwnd, fromBackend);
       return wasVisible;
     }

@@ -69,6 +69,7 @@ struct Window : UserObject {
   HWND owner = nullptr;   // top-level windows owned by another
   HINSTANCE instance = nullptr;
   HMENU menu = nullptr;   // top-level: the menu bar
+  HICON icon = nullptr, smallIcon = nullptr;  // set with WM_SETICON (else the class's)
   int id = 0;             // children: the control id
   LONG_PTR userData = 0;
   std::vector<char> extra;
@@ -149,6 +150,9 @@ void SetFocusTo(HWND hwnd);
 
 // Shows, hides, minimizes, maximizes or restores as ShowWindow does.
 // `fromBackend` is set when the desktop did it to the native window already.
-bool ApplyShow(HWND hwnd, int command, bool fromBackend);
+// A desktop that maximized the window itself passes the window rectangle it
+// gave it (`placed`), which then stands for the one of the minimum and
+// maximum tracking sizes: the program sees one size change, the real one.
+bool ApplyShow(HWND hwnd, int command, bool fromBackend, const RECT* placed = nullptr);
 
 }  // namespace winlin::user

@@ -6,6 +6,9 @@
 #include "win32/backends/gtk/gtk_backend.h"
 
 #include <gdk/gdkkeysyms.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -117,6 +120,12 @@ gboolean OnMapped(GtkWidget*, GdkEvent* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   n->onScreen = e->type == GDK_MAP;
   n->mappedOnce |= n->onScreen;
+  // On screen for the first time (and its first picture shown): from now
+  // on it is repainted while the program is busy.
+  if (n->onScreen && !n->paintedWhileBusy) {
+    n->paintedWhileBusy = true;
+    PaintWhileBusy(*n);
+  }
   return FALSE;
 }
 
@@ -169,6 +178,8 @@ void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized) return;
+  if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
+  if (n->maximizing) return;  // the maximized size is taken when it settles
   if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
   if (a->width == n->expectWidth && a->height == n->expectHeight) return;
   bool user = !w->maximized && !n->fullscreen;
@@ -178,21 +189,50 @@ void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
               a->height + in.top + in.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
 }
 
+// Whether a window manager runs (it draws frames and acts on requests to
+// go fullscreen; a bare X server does neither).
+bool WindowManagerRuns() {
+#ifdef GDK_WINDOWING_X11
+  GdkScreen* screen = gdk_screen_get_default();
+  if (screen && GDK_IS_X11_SCREEN(screen))
+    return g_strcmp0(gdk_x11_screen_get_window_manager_name(screen), "unknown") != 0;
+#endif
+  return true;
+}
+
+// Where the window is on the desktop, frame included: the window rectangle
+// of the program is the frame's, as gtk_window_move places it.
+void FramePosition(GtkWidget* window, int fallbackX, int fallbackY, int* x, int* y) {
+  *x = fallbackX;
+  *y = fallbackY;
+  if (GdkWindow* gw = gtk_widget_get_window(window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    *x = frame.x;
+    *y = frame.y;
+  }
+}
+
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized || n->dialog) return FALSE;
+  // Leaving fullscreen, the window manager puts the window back where it
+  // was; the positions it passes through on the way are not the user's.
+  if (n->leavingFullscreen) return FALSE;
+  int x, y;
+  FramePosition(n->window, e->x, e->y, &x, &y);
   if (n->lastX == INT32_MIN) {
-    n->lastX = e->x;
-    n->lastY = e->y;
+    n->lastX = x;
+    n->lastY = y;
     return FALSE;
   }
-  if (e->x == n->lastX && e->y == n->lastY) return FALSE;
-  n->lastX = e->x;
-  n->lastY = e->y;
-  if (e->x == w->rect.left && e->y == w->rect.top) return FALSE;
+  if (x == n->lastX && y == n->lastY) return FALSE;
+  n->lastX = x;
+  n->lastY = y;
+  if (x == w->rect.left && y == w->rect.top) return FALSE;
   if (!w->maximized && !n->fullscreen) DesktopChange(n);
-  PlaceWindow(n->hwnd, nullptr, e->x, e->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+  PlaceWindow(n->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
   return FALSE;
 }
 
@@ -203,18 +243,52 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;  // the window goes when the program destroys it
 }
 
+gboolean FinishMaximize(gpointer data) {
+  NativeWindow* n = Native((HWND)data);
+  if (!n) return G_SOURCE_REMOVE;
+  n->maximizing = false;
+  auto w = FindWindowObject(n->hwnd);
+  GdkWindow* gw = gtk_widget_get_window(n->window);
+  if (!w || w->minimized || w->maximized || !gw || !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_MAXIMIZED))
+    return G_SOURCE_REMOVE;
+  GtkAllocation a;
+  gtk_widget_get_allocation(n->area, &a);
+  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
+  int x, y;
+  FramePosition(n->window, w->rect.left, w->rect.top, &x, &y);
+  RECT placed = {x, y, x + a.width + in.left + in.right, y + a.height + in.top + in.bottom};
+  n->lastX = x;
+  n->lastY = y;
+  ApplyShow(n->hwnd, SW_MAXIMIZE, true, &placed);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || n->dialog) return FALSE;
+  if (n->leavingFullscreen && (e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
+      !(e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN)) {
+    // Out of fullscreen: the window goes to the program's placement.
+    n->leavingFullscreen = false;
+    n->lastX = w->rect.left;
+    n->lastY = w->rect.top;
+    gtk_window_move(GTK_WINDOW(n->window), w->rect.left, w->rect.top);
+  }
   bool iconified = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   bool maximized = e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
   if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
     if (iconified && !w->minimized) ApplyShow(n->hwnd, SW_MINIMIZE, true);
     else if (!iconified && w->minimized) ApplyShow(n->hwnd, maximized ? SW_MAXIMIZE : SW_RESTORE, true);
   } else if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
-    if (maximized && !w->maximized) ApplyShow(n->hwnd, SW_MAXIMIZE, true);
-    else if (!maximized && w->maximized) ApplyShow(n->hwnd, SW_RESTORE, true);
+    if (maximized && !w->maximized && !n->maximizing) {
+      // The desktop gives the maximized window its size in allocations
+      // that follow: the program is told once, of the size they settle at.
+      n->maximizing = true;
+      g_timeout_add(150, FinishMaximize, (gpointer)n->hwnd);
+    } else if (!maximized && w->maximized) {
+      ApplyShow(n->hwnd, SW_RESTORE, true);
+    }
   }
   return FALSE;
 }
@@ -342,6 +416,87 @@ gboolean QueueRedraw(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// An icon as a pixbuf of `size` pixels square (0: its own size).
+GdkPixbuf* IconPixbuf(HICON icon, int size) {
+  int w = 0, h = 0;
+  POINT hot;
+  std::vector<uint32_t> px;
+  if (!icon || !CursorImage((HCURSOR)icon, &w, &h, &hot, &px) || w <= 0 || h <= 0) return nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, w, h);
+  guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+  int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = px[(size_t)y * w + x];
+      guchar* o = out + (size_t)y * stride + x * 4;
+      o[0] = (p >> 16) & 0xFF;
+      o[1] = (p >> 8) & 0xFF;
+      o[2] = p & 0xFF;
+      o[3] = p >> 24;
+    }
+  if (size > 0 && (w != size || h != size)) {
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, size, size, GDK_INTERP_BILINEAR);
+    g_object_unref(pixbuf);
+    pixbuf = scaled;
+  }
+  return pixbuf;
+}
+
+// The icons the desktop shows for a window: its own (WM_SETICON), else its
+// class's; a dialog shows its owner's. A missing small one is the large one
+// made small, and the other way round.
+void WindowIcons(const Window& w, HICON* big, HICON* small) {
+  auto source = FindWindowObject(w.owner && (w.dialog || (w.cls && w.cls->name == "#32770")) ? TopLevelOf(w.owner)
+                                                                                               : w.hwnd());
+  *big = *small = nullptr;
+  if (!source) return;
+  *big = source->icon ? source->icon : source->cls ? source->cls->icon : nullptr;
+  *small = source->smallIcon ? source->smallIcon : source->cls ? source->cls->smallIcon : nullptr;
+  if (!*small) *small = *big;
+  if (!*big) *big = *small;
+}
+
+// The buttons and functions the desktop gives the frame follow the
+// window's style: a dialog frame (no minimize or maximize box) has
+// neither button, a frame without a sizing border cannot be sized.
+void ApplyFrame(NativeWindow& n, const Window& w, bool popup) {
+  if (popup) {
+    n.frameKey = -1;
+    return;
+  }
+  int functions = GDK_FUNC_MOVE, decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+  if (w.style & WS_SYSMENU) {
+    functions |= GDK_FUNC_CLOSE;
+    decorations |= GDK_DECOR_MENU;
+  }
+  if (w.style & WS_MINIMIZEBOX) {
+    functions |= GDK_FUNC_MINIMIZE;
+    decorations |= GDK_DECOR_MINIMIZE;
+  }
+  if (w.style & WS_MAXIMIZEBOX) {
+    functions |= GDK_FUNC_MAXIMIZE;
+    decorations |= GDK_DECOR_MAXIMIZE;
+  }
+  if ((w.style & WS_THICKFRAME) && !n.dialog) {
+    functions |= GDK_FUNC_RESIZE;
+    decorations |= GDK_DECOR_RESIZEH;
+  }
+  int key = functions << 8 | decorations;
+  if (key == n.frameKey) return;
+  // The hints go on the desktop's window once it exists (see OnRealized).
+  GdkWindow* gdkWindow = gtk_widget_get_realized(n.window) ? gtk_widget_get_window(n.window) : nullptr;
+  if (!gdkWindow) return;
+  n.frameKey = key;
+  gdk_window_set_functions(gdkWindow, (GdkWMFunction)functions);
+  gdk_window_set_decorations(gdkWindow, (GdkWMDecoration)decorations);
+}
+
+void OnRealized(GtkWidget*, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  auto w = FindWindowObject(n->hwnd);
+  if (w) ApplyFrame(*n, *w, (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION);
+}
+
 class GtkBackend : public Backend {
  public:
   const char* Name() const override { return "gtk"; }
@@ -413,6 +568,7 @@ class GtkBackend : public Backend {
     g_signal_connect(n->window, "focus-in-event", G_CALLBACK(OnFocus), n);
     g_signal_connect(n->window, "focus-out-event", G_CALLBACK(OnFocus), n);
     g_signal_connect(n->window, "configure-event", G_CALLBACK(OnConfigure), n);
+    g_signal_connect_after(n->window, "realize", G_CALLBACK(OnRealized), n);
     gtk_widget_show_all(n->box);
     MenuChanged(w);
     Apply(*n, w);
@@ -443,6 +599,7 @@ class GtkBackend : public Backend {
     if (!n) return;
     if (n->settleTimer) g_source_remove(n->settleTimer);
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
+    StopPaintingWhileBusy(*n);
     NativeWindows().erase(w.hwnd());
     w.native = nullptr;
     gtk_widget_destroy(n->window);
@@ -502,14 +659,18 @@ class GtkBackend : public Backend {
   }
 
   void Pump() override {
+    NoteResponsive(false);
     for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
+    NoteResponsive(false);
   }
 
   void Wait(int milliseconds) override {
     guint timer = 0;
     if (milliseconds >= 0) timer = g_timeout_add((guint)milliseconds, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
+    NoteResponsive(true);
     g_main_context_iteration(nullptr, TRUE);
+    NoteResponsive(false);
     if (timer) {
       GSource* s = g_main_context_find_source_by_id(nullptr, timer);
       if (s) g_source_destroy(s);
@@ -520,16 +681,31 @@ class GtkBackend : public Backend {
 
   int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
     GtkMessageType kind = GTK_MESSAGE_OTHER;
+    LPCSTR icon = nullptr;
     switch (type & MB_ICONMASK) {
-      case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; break;
-      case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; break;
-      case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; break;
-      case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; break;
+      case MB_ICONERROR: kind = GTK_MESSAGE_ERROR; icon = IDI_ERROR; break;
+      case MB_ICONWARNING: kind = GTK_MESSAGE_WARNING; icon = IDI_WARNING; break;
+      case MB_ICONQUESTION: kind = GTK_MESSAGE_QUESTION; icon = IDI_QUESTION; break;
+      case MB_ICONINFORMATION: kind = GTK_MESSAGE_INFO; icon = IDI_INFORMATION; break;
     }
+    // The box opens centred on its owner; a box without one, on the
+    // program's active window (else on the screen).
     NativeWindow* o = owner ? Native(owner) : nullptr;
+    if (!o && ActiveWindow()) o = Native(ActiveWindow());
+    if (o && !gtk_widget_get_visible(o->window)) o = nullptr;
     GtkWidget* box = gtk_message_dialog_new(o ? GTK_WINDOW(o->window) : nullptr, GTK_DIALOG_MODAL, kind,
                                             GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    gtk_window_set_position(GTK_WINDOW(box), o ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    // The icon its flags ask for, the layer's own picture of it.
+    if (GdkPixbuf* picture = icon ? IconPixbuf(LoadIconA(nullptr, icon), 32) : nullptr) {
+      GtkWidget* image = gtk_image_new_from_pixbuf(picture);
+      g_object_unref(picture);
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(box), image);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      gtk_widget_show(image);
+    }
     struct Button {
       const char* label;
       int id;
@@ -614,6 +790,18 @@ class GtkBackend : public Backend {
     if (g_strcmp0(gtk_window_get_title(gw), w.text.c_str()) != 0) gtk_window_set_title(gw, w.text.c_str());
     bool popup = (w.style & WS_POPUP) && (w.style & WS_CAPTION) != WS_CAPTION;
     gtk_window_set_decorated(gw, !popup);
+    ApplyFrame(n, w, popup);
+    HICON big, small;
+    WindowIcons(w, &big, &small);
+    if (big != n.bigIcon || small != n.smallIcon) {
+      n.bigIcon = big;
+      n.smallIcon = small;
+      GList* icons = nullptr;
+      if (GdkPixbuf* p = IconPixbuf(small, 16)) icons = g_list_append(icons, p);
+      if (GdkPixbuf* p = IconPixbuf(big, 0)) icons = g_list_append(icons, p);
+      gtk_window_set_icon_list(gw, icons);
+      g_list_free_full(icons, g_object_unref);
+    }
     gtk_window_set_resizable(gw, !n.dialog && ((w.style & WS_THICKFRAME) || popup));
     // A popup window that covers a whole display is fullscreen there.
     bool covers = false;
@@ -630,21 +818,33 @@ class GtkBackend : public Backend {
     if (covers != n.fullscreen) {
       n.fullscreen = covers;
       if (covers) {
+        n.leavingFullscreen = false;
         gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
-        // Without a window manager (a bare X server) nobody acts on that
-        // request: place the window over the display as well.
         DisplayDesc d;
         GetDisplayDesc(monitor, &d);
         n.expectWidth = d.width;
         n.expectHeight = d.height;
         gtk_widget_set_size_request(n.area, 1, 1);
-        gtk_window_move(gw, d.x, d.y);
-        gtk_window_resize(gw, d.width, d.height);
         n.lastX = d.x;
         n.lastY = d.y;
+        // Without a window manager (a bare X server) nobody acts on that
+        // request: place the window over the display as well. With one,
+        // the window keeps its placement for the way back.
+        if (!WindowManagerRuns()) {
+          gtk_window_move(gw, d.x, d.y);
+          gtk_window_resize(gw, d.width, d.height);
+        }
       } else {
         gtk_window_unfullscreen(gw);
         n.lastX = INT32_MIN;  // placed again below
+        n.leavingFullscreen = WindowManagerRuns();
+        // A manager that never says the window left fullscreen does not
+        // keep the user's moves from the program for long.
+        if (n.leavingFullscreen)
+          g_timeout_add(1500, [](gpointer hwnd) {
+            if (NativeWindow* native = Native((HWND)hwnd)) native->leavingFullscreen = false;
+            return G_SOURCE_REMOVE;
+          }, (gpointer)n.hwnd);
       }
     }
     if (!n.dialog && !w.minimized && !w.maximized && !covers) {

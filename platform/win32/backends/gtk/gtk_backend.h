@@ -35,7 +35,13 @@ struct NativeWindow {
   int lastX = INT32_MIN, lastY = INT32_MIN;
   guint settleTimer = 0;  // the end of a burst of desktop size or move changes
   bool inSizeMove = false;
+  bool leavingFullscreen = false;  // asked the window manager, not yet out
+  bool paintedWhileBusy = false;   // its client area is known to the painter
+  bool maximizing = false;         // the desktop maximized it; the size is settling
   std::map<HWND, GtkWidget*> controls;
+  // What the desktop was last told of the frame's buttons and the icons.
+  int frameKey = -1;
+  HICON bigIcon = nullptr, smallIcon = nullptr;
 };
 
 NativeWindow* Native(HWND hwnd);
@@ -51,6 +57,16 @@ void ConfinePointer(const RECT* clip);
 // pointer is (null: no longer).
 void CapturePointer(NativeWindow* n);
 void WarpPointer(POINT screen);
+
+// Repaints while the program's thread is busy (gtk_painter.cpp): a client
+// area is answered from another thread when the X server asks for it and
+// the program's thread has taken no desktop events for a while. Called
+// again when the client area moves in its window.
+void PaintWhileBusy(NativeWindow& n);
+void StopPaintingWhileBusy(NativeWindow& n);
+// The program's thread takes desktop events now (and waits for them when
+// `inWait`).
+void NoteResponsive(bool inWait);
 
 // Keys and the pointer (gtk_input.cpp): a key event as the core's key
 // stroke (false for keys without a virtual key), and the client area's

@@ -5,7 +5,13 @@
 // enabled state) are shown back on the widgets.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
 #include "win32/backends/gtk/gtk_backend.h"
+#include "win32/gdi/objects.h"
 #include "win32/user/controls.h"
 
 namespace winlin::user::gtk {
@@ -46,6 +52,15 @@ void OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
   if (!updating && GetFocus() != (HWND)data) SetFocus((HWND)data);
 }
 
+// A drop-down list's chosen text is cut at the box's edge instead of
+// making the box as wide as its longest item.
+void EllipsizeItems(GtkWidget* combo) {
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(combo));
+  for (GList* c = cells; c; c = c->next)
+    if (GTK_IS_CELL_RENDERER_TEXT(c->data)) g_object_set(c->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  g_list_free(cells);
+}
+
 GtkWidget* MakeWidget(Window& c, GtkWidget* previousRadio) {
   if (IsClass(c, "BUTTON")) {
     std::string label = Mnemonic(c.text);
@@ -79,7 +94,11 @@ GtkWidget* MakeWidget(Window& c, GtkWidget* previousRadio) {
     gtk_label_set_line_wrap(GTK_LABEL(l), align != SS_LEFTNOWORDWRAP && align != SS_SIMPLE);
     return l;
   }
-  if (IsClass(c, "COMBOBOX")) return gtk_combo_box_text_new();
+  if (IsClass(c, "COMBOBOX")) {
+    GtkWidget* combo = gtk_combo_box_text_new();
+    EllipsizeItems(combo);
+    return combo;
+  }
   if (IsClass(c, "EDIT")) {
     GtkWidget* e = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(e), c.text.c_str());
@@ -107,11 +126,49 @@ void ApplyCompactStyle(GtkWidget* window) {
   gtk_style_context_add_class(gtk_widget_get_style_context(window), "winlin-dialog");
 }
 
+// The dialog's widgets show their text in the dialog's own font, the one
+// whose average character width and height gave the dialog units: text
+// then takes the room the template gave it, as the platform's controls do.
+void ApplyDialogFont(GtkWidget* window, HFONT font) {
+  std::string family;
+  int pixels = 0, weight = FW_NORMAL;
+  bool italic = false;
+  if (!font || !gdi::ResolvedFace(font, &family, &pixels, &weight, &italic) || pixels <= 0) return;
+  static std::map<std::string, std::string> classes;  // rule -> its class
+  char rule[256];
+  snprintf(rule, sizeof rule, "font-family: \"%s\"; font-size: %dpx; font-weight: %d; font-style: %s;",
+           family.c_str(), pixels, std::clamp(weight, 100, 900) / 100 * 100, italic ? "italic" : "normal");
+  auto it = classes.find(rule);
+  if (it == classes.end()) {
+    std::string name = "winlin-font-" + std::to_string(classes.size());
+    std::string css = "." + name + ", ." + name + " * { " + rule + " }";
+    GtkCssProvider* p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p, css.c_str(), -1, nullptr);
+    // Above the compact style, so that the font is the dialog's.
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(p),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    it = classes.emplace(rule, name).first;
+  }
+  gtk_style_context_add_class(gtk_widget_get_style_context(window), it->second.c_str());
+}
+
+// A control draws inside its own rectangle only, whatever room its native
+// widget would like: the widget's drawing is clipped to the control's size.
+gboolean ClipToControl(GtkWidget* widget, cairo_t* cr, gpointer) {
+  int width = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "winlin-width"));
+  int height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), "winlin-height"));
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+  return FALSE;
+}
+
+
 }  // namespace
 
 void BuildDialog(NativeWindow& n, Window& dialog) {
   gtk_window_set_title(GTK_WINDOW(n.window), dialog.text.c_str());
   ApplyCompactStyle(n.window);
+  ApplyDialogFont(n.window, dialog.font);
   GtkWidget* previousRadio = nullptr;
   GtkWidget* lastLabel = nullptr;
   for (HWND h : dialog.children) {
@@ -123,6 +180,9 @@ void BuildDialog(NativeWindow& n, Window& dialog) {
     g_object_set_data(G_OBJECT(widget), "winlin-native", &n);
     int width = c->rect.right - c->rect.left, height = c->rect.bottom - c->rect.top;
     gtk_widget_set_size_request(widget, std::max(1, width), std::max(1, height));
+    g_object_set_data(G_OBJECT(widget), "winlin-width", GINT_TO_POINTER(std::max(1, width)));
+    g_object_set_data(G_OBJECT(widget), "winlin-height", GINT_TO_POINTER(std::max(1, height)));
+    g_signal_connect(widget, "draw", G_CALLBACK(ClipToControl), nullptr);
     gtk_fixed_put(GTK_FIXED(n.fixed), widget, c->rect.left, c->rect.top);
     if (GTK_IS_TOGGLE_BUTTON(widget)) g_signal_connect(widget, "toggled", G_CALLBACK(OnToggled), h);
     else if (GTK_IS_BUTTON(widget)) g_signal_connect(widget, "clicked", G_CALLBACK(OnClicked), h);

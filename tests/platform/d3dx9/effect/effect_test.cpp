@@ -481,10 +481,13 @@ TEST(EffectErrors, BrokenEffectsReportEveryErrorWithItsPlace) {
     EXPECT_NE(text.find(c.expected), std::string::npos) << text;
     err->Release();
   }
-  // A missing file: a failure and no error text.
+  // A missing file: a failure and no error text; the debugger output names
+  // the file.
   ID3DXEffect* e = nullptr;
   ID3DXBuffer* err = reinterpret_cast<ID3DXBuffer*>(1);
+  testing::internal::CaptureStderr();
   EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(&device, "no/such/file.fx", nullptr, nullptr, 0, nullptr, &e, &err)));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no/such/file.fx: cannot open the file"), std::string::npos);
   EXPECT_EQ(err, nullptr);
 }
 
