@@ -1,6 +1,7 @@
 // Windows bitmaps: the core (OS/2) and info headers up to version 5,
 // 1/4/8-bit palettes, RLE4 and RLE8, 16/24/32-bit pixels with or without
 // bit-field masks, bottom-up and top-down rows.
+#include <cstdint>
 #include <cstring>
 
 #include "d3dx9/image/image.h"
@@ -84,7 +85,7 @@ HRESULT ReadHeader(const uint8_t* data, size_t size, Header* h, Failure* failure
   }
   if (h->height < 0) {
     h->topDown = true;
-    h->height = -h->height;
+    h->height = h->height == INT32_MIN ? 0 : -h->height;  // no such height: refused below
   }
   if (h->width <= 0 || h->height <= 0 || static_cast<uint32_t>(h->width) > kMaxDimension ||
       static_cast<uint32_t>(h->height) > kMaxDimension)

@@ -2,6 +2,7 @@
 // colour, Pf grey), read and written.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,7 +46,11 @@ bool NextFloat(const uint8_t* data, size_t size, size_t* offset, double* value) 
                       data[i] == 'E'))
     ++i;
   if (i == start) return false;
-  *value = std::stod(std::string(reinterpret_cast<const char*>(data) + start, i - start));
+  // strtod, not stod: a malformed number ("-e", ".") is refused, not thrown.
+  const std::string text(reinterpret_cast<const char*>(data) + start, i - start);
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
   *offset = i;
   return true;
 }

@@ -17,7 +17,11 @@ Rgb Expand565(uint16_t c) {
 }
 
 uint16_t Pack565(float r, float g, float b) {  // channels in 0..255
-  auto q = [](float v, int max) { return std::clamp(static_cast<int>(v * max / 255.0f + 0.5f), 0, max); };
+  auto q = [](float v, int max) {
+    const float x = v * max / 255.0f + 0.5f;
+    if (!(x > 0.0f)) return 0;  // negative or not a number
+    return x >= float(max) ? max : static_cast<int>(x);
+  };
   return static_cast<uint16_t>((q(r, 31) << 11) | (q(g, 63) << 5) | q(b, 31));
 }
 
