@@ -83,6 +83,7 @@ struct Variable {
   std::vector<StateAssignment*> samplerStates;  // sampler_state { ... }
   bool global = false;
   bool param = false;
+  bool loopVariable = false;  // declared in the initialiser of a for
   SourceLoc loc;
   int id = 0;  // numbering of globals in declaration order
 };

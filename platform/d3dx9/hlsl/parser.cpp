@@ -92,9 +92,20 @@ void Parser::Declare(Variable* v) {
   auto& scope = scopes_.back();
   auto it = scope.find(v->name);
   if (it != scope.end()) {
+    if (declaringLoopVariable_ && it->second->loopVariable) {
+      // for (int i ...) twice in one scope: the era's scoping keeps the
+      // loop variable after the loop, and the newer one wins.
+      diags_.Warning(v->loc, 3078,
+                     "'" + v->name + "': loop control variable conflicts with a previous declaration in the outer "
+                     "scope; most recent declaration will be used");
+      v->loopVariable = true;
+      it->second = v;
+      return;
+    }
     Error(v->loc, 3003, "redefinition of '" + v->name + "'");
     return;
   }
+  v->loopVariable = declaringLoopVariable_;
   scope[v->name] = v;
 }
 
@@ -1119,11 +1130,14 @@ Stmt* Parser::ParseStatement() {
     if (k.text == "for") {
       Next();
       s->kind = StmtKind::For;
-      PushScope();
       Expect("(");
+      // The variables declared in the initialiser belong to the enclosing
+      // scope (and stay visible after the loop), as in the reference.
       if (!Peek().Is(";")) {
         if (AtTypeStart() && !Peek(1).Is("(")) {
+          declaringLoopVariable_ = true;
           s->init = ParseLocalDecl();
+          declaringLoopVariable_ = false;
         } else {
           auto* init = m_.New<Stmt>();
           init->kind = StmtKind::ExprStmt;
@@ -1142,6 +1156,7 @@ Stmt* Parser::ParseStatement() {
       Expect(";");
       if (!Peek().Is(")")) s->step = ParseExpression();
       Expect(")");
+      PushScope();
       ++loopDepth_;
       s->body.push_back(ParseStatement());
       --loopDepth_;

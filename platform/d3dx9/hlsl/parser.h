@@ -126,6 +126,7 @@ class Parser {
   std::map<std::string, std::vector<Function*>> functions_;
   std::map<std::string, const Type*> typedefs_;
   std::map<std::string, StructDef*> structs_;
+  bool declaringLoopVariable_ = false;  // the initialiser of a for
   bool attributesPending_ = false;  // attributes read, for the declaration that follows
   int pragmaMajor_ = -1;  // #pragma pack_matrix in force (-1 none)
   Function* currentFunction_ = nullptr;

@@ -1,13 +1,14 @@
 // The process entry of a Win32 program on the layer: hands the command line
 // after the program's name to WinMain, as the platform's start-up code does.
+// WinMain is referenced as any other function, so that the linker takes it
+// from the program's own libraries; a Unicode program's wWinMain is reached
+// through the layer's WinMain (wide_entry.cpp), which is linked only where
+// the program has no WinMain of its own.
 #include <windows.h>
 
 #include "win32/kernel/process.h"
 
-// The program has one of the two: WinMain, or wWinMain in a Unicode build.
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand) __attribute__((weak));
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand)
-    __attribute__((weak));
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 int main(int argc, char** argv) {
   winlin::SetCommandLine(argc, argv);
@@ -21,10 +22,5 @@ int main(int argc, char** argv) {
     while (*line && *line != ' ') ++line;
   }
   while (*line == ' ') ++line;
-  if (!WinMain && wWinMain) {
-    WCHAR wide[32768];
-    if (!MultiByteToWideChar(CP_ACP, 0, line, -1, wide, 32768)) wide[0] = 0;
-    return wWinMain(GetModuleHandleA(nullptr), nullptr, wide, 10 /* SW_SHOWDEFAULT */);
-  }
   return WinMain(GetModuleHandleA(nullptr), nullptr, line, 10 /* SW_SHOWDEFAULT */);
 }

@@ -86,7 +86,9 @@ class ConstantTable : public ::testing::Test {
   }
   void TearDown() override {
     if (table_) table_->Release();
-    if (device_) EXPECT_EQ(device_->Release(), 0u);
+    if (device_) {
+      EXPECT_EQ(device_->Release(), 0u);
+    }
     if (d3d_) d3d_->Release();
   }
   std::vector<float> F(UINT reg, UINT count = 1) {

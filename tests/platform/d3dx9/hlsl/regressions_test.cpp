@@ -329,3 +329,22 @@ TEST(HlslRegressions, BranchOnAComparisonUsesTheComparingIf) {
 
 }  // namespace
 }  // namespace hlsltest
+
+namespace hlsltest {
+namespace {
+
+// The variable of a for loop stays visible after the loop (the era's
+// scoping); a second loop declaring it again warns and takes the new one.
+TEST(HlslRegressions, ForVariableIsUsableAfterTheLoop) {
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4 main() : COLOR { float t = 0; for (int i = 0; i < 3; i++) t += i;"
+                        "  for (int i = 0; i < 2; i++) t += 10; return t + i; }",
+                        "ps_2_0"))
+      << s.errors;
+  EXPECT_NE(s.errors.find("X3078"), std::string::npos) << s.errors;
+  s.Run();
+  EXPECT_TRUE(Near(s.Output(kColor, 0), {25}, 0)) << s.Disassembly();  // 0+1+2 + 20 + 2
+}
+
+}  // namespace
+}  // namespace hlsltest
