@@ -180,6 +180,9 @@ void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   if (!w || w->minimized) return;
   if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
   if (n->maximizing) return;  // the maximized size is taken when it settles
+  // Leaving fullscreen, the sizes the window passes through are the window
+  // manager's; the program's own size is given back once it is out.
+  if (n->leavingFullscreen) return;
   if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
   if (a->width == n->expectWidth && a->height == n->expectHeight) return;
   bool user = !w->maximized && !n->fullscreen;
@@ -263,6 +266,8 @@ gboolean FinishMaximize(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+int MenuHeight(const NativeWindow& n);
+
 gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
@@ -274,6 +279,9 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
     n->lastX = w->rect.left;
     n->lastY = w->rect.top;
     gtk_window_move(GTK_WINDOW(n->window), w->rect.left, w->rect.top);
+    n->expectWidth = std::max(1, w->ClientWidth());
+    n->expectHeight = std::max(1, w->ClientHeight());
+    gtk_window_resize(GTK_WINDOW(n->window), n->expectWidth, n->expectHeight + MenuHeight(*n));
   }
   bool iconified = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
   bool maximized = e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
