@@ -5,6 +5,7 @@
 #include "d3dx9/mesh/skin_info.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <new>
@@ -238,17 +239,201 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
     return D3D_OK;
   }
 
-  // Splitting a mesh into bone combinations for the fixed-function vertex
-  // blender is not built.
-  STDMETHODIMP ConvertToBlendedMesh(LPD3DXMESH, DWORD, CONST DWORD*, LPDWORD, DWORD*, LPD3DXBUFFER*, DWORD*, DWORD*,
-                                    LPD3DXBUFFER*, LPD3DXMESH* out) override {
-    if (out) *out = nullptr;
-    return E_NOTIMPL;
+  STDMETHODIMP ConvertToBlendedMesh(LPD3DXMESH mesh, DWORD options, CONST DWORD* adjacencyIn, LPDWORD adjacencyOut,
+                                    DWORD* faceRemap, LPD3DXBUFFER* vertexRemap, DWORD* maxFaceInfluences,
+                                    DWORD* combinationCount, LPD3DXBUFFER* combinations,
+                                    LPD3DXMESH* out) override {
+    return BlendedMesh(mesh, options, adjacencyIn, adjacencyOut, faceRemap, vertexRemap, maxFaceInfluences,
+                       combinationCount, combinations, out);
   }
+  // Matrix palettes for indexed vertex blending are not built.
   STDMETHODIMP ConvertToIndexedBlendedMesh(LPD3DXMESH, DWORD, DWORD, CONST DWORD*, LPDWORD, DWORD*, LPD3DXBUFFER*,
                                            DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* out) override {
     if (out) *out = nullptr;
     return E_NOTIMPL;
+  }
+
+  // The fixed-function vertex blender's form of the mesh: faces grouped,
+  // material by material, into bone combinations of at most the most bones
+  // any face needs; each vertex copied for each combination that uses it,
+  // with its weights in the combination's bone order (the last weight left
+  // for the device to make up, so weights are scaled to sum to 1). Faces
+  // keep their order within a material; the new mesh's attribute of a face
+  // is its combination.
+  HRESULT BlendedMesh(ID3DXMesh* mesh, DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                      DWORD* faceRemap, ID3DXBuffer** vertexRemap, DWORD* maxFaceInfluences, DWORD* combinationCount,
+                      ID3DXBuffer** combinations, ID3DXMesh** out) {
+    if (out) *out = nullptr;
+    if (vertexRemap) *vertexRemap = nullptr;
+    if (combinations) *combinations = nullptr;
+    if (!mesh || !out || !combinations || !combinationCount) return D3DERR_INVALIDCALL;
+    const DWORD fvf = mesh->GetFVF();
+    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ || mesh->GetNumVertices() != vertexCount_) return D3DERR_INVALIDCALL;
+    const DWORD faces = mesh->GetNumFaces(), stride = mesh->GetNumBytesPerVertex();
+    // Each vertex's bones and weights, scaled to sum to 1.
+    std::vector<std::vector<std::pair<DWORD, float>>> influences(vertexCount_);
+    for (DWORD b = 0; b < bones_.size(); ++b)
+      for (size_t i = 0; i < bones_[b].vertices.size(); ++i)
+        if (bones_[b].weights[i] > minInfluence_ && bones_[b].vertices[i] < vertexCount_)
+          influences[bones_[b].vertices[i]].push_back({b, bones_[b].weights[i]});
+    for (auto& list : influences) {
+      float sum = 0;
+      for (auto& [b, w] : list) sum += w;
+      if (sum > 0)
+        for (auto& [b, w] : list) w /= sum;
+    }
+    std::vector<uint32_t> indices(size_t{faces} * 3);
+    std::vector<DWORD> attributes(faces);
+    std::vector<uint8_t> vertices(size_t{stride} * vertexCount_);
+    {
+      void* data = nullptr;
+      if (HRESULT hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &data); FAILED(hr)) return hr;
+      for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = (mesh->GetOptions() & D3DXMESH_32BIT) ? static_cast<const DWORD*>(data)[i]
+                                                            : static_cast<const WORD*>(data)[i];
+      mesh->UnlockIndexBuffer();
+      DWORD* attr = nullptr;
+      if (HRESULT hr = mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attr); FAILED(hr)) return hr;
+      std::copy(attr, attr + faces, attributes.begin());
+      mesh->UnlockAttributeBuffer();
+      if (HRESULT hr = mesh->LockVertexBuffer(D3DLOCK_READONLY, &data); FAILED(hr)) return hr;
+      std::memcpy(vertices.data(), data, vertices.size());
+      mesh->UnlockVertexBuffer();
+    }
+    for (uint32_t i : indices)
+      if (i >= vertexCount_) return D3DERR_INVALIDCALL;
+    auto faceBones = [&](DWORD f) {
+      std::set<DWORD> set;
+      for (int k = 0; k < 3; ++k)
+        for (auto& [b, w] : influences[indices[size_t{f} * 3 + k]]) set.insert(b);
+      return set;
+    };
+    DWORD most = 1;
+    for (DWORD f = 0; f < faces; ++f) most = std::max<DWORD>(most, static_cast<DWORD>(faceBones(f).size()));
+    if (most > 4) return D3DERR_INVALIDCALL;  // more than the vertex blender's four matrices
+
+    // Faces in material order, then gathered into combinations.
+    std::vector<DWORD> order(faces);
+    for (DWORD f = 0; f < faces; ++f) order[f] = f;
+    std::stable_sort(order.begin(), order.end(), [&](DWORD a, DWORD b) { return attributes[a] < attributes[b]; });
+    struct Combination {
+      DWORD attribute;
+      std::vector<DWORD> bones, faces;
+    };
+    std::vector<Combination> groups;
+    for (DWORD f : order) {
+      const std::set<DWORD> need = faceBones(f);
+      if (!groups.empty() && groups.back().attribute == attributes[f]) {
+        std::set<DWORD> joined(groups.back().bones.begin(), groups.back().bones.end());
+        joined.insert(need.begin(), need.end());
+        if (joined.size() <= most) {
+          groups.back().bones.assign(joined.begin(), joined.end());
+          groups.back().faces.push_back(f);
+          continue;
+        }
+      }
+      groups.push_back({attributes[f], std::vector<DWORD>(need.begin(), need.end()), {f}});
+    }
+
+    // The new vertices, combination by combination.
+    const DWORD weights = most - 1;
+    const DWORD blendedFvf = (fvf & ~DWORD{D3DFVF_POSITION_MASK}) | (weights ? D3DFVF_XYZB1 + 2 * (weights - 1) : D3DFVF_XYZ);
+    const DWORD newStride = stride + 4 * weights;
+    std::vector<uint8_t> newVertices;
+    std::vector<DWORD> fromVertex, newIndices, newAttributes, fromFace;
+    std::vector<D3DXATTRIBUTERANGE> table;
+    for (DWORD g = 0; g < groups.size(); ++g) {
+      std::map<uint32_t, DWORD> copies;
+      const DWORD firstVertex = static_cast<DWORD>(fromVertex.size()), firstFace = static_cast<DWORD>(fromFace.size());
+      for (DWORD f : groups[g].faces) {
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t v = indices[size_t{f} * 3 + k];
+          auto [it, added] = copies.try_emplace(v, static_cast<DWORD>(fromVertex.size()));
+          if (added) {
+            fromVertex.push_back(v);
+            const uint8_t* src = vertices.data() + size_t{v} * stride;
+            const size_t at = newVertices.size();
+            newVertices.resize(at + newStride);
+            std::memcpy(&newVertices[at], src, 12);
+            for (DWORD j = 0; j < weights; ++j) {
+              float w = 0;
+              if (j < groups[g].bones.size())
+                for (auto& [b, bw] : influences[v])
+                  if (b == groups[g].bones[j]) w = bw;
+              std::memcpy(&newVertices[at + 12 + 4 * j], &w, 4);
+            }
+            std::memcpy(&newVertices[at + 12 + 4 * weights], src + 12, stride - 12);
+          }
+          newIndices.push_back(it->second);
+        }
+        newAttributes.push_back(g);
+        fromFace.push_back(f);
+      }
+      table.push_back({g, firstFace, static_cast<DWORD>(fromFace.size()) - firstFace, firstVertex,
+                       static_cast<DWORD>(fromVertex.size()) - firstVertex});
+    }
+
+    IDirect3DDevice9* device = nullptr;
+    if (HRESULT hr = mesh->GetDevice(&device); FAILED(hr)) return hr;
+    DWORD meshOptions = options & ~DWORD{D3DXMESH_32BIT};
+    if ((options & D3DXMESH_32BIT) || fromVertex.size() > 0xffff) meshOptions |= D3DXMESH_32BIT;
+    ComRef<ID3DXMesh> blended;
+    HRESULT hr = D3DXCreateMeshFVF(faces, static_cast<DWORD>(fromVertex.size()), meshOptions, blendedFvf, device,
+                                   &blended.p);
+    device->Release();
+    if (FAILED(hr)) return hr;
+    void* data = nullptr;
+    if (FAILED(hr = blended.p->LockVertexBuffer(0, &data))) return hr;
+    std::memcpy(data, newVertices.data(), newVertices.size());
+    blended.p->UnlockVertexBuffer();
+    if (FAILED(hr = blended.p->LockIndexBuffer(0, &data))) return hr;
+    for (size_t i = 0; i < newIndices.size(); ++i) {
+      if (meshOptions & D3DXMESH_32BIT)
+        static_cast<DWORD*>(data)[i] = newIndices[i];
+      else
+        static_cast<WORD*>(data)[i] = static_cast<WORD>(newIndices[i]);
+    }
+    blended.p->UnlockIndexBuffer();
+    DWORD* attr = nullptr;
+    if (FAILED(hr = blended.p->LockAttributeBuffer(0, &attr))) return hr;
+    std::copy(newAttributes.begin(), newAttributes.end(), attr);
+    blended.p->UnlockAttributeBuffer();
+    if (FAILED(hr = blended.p->SetAttributeTable(table.data(), static_cast<DWORD>(table.size())))) return hr;
+
+    // The bone combination table: the records, then each one's bone ids.
+    ComRef<ID3DXBuffer> table_;
+    const size_t records = groups.size() * sizeof(D3DXBONECOMBINATION);
+    if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(records + groups.size() * most * sizeof(DWORD)), &table_.p)))
+      return hr;
+    auto* bytes = static_cast<uint8_t*>(table_.p->GetBufferPointer());
+    auto* record = reinterpret_cast<D3DXBONECOMBINATION*>(bytes);
+    auto* ids = reinterpret_cast<DWORD*>(bytes + records);
+    for (size_t g = 0; g < groups.size(); ++g) {
+      record[g] = {groups[g].attribute, table[g].FaceStart, table[g].FaceCount, table[g].VertexStart,
+                   table[g].VertexCount, ids + g * most};
+      for (DWORD j = 0; j < most; ++j) ids[g * most + j] = j < groups[g].bones.size() ? groups[g].bones[j] : UINT_MAX;
+    }
+    if (vertexRemap) {
+      if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(fromVertex.size() * sizeof(DWORD)), vertexRemap))) return hr;
+      std::copy(fromVertex.begin(), fromVertex.end(), static_cast<DWORD*>((*vertexRemap)->GetBufferPointer()));
+    }
+    if (faceRemap) std::copy(fromFace.begin(), fromFace.end(), faceRemap);
+    if (adjacencyOut) {
+      std::vector<DWORD> newFace(faces);
+      for (DWORD f = 0; f < faces; ++f) newFace[fromFace[f]] = f;
+      for (DWORD f = 0; f < faces; ++f)
+        for (int k = 0; k < 3; ++k) {
+          const DWORD n = adjacencyIn ? adjacencyIn[size_t{fromFace[f]} * 3 + k] : UNUSED32;
+          adjacencyOut[size_t{f} * 3 + k] = n < faces ? newFace[n] : UNUSED32;
+        }
+    }
+    if (maxFaceInfluences) *maxFaceInfluences = most;
+    *combinationCount = static_cast<DWORD>(groups.size());
+    *combinations = table_.p;
+    table_.p = nullptr;
+    *out = blended.p;
+    blended.p = nullptr;
+    return D3D_OK;
   }
 
  private:

@@ -277,6 +277,38 @@ TEST(LoadMeshHierarchyFromX, SkinWeightsBecomeTheContainersSkinInfo) {
     EXPECT_EQ(at(5), D3DXVECTOR3(11, 1, 0));
     // The normal (after the position) is turned, not moved.
     EXPECT_EQ(*reinterpret_cast<const D3DXVECTOR3*>(moved.data() + 4 * stride + 12), D3DXVECTOR3(0, 0, -1));
+
+    // For the vertex blender: both faces need both bones, so one
+    // combination of bones 0 and 1 and one weight per vertex (that of bone
+    // 0; the device makes up the rest).
+    ID3DXMesh* blended = nullptr;
+    ID3DXBuffer *table = nullptr, *remap = nullptr;
+    DWORD influences = 0, combinations = 0, faceRemap[2] = {9, 9};
+    ASSERT_EQ(skin->ConvertToBlendedMesh(mesh, D3DXMESH_MANAGED, c->pAdjacency, nullptr, faceRemap, &remap,
+                                         &influences, &combinations, &table, &blended),
+              D3D_OK);
+    EXPECT_EQ(influences, 2u);
+    ASSERT_EQ(combinations, 1u);
+    const auto* combination = static_cast<const D3DXBONECOMBINATION*>(table->GetBufferPointer());
+    EXPECT_EQ(combination->FaceCount, 2u);
+    EXPECT_EQ(combination->BoneId[0], 0u);
+    EXPECT_EQ(combination->BoneId[1], 1u);
+    EXPECT_EQ(blended->GetFVF(), DWORD{D3DFVF_XYZB1 | D3DFVF_NORMAL});
+    EXPECT_EQ(faceRemap[0], 0u);
+    EXPECT_EQ(faceRemap[1], 1u);
+    const auto* from = static_cast<const DWORD*>(remap->GetBufferPointer());
+    void* bv = nullptr;
+    ASSERT_EQ(blended->LockVertexBuffer(D3DLOCK_READONLY, &bv), D3D_OK);
+    const DWORD blendedStride = blended->GetNumBytesPerVertex();
+    EXPECT_EQ(blendedStride, stride + 4);
+    for (DWORD v = 0; v < blended->GetNumVertices(); ++v) {
+      const float weight = *reinterpret_cast<const float*>(static_cast<const uint8_t*>(bv) + v * blendedStride + 12);
+      EXPECT_EQ(weight, from[v] == 1 ? 0.5f : from[v] == 3 ? 0.0f : 1.0f) << v;
+    }
+    blended->UnlockVertexBuffer();
+    blended->Release();
+    table->Release();
+    remap->Release();
     EXPECT_EQ(D3DXFrameDestroy(root, &alloc), D3D_OK);
   }
   EXPECT_EQ(device.live, 0);
@@ -317,9 +349,11 @@ TEST(SkinInfo, CreatedSetRemappedAndCloned) {
   DWORD bad[] = {7};
   EXPECT_EQ(skin->Remap(1, bad), D3DERR_INVALIDCALL);
   ID3DXMesh* blended = reinterpret_cast<ID3DXMesh*>(1);
-  EXPECT_EQ(skin->ConvertToBlendedMesh(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+  DWORD combinations = 0;
+  ID3DXBuffer* table = nullptr;
+  EXPECT_EQ(skin->ConvertToBlendedMesh(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &combinations, &table,
                                        &blended),
-            E_NOTIMPL);
+            D3DERR_INVALIDCALL);
   EXPECT_EQ(blended, nullptr);
   copy->Release();
   EXPECT_EQ(skin->Release(), 0u);
