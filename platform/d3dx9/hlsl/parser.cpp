@@ -187,13 +187,33 @@ const Type* Parser::ApplyPragma(const Type* type, int* rowMajor) const {
 }
 
 const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
+  const SourceLoc loc = Peek().loc;
   const Type* t = ParseTypeInner(rowMajor, storage, quietIfNotType);
-  return t ? ApplyPragma(t, rowMajor) : t;
+  if (!t) return t;
+  // A majority modifier is for matrices only; a typedef keeps the majority
+  // in force where it was declared, which a modifier may repeat but not
+  // contradict. An array typedef is complete: no later pragma changes it.
+  const int typedefMajor = typedefMajorOfLastType_;
+  if (*rowMajor >= 0 && t->kind != Type::Matrix && t->kind != Type::Error) {
+    Error(loc, 3047, std::string(*rowMajor ? "row_major" : "column_major") + " can only be applied to matrices");
+    return t;
+  }
+  if (typedefMajor >= 0) {
+    if (*rowMajor >= 0 && *rowMajor != typedefMajor)
+      Error(loc, 3048, "conflicting majority: the type is already " +
+                           std::string(typedefMajor ? "row_major" : "column_major"));
+    *rowMajor = typedefMajor;
+    return t;
+  }
+  if (typedefMajor == kTypedefFixed) return t;
+  if (t->kind == Type::Matrix) ApplyPragma(t, rowMajor);
+  return t;
 }
 
 const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
   *rowMajor = -1;
   *storage = 0;
+  typedefMajorOfLastType_ = kNotTypedef;
   for (bool more = true; more;) {
     more = false;
     const Token& t = Peek();
@@ -206,8 +226,11 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
         *storage |= f.second;
         more = true;
       }
-    if (t.text == "row_major") *rowMajor = 1, more = true;
-    if (t.text == "column_major") *rowMajor = 0, more = true;
+    if (t.text == "row_major" || t.text == "column_major") {
+      if (*rowMajor >= 0) Error(t.loc, 3048, "duplicate majority modifier '" + t.text + "'");
+      *rowMajor = t.text == "row_major" ? 1 : 0;
+      more = true;
+    }
     for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
                                 "sample", "snorm", "unorm"})
       if (t.text == ignored && Peek(1).kind == Tok::Identifier) more = true;  // else an identifier
@@ -227,7 +250,7 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
       structs_.count(Peek(1).text)) {
     // struct S v: the struct declared before.
     Next();
-    return ApplyPragma(m_.StructType(structs_.at(Next().text)), rowMajor);
+    return m_.StructType(structs_.at(Next().text));
   }
   if (t.IsIdent("struct")) {
     // An inline struct definition as a type: struct S { ... } v;
@@ -269,6 +292,8 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
   if (t.kind == Tok::Identifier) {
     const Type* type = BuiltinType(t.text);
     if (type) {
+      auto td = typedefMajor_.find(t.text);
+      if (td != typedefMajor_.end()) typedefMajorOfLastType_ = td->second;
       Next();
       // Texture2D<float4>: the element type of later models' textures is
       // left out.
@@ -577,6 +602,9 @@ void Parser::ParseTypedef() {
     if (BuiltinType(name.text) && typedefs_.find(name.text) == typedefs_.end())
       Error(name.loc, 3003, "redefinition of '" + name.text + "'");
     typedefs_[name.text] = t;
+    // A matrix typedef without a majority takes the one in force where it
+    // is used; any other type is settled here.
+    typedefMajor_[name.text] = rowMajor >= 0 || t->kind == Type::Matrix ? rowMajor : kTypedefFixed;
   } while (Accept(","));
   Expect(";");
 }
