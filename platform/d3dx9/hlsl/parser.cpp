@@ -1,6 +1,7 @@
 #include "d3dx9/hlsl/parser.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "d3dx9/hlsl/lower.h"
@@ -1077,7 +1078,86 @@ Stmt* Parser::ParseSwitch(Stmt* s) {
   --switchDepth_;
   Expect("}");
   PopScope();
+  CheckSwitchRules(s, loopDepth_ > 0);
   return s;
+}
+
+namespace {
+
+// Whether control cannot run past the end of `s`: it ends in break or
+// return on every path, with ifs on constant conditions decided.
+bool EndsUnreachable(const Stmt* s, const std::function<bool(Expr*, double*)>& constant) {
+  if (!s) return false;
+  switch (s->kind) {
+    case StmtKind::Break:
+    case StmtKind::Return:
+    case StmtKind::Continue: return true;
+    case StmtKind::Block:
+      for (const Stmt* inner : s->body)
+        if (EndsUnreachable(inner, constant)) return true;
+      return false;
+    case StmtKind::If: {
+      const Stmt* thenS = s->body.empty() ? nullptr : s->body[0];
+      const Stmt* elseS = s->body.size() > 1 ? s->body[1] : nullptr;
+      double c = 0;
+      if (constant(s->expr, &c)) return c != 0 ? EndsUnreachable(thenS, constant) : EndsUnreachable(elseS, constant);
+      return EndsUnreachable(thenS, constant) && EndsUnreachable(elseS, constant);
+    }
+    default: return false;
+  }
+}
+
+// The first statement of `kind` inside `s`; loops are searched only when
+// `intoLoops`.
+const Stmt* FindStatement(const Stmt* s, StmtKind kind, bool intoLoops) {
+  if (!s) return nullptr;
+  if (s->kind == kind) return s;
+  bool loop = s->kind == StmtKind::For || s->kind == StmtKind::While || s->kind == StmtKind::Do;
+  if (loop && !intoLoops) return nullptr;
+  for (const Stmt* inner : s->body)
+    if (const Stmt* found = FindStatement(inner, kind, intoLoops)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// The reference's rules for a switch: labels are constant expressions, the
+// statements of a label end in break or return (only labels with no
+// statements fall through), continue does not cross a switch, and a switch
+// inside a loop (which becomes flattened code) has no return or continue.
+void Parser::CheckSwitchRules(const Stmt* s, bool insideLoop) {
+  if (s->body.empty()) {
+    Error(s->loc, 3535, "a switch needs at least one case or default label");
+    return;
+  }
+  auto constant = [this](Expr* e, double* out) { return ConstantInt(e, out); };
+  for (size_t i = 0; i < s->body.size(); ++i) {
+    const Stmt* c = s->body[i];
+    double label = 0;
+    if (c->expr && c->expr->type && c->expr->type->kind != Type::Error && !ConstantInt(c->expr, &label))
+      Error(c->expr->loc, 3020, "a case label must be a literal expression");
+    const Stmt* code = c->body.empty() ? nullptr : c->body[0];
+    bool last = i + 1 == s->body.size();
+    if (code && code->body.empty() && !last) continue;  // labels that share the statements after them
+    if (!EndsUnreachable(code, constant)) {
+      Error(c->loc, 3533, last ? "the last case of a switch must end with break or return"
+                               : "falling through to the next case is allowed only from an empty case");
+      return;
+    }
+  }
+  for (const Stmt* c : s->body) {
+    if (const Stmt* cont = FindStatement(c, StmtKind::Continue, false)) {
+      Error(cont->loc, 3534, "continue cannot be used inside a switch");
+      return;
+    }
+    if (!insideLoop) continue;
+    for (StmtKind k : {StmtKind::Return, StmtKind::Continue})
+      if (const Stmt* exit = FindStatement(c, k, true)) {
+        Error(exit->loc, 3534, std::string(k == StmtKind::Return ? "return" : "continue") +
+                                   " cannot be used in a switch inside a loop");
+        return;
+      }
+  }
 }
 
 Stmt* Parser::ParseLocalDecl() {

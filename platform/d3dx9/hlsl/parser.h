@@ -83,6 +83,7 @@ class Parser {
   Stmt* ParseLocalDecl();
   Expr* ParseCondition();
   Stmt* ParseSwitch(Stmt* s);
+  void CheckSwitchRules(const Stmt* s, bool insideLoop);
 
   // Expressions (parse_expr.cpp).
   Expr* ParseExpression();
