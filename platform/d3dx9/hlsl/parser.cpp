@@ -157,7 +157,10 @@ const Type* Parser::BuiltinType(const std::string& name) const {
     if (name.compare(0, n, b.name) != 0) continue;
     std::string rest = name.substr(n);
     if (rest.empty()) return m_.Scalar(b.base);
-    if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') return m_.Vector(b.base, rest[0] - '0');
+    // float1 is a vector of its own, which mixes with matrices no more
+    // than float4 does.
+    if (rest == "1") return m_.Numeric(b.base, 1, 1, Type::Vector);
+    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '4') return m_.Vector(b.base, rest[0] - '0');
     if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4')
       return m_.Matrix(b.base, rest[0] - '0', rest[2] - '0');
   }
@@ -1011,7 +1014,7 @@ Expr* Parser::ParseCondition() {
   Expr* e = ParseExpression();
   Expect(")");
   if (e && e->type && e->type->kind != Type::Error) {
-    if (e->type->kind != Type::Scalar) {
+    if (!e->type->IsScalarLike()) {
       if (e->type->IsNumeric()) {
         diags_.Warning(e->loc, 3206, "implicit truncation of vector type in a condition");
         e = Convert(e, m_.Scalar(Base::Bool), "condition");
@@ -1135,7 +1138,7 @@ void Parser::CheckSwitchRules(const Stmt* s, bool insideLoop) {
     const Stmt* c = s->body[i];
     double label = 0;
     if (c->expr && c->expr->type && c->expr->type->kind != Type::Error && !ConstantInt(c->expr, &label))
-      Error(c->expr->loc, 3020, "a case label must be a literal expression");
+      Error(c->expr->loc, 3020, "a case label must be a constant integer expression");
     const Stmt* code = c->body.empty() ? nullptr : c->body[0];
     bool last = i + 1 == s->body.size();
     if (code && code->body.empty() && !last) continue;  // labels that share the statements after them
