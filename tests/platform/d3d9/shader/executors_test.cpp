@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "harness.h"
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 namespace winlin::sh::test {
 namespace {
