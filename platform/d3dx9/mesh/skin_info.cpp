@@ -243,25 +243,32 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
                                     DWORD* faceRemap, LPD3DXBUFFER* vertexRemap, DWORD* maxFaceInfluences,
                                     DWORD* combinationCount, LPD3DXBUFFER* combinations,
                                     LPD3DXMESH* out) override {
-    return BlendedMesh(mesh, options, adjacencyIn, adjacencyOut, faceRemap, vertexRemap, maxFaceInfluences,
+    return BlendedMesh(mesh, options, 0, adjacencyIn, adjacencyOut, faceRemap, vertexRemap, maxFaceInfluences,
                        combinationCount, combinations, out);
   }
-  // Matrix palettes for indexed vertex blending are not built.
-  STDMETHODIMP ConvertToIndexedBlendedMesh(LPD3DXMESH, DWORD, DWORD, CONST DWORD*, LPDWORD, DWORD*, LPD3DXBUFFER*,
-                                           DWORD*, DWORD*, LPD3DXBUFFER*, LPD3DXMESH* out) override {
+  STDMETHODIMP ConvertToIndexedBlendedMesh(LPD3DXMESH mesh, DWORD options, DWORD paletteSize,
+                                           CONST DWORD* adjacencyIn, LPDWORD adjacencyOut, DWORD* faceRemap,
+                                           LPD3DXBUFFER* vertexRemap, DWORD* maxVertexInfluences,
+                                           DWORD* combinationCount, LPD3DXBUFFER* combinations,
+                                           LPD3DXMESH* out) override {
     if (out) *out = nullptr;
-    return E_NOTIMPL;
+    if (!paletteSize) return D3DERR_INVALIDCALL;
+    return BlendedMesh(mesh, options, paletteSize, adjacencyIn, adjacencyOut, faceRemap, vertexRemap,
+                       maxVertexInfluences, combinationCount, combinations, out);
   }
 
   // The fixed-function vertex blender's form of the mesh: faces grouped,
   // material by material, into bone combinations of at most the most bones
-  // any face needs; each vertex copied for each combination that uses it,
-  // with its weights in the combination's bone order (the last weight left
-  // for the device to make up, so weights are scaled to sum to 1). Faces
-  // keep their order within a material; the new mesh's attribute of a face
-  // is its combination.
-  HRESULT BlendedMesh(ID3DXMesh* mesh, DWORD options, const DWORD* adjacencyIn, DWORD* adjacencyOut,
-                      DWORD* faceRemap, ID3DXBuffer** vertexRemap, DWORD* maxFaceInfluences, DWORD* combinationCount,
+  // any face needs (with a palette: of at most `palette` bones); each
+  // vertex copied for each combination that uses it, with its weights in the
+  // combination's bone order (with a palette: its own bones' weights and
+  // their places in the palette, packed in a UBYTE4); the last weight is
+  // left for the device to make up, so weights are scaled to sum to 1.
+  // Faces keep their order within a material; the new mesh's attribute of a
+  // face is its combination. `most` is the most bones of a face, or with a
+  // palette of a vertex.
+  HRESULT BlendedMesh(ID3DXMesh* mesh, DWORD options, DWORD palette, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                      DWORD* faceRemap, ID3DXBuffer** vertexRemap, DWORD* mostOut, DWORD* combinationCount,
                       ID3DXBuffer** combinations, ID3DXMesh** out) {
     if (out) *out = nullptr;
     if (vertexRemap) *vertexRemap = nullptr;
@@ -308,9 +315,14 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
         for (auto& [b, w] : influences[indices[size_t{f} * 3 + k]]) set.insert(b);
       return set;
     };
-    DWORD most = 1;
-    for (DWORD f = 0; f < faces; ++f) most = std::max<DWORD>(most, static_cast<DWORD>(faceBones(f).size()));
-    if (most > 4) return D3DERR_INVALIDCALL;  // more than the vertex blender's four matrices
+    DWORD faceMost = 1, vertexMost = 1;
+    for (DWORD f = 0; f < faces; ++f) faceMost = std::max<DWORD>(faceMost, static_cast<DWORD>(faceBones(f).size()));
+    for (const auto& list : influences) vertexMost = std::max<DWORD>(vertexMost, static_cast<DWORD>(list.size()));
+    // The vertex blender takes four matrices a vertex; a palette must hold
+    // every face's bones.
+    const DWORD most = palette ? vertexMost : faceMost;
+    if (most > 4 || (palette && faceMost > palette)) return D3DERR_INVALIDCALL;
+    const DWORD capacity = palette ? palette : most;  // bones a combination holds
 
     // Faces in material order, then gathered into combinations.
     std::vector<DWORD> order(faces);
@@ -326,7 +338,7 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
       if (!groups.empty() && groups.back().attribute == attributes[f]) {
         std::set<DWORD> joined(groups.back().bones.begin(), groups.back().bones.end());
         joined.insert(need.begin(), need.end());
-        if (joined.size() <= most) {
+        if (joined.size() <= capacity) {
           groups.back().bones.assign(joined.begin(), joined.end());
           groups.back().faces.push_back(f);
           continue;
@@ -336,9 +348,11 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
     }
 
     // The new vertices, combination by combination.
-    const DWORD weights = most - 1;
-    const DWORD blendedFvf = (fvf & ~DWORD{D3DFVF_POSITION_MASK}) | (weights ? D3DFVF_XYZB1 + 2 * (weights - 1) : D3DFVF_XYZ);
-    const DWORD newStride = stride + 4 * weights;
+    const DWORD weights = most - 1, betas = weights + (palette ? 1 : 0);
+    const DWORD blendedFvf = (fvf & ~DWORD{D3DFVF_POSITION_MASK}) |
+                             (betas ? D3DFVF_XYZB1 + 2 * (betas - 1) : D3DFVF_XYZ) |
+                             (palette ? D3DFVF_LASTBETA_UBYTE4 : 0);
+    const DWORD newStride = stride + 4 * betas;
     std::vector<uint8_t> newVertices;
     std::vector<DWORD> fromVertex, newIndices, newAttributes, fromFace;
     std::vector<D3DXATTRIBUTERANGE> table;
@@ -355,14 +369,24 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
             const size_t at = newVertices.size();
             newVertices.resize(at + newStride);
             std::memcpy(&newVertices[at], src, 12);
-            for (DWORD j = 0; j < weights; ++j) {
+            const std::vector<DWORD>& bones = groups[g].bones;
+            uint8_t places[4] = {0, 0, 0, 0};
+            for (DWORD j = 0; j < weights + 1; ++j) {
               float w = 0;
-              if (j < groups[g].bones.size())
+              if (palette) {
+                if (j < influences[v].size()) {
+                  w = influences[v][j].second;
+                  places[j] = static_cast<uint8_t>(std::find(bones.begin(), bones.end(), influences[v][j].first) -
+                                                   bones.begin());
+                }
+              } else if (j < bones.size()) {
                 for (auto& [b, bw] : influences[v])
-                  if (b == groups[g].bones[j]) w = bw;
-              std::memcpy(&newVertices[at + 12 + 4 * j], &w, 4);
+                  if (b == bones[j]) w = bw;
+              }
+              if (j < weights) std::memcpy(&newVertices[at + 12 + 4 * j], &w, 4);
             }
-            std::memcpy(&newVertices[at + 12 + 4 * weights], src + 12, stride - 12);
+            if (palette) std::memcpy(&newVertices[at + 12 + 4 * weights], places, 4);
+            std::memcpy(&newVertices[at + 12 + 4 * betas], src + 12, stride - 12);
           }
           newIndices.push_back(it->second);
         }
@@ -403,15 +427,17 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
     // The bone combination table: the records, then each one's bone ids.
     ComRef<ID3DXBuffer> table_;
     const size_t records = groups.size() * sizeof(D3DXBONECOMBINATION);
-    if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(records + groups.size() * most * sizeof(DWORD)), &table_.p)))
+    if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(records + groups.size() * capacity * sizeof(DWORD)),
+                                     &table_.p)))
       return hr;
     auto* bytes = static_cast<uint8_t*>(table_.p->GetBufferPointer());
     auto* record = reinterpret_cast<D3DXBONECOMBINATION*>(bytes);
     auto* ids = reinterpret_cast<DWORD*>(bytes + records);
     for (size_t g = 0; g < groups.size(); ++g) {
       record[g] = {groups[g].attribute, table[g].FaceStart, table[g].FaceCount, table[g].VertexStart,
-                   table[g].VertexCount, ids + g * most};
-      for (DWORD j = 0; j < most; ++j) ids[g * most + j] = j < groups[g].bones.size() ? groups[g].bones[j] : UINT_MAX;
+                   table[g].VertexCount, ids + g * capacity};
+      for (DWORD j = 0; j < capacity; ++j)
+        ids[g * capacity + j] = j < groups[g].bones.size() ? groups[g].bones[j] : UINT_MAX;
     }
     if (vertexRemap) {
       if (FAILED(hr = D3DXCreateBuffer(static_cast<DWORD>(fromVertex.size() * sizeof(DWORD)), vertexRemap))) return hr;
@@ -427,7 +453,7 @@ class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
           adjacencyOut[size_t{f} * 3 + k] = n < faces ? newFace[n] : UNUSED32;
         }
     }
-    if (maxFaceInfluences) *maxFaceInfluences = most;
+    if (mostOut) *mostOut = most;
     *combinationCount = static_cast<DWORD>(groups.size());
     *combinations = table_.p;
     table_.p = nullptr;

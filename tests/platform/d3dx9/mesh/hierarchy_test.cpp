@@ -296,7 +296,7 @@ TEST(LoadMeshHierarchyFromX, SkinWeightsBecomeTheContainersSkinInfo) {
     EXPECT_EQ(blended->GetFVF(), DWORD{D3DFVF_XYZB1 | D3DFVF_NORMAL});
     EXPECT_EQ(faceRemap[0], 0u);
     EXPECT_EQ(faceRemap[1], 1u);
-    const auto* from = static_cast<const DWORD*>(remap->GetBufferPointer());
+    const DWORD* from = static_cast<const DWORD*>(remap->GetBufferPointer());
     void* bv = nullptr;
     ASSERT_EQ(blended->LockVertexBuffer(D3DLOCK_READONLY, &bv), D3D_OK);
     const DWORD blendedStride = blended->GetNumBytesPerVertex();
@@ -309,6 +309,37 @@ TEST(LoadMeshHierarchyFromX, SkinWeightsBecomeTheContainersSkinInfo) {
     blended->Release();
     table->Release();
     remap->Release();
+
+    // With a matrix palette of 2: each vertex its own weights and its bones'
+    // places in the palette (a UBYTE4 after the weights).
+    ASSERT_EQ(skin->ConvertToIndexedBlendedMesh(mesh, D3DXMESH_MANAGED, 2, c->pAdjacency, nullptr, nullptr, &remap,
+                                                &influences, &combinations, &table, &blended),
+              D3D_OK);
+    EXPECT_EQ(influences, 2u);  // vertex 1's two bones
+    EXPECT_EQ(combinations, 1u);
+    EXPECT_EQ(blended->GetFVF(), DWORD{D3DFVF_XYZB2 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL});
+    from = static_cast<const DWORD*>(remap->GetBufferPointer());
+    ASSERT_EQ(blended->LockVertexBuffer(D3DLOCK_READONLY, &bv), D3D_OK);
+    for (DWORD v = 0; v < blended->GetNumVertices(); ++v) {
+      const auto* vertex = static_cast<const uint8_t*>(bv) + v * blended->GetNumBytesPerVertex();
+      const float weight = *reinterpret_cast<const float*>(vertex + 12);
+      const uint8_t* places = vertex + 16;
+      if (from[v] == 1) {
+        EXPECT_EQ(weight, 0.5f);
+        EXPECT_EQ(places[0], 0);
+        EXPECT_EQ(places[1], 1);
+      } else if (from[v] == 3) {
+        EXPECT_EQ(weight, 1.0f);
+        EXPECT_EQ(places[0], 1);  // bone 1 alone
+      }
+    }
+    blended->UnlockVertexBuffer();
+    blended->Release();
+    table->Release();
+    remap->Release();
+    EXPECT_EQ(skin->ConvertToIndexedBlendedMesh(mesh, D3DXMESH_MANAGED, 1, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, &combinations, &table, &blended),
+              D3DERR_INVALIDCALL);  // a face needs two bones
     EXPECT_EQ(D3DXFrameDestroy(root, &alloc), D3D_OK);
   }
   EXPECT_EQ(device.live, 0);
