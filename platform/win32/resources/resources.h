@@ -79,6 +79,7 @@ struct Script {
   std::vector<std::pair<Named, DialogTemplate>> dialogs;
   std::vector<std::pair<Named, std::string>> icons;  // the file name
   std::vector<std::pair<Named, std::string>> rcdata;  // the file name
+  std::vector<std::pair<Named, std::string>> messageTables;  // the file name
   std::vector<std::pair<UINT, std::string>> strings;
   std::vector<std::string> errors;
 };

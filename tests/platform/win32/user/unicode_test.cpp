@@ -4,6 +4,9 @@
 #include <cwchar>
 #include <string>
 
+#include <commctrl.h>
+#include <xinput.h>
+
 #include "recorder.h"
 
 namespace {
@@ -168,6 +171,15 @@ TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
   EXPECT_EQ(GetProcAddress(kernel, "CreateWindowExW"), nullptr);  // not kernel32's
   EXPECT_EQ((void*)GetProcAddress(kernel, "MultiByteToWideChar"), (void*)&MultiByteToWideChar);
   EXPECT_EQ(GetProcAddress(kernel, MAKEINTRESOURCEA(1)), nullptr);
+  // By ordinal: the numbers the system's libraries keep for them.
+  HMODULE comctl = LoadLibraryA("comctl32.dll");
+  EXPECT_EQ((void*)GetProcAddress(comctl, MAKEINTRESOURCEA(17)), (void*)&InitCommonControls);
+  EXPECT_EQ(GetProcAddress(comctl, MAKEINTRESOURCEA(18)), nullptr);
+  HMODULE xinput = LoadLibraryA("xinput1_3.dll");
+  auto getStateEx = (DWORD(WINAPI*)(DWORD, XINPUT_STATE*))(void*)GetProcAddress(xinput, MAKEINTRESOURCEA(100));
+  ASSERT_EQ((void*)getStateEx, (void*)&XInputGetState);
+  XINPUT_STATE state;
+  EXPECT_EQ(getStateEx(0, &state), (DWORD)ERROR_DEVICE_NOT_CONNECTED);
   HMODULE d3d = LoadLibraryA("d3d9.dll");
   EXPECT_TRUE(d3d);
   EXPECT_EQ(GetModuleHandleA("D3D9"), d3d);
