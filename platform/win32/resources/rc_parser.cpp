@@ -515,6 +515,7 @@ class Parser {
         Token file = Next();
         if (IsWord(type, "ICON")) out_->icons.push_back({name, file.text});
         if (IsWord(type, "RCDATA")) out_->rcdata.push_back({name, file.text});
+        if (IsWord(type, "BITMAP")) out_->bitmaps.push_back({name, file.text});
         // The message compiler's binary, by keyword or by its type number.
         if (IsWord(type, "MESSAGETABLE") || (type.kind == Tok::Number && type.text == "11"))
           out_->messageTables.push_back({name, file.text});
