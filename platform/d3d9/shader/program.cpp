@@ -19,7 +19,8 @@ struct Limits {
   int temps, inputs, consts, samplers;
 };
 
-// Whether the interpreter's fast path can run an instruction.
+// Whether the interpreter's fast path can run an instruction: the kernels it
+// has, on plain registers (a property of that executor, not of the instruction).
 bool IsSimple(const XInstr& x) {
   switch (x.kernel) {
     case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
@@ -94,6 +95,8 @@ class Builder {
   bool boolDefined_[kBoolConstants] = {};
   size_t failToken_ = 0;
   std::vector<size_t> offsets_;           // token offset of each entry of code_
+  std::vector<const OpcodeInfo*> infos_;  // the instruction of each entry of code_
+  int arithmeticSlots_ = 0, textureSlots_ = 0;
   size_t resolving_ = SIZE_MAX;           // offset of the instruction Resolve looks at
   const Instruction* current_ = nullptr;  // the instruction being lowered
 };
@@ -631,7 +634,7 @@ bool Builder::Lower(const Instruction& ins) {
   sawInstruction_ = true;
   XInstr x;
   x.kernel = info.kernel;
-  x.flow = info.flow;
+  x.flow = IsFlow(info);
   x.legacy = vertex_ && version_ < 0x200;
   x.nsrc = uint8_t(ins.srcCount);
   const bool comparison = ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC || ins.opcode == D3DSIO_SETP;
@@ -650,7 +653,7 @@ bool Builder::Lower(const Instruction& ins) {
   if (ins.opcode == D3DSIO_TEXLDD) x.sampleKind = SampleKind::Grad;
 
   if (ins.predicated) {
-    if (info.flow && ins.opcode != D3DSIO_CALLNZ && ins.opcode != D3DSIO_BREAKP)
+    if (IsFlow(info) && ins.opcode != D3DSIO_CALLNZ && ins.opcode != D3DSIO_BREAKP)
       return Fail(&ins, "flow control cannot be predicated");
     if (ins.predicate.regType != D3DSPR_PREDICATE) return Fail(&ins, "predicate must be p0");
     if (!LowerSrc(ins, ins.predicate, &x.pred)) return false;
@@ -758,6 +761,8 @@ bool Builder::Lower(const Instruction& ins) {
                 !legacy_;
   code_.push_back(x);
   offsets_.push_back(ins.tokenOffset);
+  infos_.push_back(&info);
+  (IsTexture(info) ? textureSlots_ : arithmeticSlots_) += SlotCount(info, vertex_, version_);
   return true;
 }
 
@@ -837,47 +842,27 @@ bool Builder::Resolve() {
   return true;
 }
 
-// The instruction slots a version allows (the matrix instructions take one
-// slot per row; everything else is counted as one).
+// The instruction slots a version allows, as the table counts them.
 bool Builder::CheckSlots() {
-  int arithmetic = 0, texture = 0;
-  for (const XInstr& x : code_) {
-    switch (x.kernel) {
-      case Kernel::M4x4: case Kernel::M3x4: arithmetic += 4; break;
-      case Kernel::M4x3: case Kernel::M3x3: arithmetic += 3; break;
-      case Kernel::M3x2: arithmetic += 2; break;
-      case Kernel::Texld: case Kernel::Texldl: case Kernel::Texldd: case Kernel::Texkill: ++texture; break;
-      case Kernel::Label: break;
-      default: ++arithmetic; break;
-    }
-  }
   if (!vertex_ && version_ == 0x200) {
-    if (arithmetic > 64) return Fail(nullptr, "%d arithmetic instruction slots, ps_2_0 allows 64", arithmetic);
-    if (texture > 32) return Fail(nullptr, "%d texture instructions, ps_2_0 allows 32", texture);
+    if (arithmeticSlots_ > 64)
+      return Fail(nullptr, "%d arithmetic instruction slots, ps_2_0 allows 64", arithmeticSlots_);
+    if (textureSlots_ > 32)
+      return Fail(nullptr, "%d texture instructions, ps_2_0 allows 32", textureSlots_);
     return true;
   }
-  const int total = arithmetic + texture;
+  const int total = arithmeticSlots_ + textureSlots_;
   const int limit = version_ >= 0x300 ? 32768 : version_ == 0x201 ? 512 : version_ == 0x200 ? 256 : 128;
   if (total > limit) return Fail(nullptr, "%d instruction slots, this version allows %d", total, limit);
   return true;
 }
 
-// Components that a plain component-wise instruction reads of source i for
-// destination component c: swz[c]; every other instruction may read all four.
-bool ComponentWise(Kernel k) {
-  switch (k) {
-    case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
-    case Kernel::Lrp: case Kernel::Min: case Kernel::Max: case Kernel::Slt: case Kernel::Sge:
-    case Kernel::Cmp: case Kernel::Abs: case Kernel::Frc:
-      return true;
-    default: return false;
-  }
-}
+uint8_t PackSwizzle(const uint8_t swz[4]) { return uint8_t(swz[0] | swz[1] << 2 | swz[2] << 4 | swz[3] << 6); }
 
 // For each texture read into a temporary of straight-line code, the colour
 // channels that a later instruction reads before they are overwritten.
 // Programs with flow control keep every channel.
-void MarkTexelChannels(std::vector<XInstr>& code) {
+void MarkTexelChannels(std::vector<XInstr>& code, const std::vector<const OpcodeInfo*>& infos) {
   for (const XInstr& x : code)
     if (x.flow) return;
   for (size_t pc = 0; pc < code.size(); ++pc) {
@@ -889,7 +874,9 @@ void MarkTexelChannels(std::vector<XInstr>& code) {
     for (size_t i = pc + 1; i < code.size() && live; ++i) {
       const XInstr& x = code[i];
       const bool matrix = x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
-      for (int s = 0; s < x.nsrc && s < 4; ++s) {
+      // texkill's register is its one source.
+      const int sources = x.kernel == Kernel::Texkill ? 1 : x.nsrc;
+      for (int s = 0; s < sources && s < 4; ++s) {
         const XSrc& src = x.src[s];
         if (src.file != File::Temp) continue;
         if (matrix && s == 1 && reg >= src.index && reg < src.index + 4) {
@@ -897,9 +884,7 @@ void MarkTexelChannels(std::vector<XInstr>& code) {
           continue;
         }
         if (src.index != reg) continue;
-        const int used = x.kernel == Kernel::Dp3 ? 3 : 4;
-        for (int c = 0; c < used; ++c)
-          if (!ComponentWise(x.kernel) || (x.dst.mask >> c & 1)) read |= live & (1u << src.swz[c]);
+        read |= live & ReadMask(*infos[i], s, x.dst.mask, PackSwizzle(src.swz));
       }
       if (x.kernel != Kernel::Texkill && !x.predicated && x.dst.file == File::Temp && x.dst.rel == RelKind::None &&
           x.dst.index == reg)
@@ -940,7 +925,7 @@ bool Builder::Run() {
     return Fail(nullptr, "vs_3_0 shader declares no position output");
   prog_->instructionCount = int(code_.size());
   if (!CheckSlots()) return false;
-  MarkTexelChannels(code_);
+  MarkTexelChannels(code_, infos_);
 
   auto decoded = std::make_shared<DecodedProgram>();
   decoded->code = std::move(code_);
