@@ -741,7 +741,7 @@ bool Builder::Build() {
       diags_.WarningNoLoc(3582, "'" + name + "' of the constants to skip is not a parameter of the effect");
       continue;
     }
-    if (var->registerIndex < 0 || var->registerKind != 'c')
+    if (!hlsl::HasRegister(*var, 'c'))
       diags_.Error(var->loc, 3581, "'" + name + "' is a constant to skip, so it must be bound to a register with register(c#)");
   }
   // Shader variables, then sampler states (they may name textures).
