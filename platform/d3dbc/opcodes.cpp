@@ -19,6 +19,9 @@ constexpr VersionRange kPs3{V(3, 0), V(3, 0)};
 constexpr VersionRange kPsCmp{V(1, 2), V(3, 0)};
 constexpr VersionRange kPs14{V(1, 4), V(1, 4)};
 constexpr VersionRange kPsTex{V(1, 1), V(3, 0)};
+constexpr VersionRange kPs1to13{V(1, 0), V(1, 3)};
+constexpr VersionRange kPs12to13{V(1, 2), V(1, 3)};
+constexpr VersionRange kPs13{V(1, 3), V(1, 3)};
 
 using K = Kernel;
 using C = OpClass;
@@ -90,6 +93,25 @@ constexpr OpcodeInfo kOpcodes[] = {
   {D3DSIO_TEXKILL,     "texkill",   1, 0, -1, kNone,  kPsAll, C::Texture,     kOther, {M},          S(1),        K::Texkill},
   {D3DSIO_TEX,         "texld",     1, 2, -1, kNone,  kPsTex, C::Texture,     kOther, {15, 15},     S(1),        K::Texld},
   {D3DSIO_TEXCOORD,    "texcoord",  1, 0, -1, kNone,  kPs1,   C::Texture,     kComp,  {M},          S(1),        K::Mov},
+  // The bump-map and matrix texture instructions of pixel shaders 1.x: the
+  // validator rewrites them into arithmetic and texld (no kernel of their own).
+  {D3DSIO_TEXBEM,      "texbem",    1, 1, -1, kNone,  kPs1to13, C::Texture,  kOther, {3},          S(1),        K::None},
+  {D3DSIO_TEXBEML,     "texbeml",   1, 1, -1, kNone,  kPs1to13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXREG2AR,   "texreg2ar", 1, 1, -1, kNone,  kPs1to13, C::Texture,  kOther, {9},          S(1),        K::None},
+  {D3DSIO_TEXREG2GB,   "texreg2gb", 1, 1, -1, kNone,  kPs1to13, C::Texture,  kOther, {6},          S(1),        K::None},
+  {D3DSIO_TEXM3x2PAD,  "texm3x2pad", 1, 1, -1, kNone, kPs1to13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x2TEX,  "texm3x2tex", 1, 1, -1, kNone, kPs1to13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x3PAD,  "texm3x3pad", 1, 1, -1, kNone, kPs1to13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x3TEX,  "texm3x3tex", 1, 1, -1, kNone, kPs1to13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x3SPEC, "texm3x3spec", 1, 2, -1, kNone, kPs1to13, C::Texture, kOther, {7, 7},       S(1),        K::None},
+  {D3DSIO_TEXM3x3VSPEC, "texm3x3vspec", 1, 1, -1, kNone, kPs1to13, C::Texture, kOther, {7},        S(1),        K::None},
+  {D3DSIO_TEXREG2RGB,  "texreg2rgb", 1, 1, -1, kNone, kPs12to13, C::Texture, kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXDP3TEX,   "texdp3tex", 1, 1, -1, kNone,  kPs12to13, C::Texture, kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x2DEPTH, "texm3x2depth", 1, 1, -1, kNone, kPs13, C::Texture,  kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXDP3,      "texdp3",    1, 1, -1, kNone,  kPs12to13, C::Texture, kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXM3x3,     "texm3x3",   1, 1, -1, kNone,  kPs12to13, C::Texture, kOther, {7},          S(1),        K::None},
+  {D3DSIO_TEXDEPTH,    "texdepth",  1, 0, -1, kNone,  kPs14,  C::Texture,    kOther, {},           S(1),        K::None},
+  {D3DSIO_BEM,         "bem",       1, 2, -1, kNone,  kPs14,  C::Arithmetic, kOther, {3, 3},       S(2),        K::None},
   {D3DSIO_EXPP,        "expp",      1, 1, -1, kVsAll, kNone,  C::Arithmetic,  kRepl,  {1},          S(1),        K::Expp},
   {D3DSIO_LOGP,        "logp",      1, 1, -1, kVsAll, kNone,  C::Arithmetic,  kRepl,  {1},          S(1),        K::Logp},
   {D3DSIO_CND,         "cnd",       1, 3, -1, kNone,  kPs1,   C::Arithmetic,  kComp,  {M, M, M},    S(1),        K::Cnd},
