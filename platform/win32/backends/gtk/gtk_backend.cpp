@@ -775,6 +775,14 @@ class GtkBackend : public Backend {
     for (auto& b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), b.label, b.id);
     int def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
     if (def < (int)buttons.size()) gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[def].id);
+    // A message box's frame is a dialog frame: it can be moved and closed,
+    // not minimized, maximized or sized.
+    g_signal_connect_after(box, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+      GdkWindow* gw = gtk_widget_get_window(widget);
+      gdk_window_set_functions(gw, (GdkWMFunction)(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+      gdk_window_set_decorations(gw, (GdkWMDecoration)(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    }), nullptr);
+    gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
     int answer = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     if (answer <= 0) {

@@ -369,6 +369,27 @@ TEST_F(WithWindowManager, TheDialogFrameHasNoMinimizeOrMaximize) {
   Settle(100);
 }
 
+// A message box's frame is a dialog frame too: moved and closed only.
+TEST_F(WithWindowManager, TheMessageBoxFrameHasNoMinimizeOrMaximize) {
+  std::string actions;
+  std::thread user([&] {
+    std::string id = XWindow("box frame");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    actions = Output("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+    for (int i = 0; i < 20 && !Output("xdotool search --onlyvisible --name '^box frame$'").empty(); ++i) {
+      Output("xdotool windowfocus --sync " + id + " key Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Could not load required media.", "box frame", MB_ICONERROR), IDOK);
+  user.join();
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+}
+
 // Fullscreen and back, as the program's Alt+Enter does it (a popup over
 // the display, then the old style at the old window rectangle), three
 // times: the window comes back exactly where it was, frame and all.
