@@ -8,6 +8,7 @@
 #include <d3dx9.h>
 
 #include "image_test_util.h"
+#include "win32/resources/resources.h"
 
 using namespace image_test;
 
@@ -173,41 +174,8 @@ TEST_F(RealDevice, DefaultPoolTexturesAndCompressedFiles) {
 
 }  // namespace
 
-namespace {
 
-// A DDS file of `faces` chains (6 for a cube map) or one volume, texel
-// values counting up so that every face, slice and level differs.
-std::vector<uint8_t> MakeDds(D3DRESOURCETYPE type, uint32_t size, uint32_t depth, uint32_t levels) {
-  winlin::image::Image image;
-  image.info = {size, size, depth, levels, D3DFMT_A8R8G8B8, type, D3DXIFF_DDS};
-  uint8_t next = 1;
-  const int faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
-  for (int f = 0; f < faces; ++f) {
-    std::vector<winlin::image::Level> chain;
-    for (uint32_t i = 0, s = size, d = depth; i < levels; ++i, s = std::max(1u, s / 2), d = std::max(1u, d / 2)) {
-      winlin::image::Level l;
-      l.width = l.height = s;
-      l.depth = d;
-      l.data.resize(size_t{s} * s * d * 4);
-      for (size_t k = 0; k < l.data.size(); k += 4) {
-        l.data[k] = next++;
-        l.data[k + 3] = 0xff;
-      }
-      chain.push_back(std::move(l));
-    }
-    image.faces.push_back(chain);
-  }
-  image.levels = image.faces[0];
-  if (type != D3DRTYPE_CUBETEXTURE) image.faces.clear();
-  std::vector<uint8_t> file;
-  winlin::image::Failure failure;
-  EXPECT_EQ(winlin::image::WriteDds(image, &file, &failure), S_OK) << failure.message;
-  return file;
-}
-
-}  // namespace
-
-// Cube maps keep each face's levels; a file without six faces is no cube map.
+// Cube maps keep each face's levels; a file without all six faces is refused.
 TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
   const std::vector<uint8_t> file = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 3);
   IDirect3DCubeTexture9* cube = nullptr;
@@ -250,15 +218,35 @@ TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
   EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, flat.data(), UINT(flat.size()), &cube), D3DXERR_INVALIDDATA);
   EXPECT_EQ(cube, nullptr);
   EXPECT_EQ(D3DXCreateCubeTextureFromFileA(device_, "no-such-file.dds", &cube), D3DXERR_INVALIDDATA);
+
+  // A cube map file with five faces (no -Z): refused as no image at all,
+  // for a cube texture, a 2-D texture and the image information alike.
+  std::vector<uint8_t> partial = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 1);
+  constexpr size_t kCaps2 = 4 + 108;
+  uint32_t caps2 = 0;
+  std::memcpy(&caps2, partial.data() + kCaps2, 4);
+  ASSERT_EQ(caps2, 0x200u | 0xfc00u);  // a cube map of all six faces
+  const uint32_t fiveFaces = 0x200 | (0xfc00 & ~0x8000u);
+  std::memcpy(partial.data() + kCaps2, &fiveFaces, 4);
+  partial.resize(partial.size() - 4 * 4 * 4);
+  EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, partial.data(), UINT(partial.size()), &cube),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(cube, nullptr);
+  IDirect3DTexture9* flatTexture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, partial.data(), UINT(partial.size()), &flatTexture),
+            D3DXERR_INVALIDDATA);
+  D3DXIMAGE_INFO partialInfo;
+  EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(partial.data(), UINT(partial.size()), &partialInfo), D3DXERR_INVALIDDATA);
 }
 
-// Volume textures keep the file's slices and levels, converted texel by
-// texel into another format.
+// Volume textures: the file's slices and levels where they have the sizes
+// asked for, the rest of the chain made with the mip filter, scaling with
+// the filter, and any format and pool.
 TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   const std::vector<uint8_t> file = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 2);
   IDirect3DVolumeTexture9* volume = nullptr;
   ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemory(device_, file.data(), UINT(file.size()), &volume), D3D_OK);
-  EXPECT_EQ(volume->GetLevelCount(), 2u);
+  EXPECT_EQ(volume->GetLevelCount(), 3u);  // 4 x 4 x 2, 2 x 2 x 1, 1 x 1 x 1
   D3DVOLUME_DESC desc;
   volume->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 4u);
@@ -271,6 +259,10 @@ TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
   EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[0], 33);
   volume->UnlockBox(1);
+  // The last level is the box average of the file's second: 33 to 36.
+  ASSERT_EQ(volume->LockBox(2, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_NEAR(static_cast<const uint8_t*>(box.pBits)[0], 34.5, 0.51);
+  volume->UnlockBox(2);
   volume->Release();
 
   ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
@@ -285,12 +277,57 @@ TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   volume->UnlockBox(0);
   EXPECT_EQ(volume->GetLevelCount(), 1u);
   volume->Release();
-  // Scaling a volume is refused.
-  EXPECT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 8, 2, 1, 0,
-                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                      nullptr, nullptr, &volume),
-            D3DERR_NOTAVAILABLE);
-  EXPECT_EQ(volume, nullptr);
+
+  // Scaled up with the point filter: each texel and slice twice.
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 8, 4, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, &volume),
+            D3D_OK);
+  volume->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 8u);
+  EXPECT_EQ(desc.Depth, 4u);
+  ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto* bits = static_cast<const uint8_t*>(box.pBits);
+  EXPECT_EQ(bits[4], 1);
+  EXPECT_EQ(bits[2 * 4], 2);
+  EXPECT_EQ(bits[2 * box.RowPitch], 5);
+  EXPECT_EQ(bits[box.SlicePitch], 1);
+  EXPECT_EQ(bits[2 * box.SlicePitch], 17);
+  volume->UnlockBox(0);
+  volume->Release();
+
+  // A file of one level: the chain made with the mip filter asked for, into
+  // the default pool (filled through a system-memory copy).
+  const std::vector<uint8_t> single = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 1);
+  // Level 1's first texel covers texels 1, 2, 5, 6 and 17, 18, 21, 22; with
+  // no mip filter it is not made.
+  const struct {
+    DWORD mipFilter;
+    double first, tolerance;
+  } kChains[] = {{D3DX_FILTER_BOX, 11.5, 0.51}, {D3DX_FILTER_POINT, 22, 0}, {D3DX_FILTER_NONE, 0, 0}};
+  for (const auto& c : kChains) {
+    SCOPED_TRACE(c.mipFilter);
+    const DWORD mipFilter = c.mipFilter;
+    ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, single.data(), UINT(single.size()), D3DX_DEFAULT,
+                                                        D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                        D3DPOOL_MANAGED, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
+                                                        &volume),
+              D3D_OK);
+    EXPECT_EQ(volume->GetLevelCount(), 3u);
+    ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_NEAR(static_cast<const uint8_t*>(box.pBits)[0], c.first, c.tolerance);
+    volume->UnlockBox(1);
+    volume->Release();
+  }
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, single.data(), UINT(single.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                      D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &volume),
+            D3D_OK);
+  volume->GetLevelDesc(2, &desc);
+  EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(desc.Width, 1u);
+  volume->Release();
 }
 
 namespace {
@@ -319,4 +356,87 @@ TEST_F(RealDevice, FillTextureCallsTheFunctionForEveryTexelOfEveryLevel) {
   EXPECT_FLOAT_EQ(last[0].b, 1.0f);
   EXPECT_EQ(D3DXFillTexture(texture, nullptr, nullptr), D3DERR_INVALIDCALL);
   texture->Release();
+}
+
+// Images in the program's resources: RCDATA (any image file) and BITMAP
+// statements of a resource script, by name or number, in every form.
+TEST_F(RealDevice, TexturesFromTheProgramsResources) {
+  // The cube and volume files the script names are made here.
+  const std::vector<uint8_t> cubeFile = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 3);
+  const std::vector<uint8_t> volumeFile = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 2);
+  winlin::resources::RegisterFile("textures", "cube.dds", cubeFile.data(), cubeFile.size());
+  winlin::resources::RegisterFile("textures", "volume.dds", volumeFile.data(), volumeFile.size());
+
+  IDirect3DTexture9* texture = nullptr;
+  D3DXIMAGE_INFO info = {};
+  ASSERT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, MAKEINTRESOURCEA(101), &texture), D3D_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 4u);  // the DDS file's own chain
+  texture->Release();
+  ASSERT_EQ(D3DXCreateTextureFromResourceExW(device_, nullptr, L"#101", D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                             D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                             nullptr, &texture),
+            D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
+  EXPECT_EQ(texture->GetLevelCount(), 1u);
+  texture->Release();
+  // A BITMAP resource; the name in any case.
+  ASSERT_EQ(D3DXCreateTextureFromResourceExA(device_, nullptr, "idb_picture", D3DX_DEFAULT_NONPOW2,
+                                             D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                             D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+            D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  EXPECT_TRUE(MatchesPattern(Texels(texture, 0), "rgb", 0.5f / 255));
+  texture->Release();
+  ASSERT_EQ(D3DXCreateTextureFromResourceW(device_, nullptr, L"IDR_PNG", &texture), D3D_OK);
+  texture->Release();
+
+  ASSERT_EQ(D3DXGetImageInfoFromResourceA(nullptr, "IDR_PNG", &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+  EXPECT_EQ(info.Width, kWidth);
+  ASSERT_EQ(D3DXGetImageInfoFromResourceW(nullptr, L"IDB_PICTURE", &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+            D3D_OK);
+  EXPECT_EQ(D3DXLoadSurfaceFromResourceA(surface, nullptr, nullptr, nullptr, "IDR_PNG", nullptr, D3DX_FILTER_NONE, 0,
+                                         nullptr),
+            D3D_OK);
+  EXPECT_EQ(D3DXLoadSurfaceFromResourceW(surface, nullptr, nullptr, nullptr, L"IDR_NONE", nullptr, D3DX_FILTER_NONE, 0,
+                                         nullptr),
+            D3DXERR_INVALIDDATA);
+  surface->Release();
+
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(D3DXCreateCubeTextureFromResourceA(device_, nullptr, "IDR_CUBE", &cube), D3D_OK);
+  EXPECT_EQ(cube->GetLevelCount(), 3u);
+  cube->Release();
+  ASSERT_EQ(D3DXCreateCubeTextureFromResourceExW(device_, nullptr, L"IDR_CUBE", 2, 1, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                 &cube),
+            D3D_OK);
+  D3DSURFACE_DESC desc;
+  cube->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 2u);
+  cube->Release();
+  IDirect3DVolumeTexture9* volume = nullptr;
+  ASSERT_EQ(D3DXCreateVolumeTextureFromResourceW(device_, nullptr, L"IDR_VOLUME", &volume), D3D_OK);
+  EXPECT_EQ(volume->GetLevelCount(), 3u);
+  volume->Release();
+  ASSERT_EQ(D3DXCreateVolumeTextureFromResourceExA(device_, nullptr, "IDR_VOLUME", D3DX_DEFAULT, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 0, nullptr, nullptr, &volume),
+            D3D_OK);
+  EXPECT_EQ(volume->GetLevelCount(), 1u);
+  volume->Release();
+
+  // A resource that is not there, or that is not an image of that kind.
+  texture = reinterpret_cast<IDirect3DTexture9*>(1);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, "IDR_NONE", &texture), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(D3DXCreateTextureFromResourceW(device_, nullptr, MAKEINTRESOURCEW(999), &texture), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateCubeTextureFromResourceA(device_, nullptr, "IDR_PNG", &cube), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateVolumeTextureFromResourceA(device_, nullptr, "IDR_NONE", &volume), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXGetImageInfoFromResourceA(nullptr, "IDR_NONE", &info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(nullptr, nullptr, "IDR_PNG", &texture), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, nullptr, &texture), D3DERR_INVALIDCALL);
 }
