@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::image {
 namespace {

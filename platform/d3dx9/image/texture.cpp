@@ -9,7 +9,7 @@
 
 #include "d3dx9/image/format_choice.h"
 #include "d3dx9/image/load.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/resample.h"
 #include "d3dx9/image/surface.h"
 
