@@ -10,7 +10,7 @@
 #include <d3dx9.h>
 
 #include "d3dx9/image/image.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "fake_device.h"
 
 namespace {
