@@ -38,6 +38,7 @@ const char kUsage[] =
     "   /Zpc                pack matrices in column-major order\n"
     "   /Gpp                force partial precision\n"
     "   /Od                 disable optimizations\n"
+    "   /Op                 disable preshaders (uniform arithmetic stays in the shaders)\n"
     "   /O0 /O1 /O2 /O3     optimization level (1 is the default)\n"
     "   /Zi                 enable debugging information\n"
     "   /dumpbin            read a compiled object (an effect or a shader) instead of a source\n"
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
       flags |= D3DXSHADER_PARTIALPRECISION;
     } else if (opt == "Od") {
       flags |= D3DXSHADER_SKIPOPTIMIZATION;
+    } else if (opt == "Op") {
+      flags |= D3DXSHADER_NO_PRESHADER;
     } else if (opt == "Zi") {
       flags |= D3DXSHADER_DEBUG;
     } else if (opt == "O0" || opt == "O1" || opt == "O2" || opt == "O3") {
