@@ -125,6 +125,12 @@ void SplitUniformArithmetic(ir::Program& p, std::vector<UniformUse>& uniforms, U
       if (code[i].hasDst && code[i].dst.reg.file == File::Temp && !cand[i]) uniform[tempOf(code[i].dst.reg)] = 0;
     for (size_t i = 0; i < n; ++i) {
       const Inst& in = code[i];
+      // A candidate writing part of a temporary the shader computes the
+      // rest of stays with it.
+      if (cand[i] && !uniform[tempOf(in.dst.reg)]) {
+        cand[i] = 0;
+        changed = true;
+      }
       for (int s = 0; s < in.nsrc; ++s) {
         if (in.src[s].reg.file != File::Temp) continue;
         size_t t = tempOf(in.src[s].reg);

@@ -19,7 +19,8 @@ namespace {
 const D3DXVECTOR4 kA(0.3f, -0.7f, 1.5f, 2.0f), kB(0.25f, 0.5f, -2.0f, 4.0f), kC(1.0f, -1.0f, 0.5f, 0.125f);
 
 std::string Source(const std::string& ps, const std::string& vs) {
-  return "float4 A; float4 B; float4 C;\n"
+  return "float4 A; float4 B; float4 C; float4 W[3];\n"
+         "float4 D[3] = {{1, 0.5, 0.25, 2}, {-1, 3, 0.5, 0}, {0.125, -2, 1, 4}};\n"
          "struct V { float4 pos : POSITION; float2 uv : TEXCOORD0; float4 t1 : TEXCOORD1; };\n"
          "V QuadVS(float3 p : POSITION, float2 uv : TEXCOORD0) { V o; o.pos = float4(p, 1); o.uv = uv; o.t1 = " +
          vs + "; return o; }\n"
@@ -91,6 +92,8 @@ class UniformPreshader : public d3d9test::DeviceTest {
     e->SetVector("A", &kA);
     e->SetVector("B", &kB);
     e->SetVector("C", &kC);
+    const D3DXVECTOR4 w[3] = {kC, kA, kB};
+    e->SetVectorArray("W", w, 3);
 
     IDirect3DTexture9* target = nullptr;
     ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F, D3DPOOL_DEFAULT, &target,
@@ -154,6 +157,10 @@ TEST_F(UniformPreshader, EachInstructionComputesWhatTheShaderWould) {
       {"with a varying part", "A * B * uv.x + C", "0"},
       {"in the vertex shader", "t1", "A * B + C"},
       {"in both", "t1 * (A.x + B.y)", "float4(normalize(C.xyz), 1) * A.w"},
+      {"a register the shader fills in part", "float4(uv.x * A.x, 1, A.y * 2, uv.y)", "0"},
+      {"in part in the vertex shader", "t1", "float4(p.x * A.x, 1, A.z * B.z, 0.5)"},
+      {"arrays", "dot(W[0], D[0]) + dot(W[1], D[1]) + W[2] * D[2]", "0"},
+      {"arrays in the vertex shader", "t1", "(dot(W[0], D[1]) + dot(W[2], D[0])).xxxx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
