@@ -37,11 +37,14 @@ const char kUsage[] =
     "   /Zpr                pack matrices in row-major order\n"
     "   /Zpc                pack matrices in column-major order\n"
     "   /Gpp                force partial precision\n"
+    "   /Gfa                avoid flow control constructs\n"
+    "   /Gfp                prefer flow control constructs\n"
     "   /Od                 disable optimizations\n"
     "   /Op                 disable preshaders (uniform arithmetic stays in the shaders)\n"
     "   /O0 /O1 /O2 /O3     optimization level (1 is the default)\n"
     "   /Zi                 enable debugging information\n"
     "   /dumpbin            read a compiled object (an effect or a shader) instead of a source\n"
+    "   /WX                 treat warnings as errors\n"
     "   /nologo             suppress the copyright message\n";
 
 bool ReadFile(const std::string& path, std::vector<char>* out) {
@@ -177,6 +180,10 @@ std::string Header(const std::string& name, const void* data, size_t size) {
   return out + "};\n";
 }
 
+// With /WX a warning fails the compilation as an error does.
+const char kWarningsFailed[] = "compilation failed; warnings are treated as errors (/WX); no code produced";
+bool HasWarning(const std::string& messages) { return messages.find(": warning X") != std::string::npos; }
+
 int Fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> includeDirs;
   std::vector<std::pair<std::string, std::string>> defines;
   DWORD flags = 0;
-  bool logo = true, dumpbin = false;
+  bool logo = true, dumpbin = false, warningsAreErrors = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     // On this system a path may start with '/': an existing file is the input.
@@ -225,6 +232,12 @@ int main(int argc, char** argv) {
       flags |= D3DXSHADER_PACKMATRIX_COLUMNMAJOR;
     } else if (opt == "Gpp") {
       flags |= D3DXSHADER_PARTIALPRECISION;
+    } else if (opt == "Gfa") {
+      flags = (flags & ~DWORD(D3DXSHADER_PREFER_FLOW_CONTROL)) | D3DXSHADER_AVOID_FLOW_CONTROL;
+    } else if (opt == "Gfp") {
+      flags = (flags & ~DWORD(D3DXSHADER_AVOID_FLOW_CONTROL)) | D3DXSHADER_PREFER_FLOW_CONTROL;
+    } else if (opt == "WX") {
+      warningsAreErrors = true;
     } else if (opt == "Od") {
       flags |= D3DXSHADER_SKIPOPTIMIZATION;
     } else if (opt == "Op") {
@@ -293,6 +306,7 @@ int main(int argc, char** argv) {
     bool ok = winlin::fx::CompileEffect(source, &desc, &messages);
     if (!messages.empty()) std::fputs(messages.c_str(), stderr);
     if (!ok) return Fail("compilation failed; no code produced");
+    if (warningsAreErrors && HasWarning(messages)) return Fail(kWarningsFailed);
     object = winlin::fx::WriteEffectBinary(desc);
     if (!fc.empty()) listing = EffectListing(desc);
   } else if (target.size() >= 6 && (target.compare(0, 3, "vs_") == 0 || target.compare(0, 3, "ps_") == 0)) {
@@ -300,11 +314,14 @@ int main(int argc, char** argv) {
     ID3DXBuffer* errors = nullptr;
     HRESULT hr = D3DXCompileShaderFromFileA(input.c_str(), macros.data(), &includes, entry.c_str(), target.c_str(),
                                             flags, &code, &errors, nullptr);
-    if (errors) {
-      std::fputs(static_cast<const char*>(errors->GetBufferPointer()), stderr);
-      errors->Release();
-    }
+    std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) errors->Release();
+    std::fputs(messages.c_str(), stderr);
     if (FAILED(hr) || !code) return Fail("compilation failed; no code produced");
+    if (warningsAreErrors && HasWarning(messages)) {
+      code->Release();
+      return Fail(kWarningsFailed);
+    }
     const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
     object.assign(bytes, bytes + code->GetBufferSize());
     code->Release();

@@ -14,6 +14,7 @@
 #include "d3dx9/fx/program_builder.h"
 #include "d3dx9/fx/state_table.h"
 #include "d3dx9/hlsl/compiler.h"
+#include "d3dx9/hlsl/emit.h"
 #include "d3dx9/hlsl/lower.h"
 #include "d3dx9/hlsl/uniform_split.h"
 
@@ -26,29 +27,6 @@ using hlsl::Type;
 
 namespace {
 
-D3DXPARAMETER_TYPE ParamType(Base b) {
-  switch (b) {
-    case Base::Void: return D3DXPT_VOID;
-    case Base::Bool: return D3DXPT_BOOL;
-    case Base::Int: case Base::Uint: return D3DXPT_INT;
-    case Base::String: return D3DXPT_STRING;
-    case Base::Texture: return D3DXPT_TEXTURE;
-    case Base::Texture1D: return D3DXPT_TEXTURE1D;
-    case Base::Texture2D: return D3DXPT_TEXTURE2D;
-    case Base::Texture3D: return D3DXPT_TEXTURE3D;
-    case Base::TextureCube: return D3DXPT_TEXTURECUBE;
-    case Base::Sampler: return D3DXPT_SAMPLER;
-    case Base::Sampler1D: return D3DXPT_SAMPLER1D;
-    case Base::Sampler2D: return D3DXPT_SAMPLER2D;
-    case Base::Sampler3D: return D3DXPT_SAMPLER3D;
-    case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
-    case Base::VertexShader: return D3DXPT_VERTEXSHADER;
-    case Base::PixelShader: return D3DXPT_PIXELSHADER;
-    case Base::Struct: return D3DXPT_VOID;
-    default: return D3DXPT_FLOAT;
-  }
-}
-
 TypeDesc Describe(const Type* type, bool rowMajor, const std::string& name, const std::string& semantic) {
   TypeDesc d;
   d.name = name;
@@ -58,7 +36,7 @@ TypeDesc Describe(const Type* type, bool rowMajor, const std::string& name, cons
     d.elements = static_cast<uint32_t>(type->arraySize);
     e = type->element;
   }
-  d.type = ParamType(e->base);
+  d.type = hlsl::ParameterType(e->base);
   switch (e->kind) {
     case Type::Scalar: d.cls = D3DXPC_SCALAR; break;
     case Type::Vector: d.cls = D3DXPC_VECTOR; break;

@@ -14,6 +14,28 @@ namespace winlin::hlsl {
 using ir::File;
 using ir::Op;
 
+D3DXPARAMETER_TYPE ParameterType(Base b) {
+  switch (b) {
+    case Base::Void: case Base::Struct: return D3DXPT_VOID;
+    case Base::Bool: return D3DXPT_BOOL;
+    case Base::Int: case Base::Uint: return D3DXPT_INT;
+    case Base::String: return D3DXPT_STRING;
+    case Base::Texture: return D3DXPT_TEXTURE;
+    case Base::Texture1D: return D3DXPT_TEXTURE1D;
+    case Base::Texture2D: return D3DXPT_TEXTURE2D;
+    case Base::Texture3D: return D3DXPT_TEXTURE3D;
+    case Base::TextureCube: return D3DXPT_TEXTURECUBE;
+    case Base::Sampler: return D3DXPT_SAMPLER;
+    case Base::Sampler1D: return D3DXPT_SAMPLER1D;
+    case Base::Sampler2D: return D3DXPT_SAMPLER2D;
+    case Base::Sampler3D: return D3DXPT_SAMPLER3D;
+    case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
+    case Base::VertexShader: return D3DXPT_VERTEXSHADER;
+    case Base::PixelShader: return D3DXPT_PIXELSHADER;
+    default: return D3DXPT_FLOAT;
+  }
+}
+
 namespace {
 
 struct Placement {
@@ -35,27 +57,7 @@ sh::CtabType CtabTypeOf(const Type* t, bool rowMajor) {
       e = e->element;
     }
   }
-  auto baseType = [](Base b) -> WORD {
-    switch (b) {
-      case Base::Bool: return D3DXPT_BOOL;
-      case Base::Int: case Base::Uint: return D3DXPT_INT;
-      case Base::String: return D3DXPT_STRING;
-      case Base::Texture: return D3DXPT_TEXTURE;
-      case Base::Texture1D: return D3DXPT_TEXTURE1D;
-      case Base::Texture2D: return D3DXPT_TEXTURE2D;
-      case Base::Texture3D: return D3DXPT_TEXTURE3D;
-      case Base::TextureCube: return D3DXPT_TEXTURECUBE;
-      case Base::Sampler: return D3DXPT_SAMPLER;
-      case Base::Sampler1D: return D3DXPT_SAMPLER1D;
-      case Base::Sampler2D: return D3DXPT_SAMPLER2D;
-      case Base::Sampler3D: return D3DXPT_SAMPLER3D;
-      case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
-      case Base::VertexShader: return D3DXPT_VERTEXSHADER;
-      case Base::PixelShader: return D3DXPT_PIXELSHADER;
-      default: return D3DXPT_FLOAT;
-    }
-  };
-  c.type = baseType(e->base);
+  c.type = static_cast<WORD>(ParameterType(e->base));
   switch (e->kind) {
     case Type::Scalar: c.typeClass = D3DXPC_SCALAR; break;
     case Type::Vector: c.typeClass = D3DXPC_VECTOR; c.columns = static_cast<WORD>(e->cols); break;

@@ -183,6 +183,23 @@ TEST_F(UniformPreshader, EachInstructionComputesWhatTheShaderWould) {
   }
 }
 
+// A parameter that only a preshader reads (a shader's or a state's) is used
+// by the technique.
+TEST_F(UniformPreshader, ParametersOnlyThePreshaderReadsAreUsed) {
+  const std::string src =
+      "float4 A; float4 B; float4 Unused; bool Flip;\n"
+      "float4 PS() : COLOR { return A * B; }\n"
+      "technique T { pass P { CullMode = (Flip ? 2 : 3); PixelShader = compile ps_2_0 PS(); } }\n";
+  ID3DXEffect* e = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device, src.data(), UINT(src.size()), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+  D3DXHANDLE t = e->GetTechnique(0);
+  EXPECT_TRUE(e->IsParameterUsed("A", t));
+  EXPECT_TRUE(e->IsParameterUsed("B", t));
+  EXPECT_TRUE(e->IsParameterUsed("Flip", t)) << "read by the value of a state";
+  EXPECT_FALSE(e->IsParameterUsed("Unused", t));
+  e->Release();
+}
+
 // What the program keeps in registers itself (D3DXCreateEffectEx's
 // constants to skip) the effect does not know the value of: arithmetic on
 // it stays in the shader.
