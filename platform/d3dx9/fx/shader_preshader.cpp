@@ -94,7 +94,32 @@ class ShaderArithmeticCompiler : ProgramBuilder {
     return true;
   }
 
+  // The components of operand `s` an instruction reads.
+  static uint8_t ComponentsRead(const hlsl::ir::Inst& in, int s) {
+    switch (in.op) {
+      case Op::Dp3: case Op::Crs: return 0x7;
+      case Op::Dp4: return 0xF;
+      case Op::Dp2Add: return s == 2 ? 0x1 : 0x3;
+      case Op::Nrm: return static_cast<uint8_t>(0x7 | in.dst.mask);
+      case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::SinCos: return 0x1;
+      default: return in.dst.mask;
+    }
+  }
+
+  static bool Contiguous(const std::vector<Ref>& v, int n) {
+    for (int i = 0; i < n; ++i)
+      if (v[size_t(i)].relative || v[size_t(i)].table != v[0].table || v[size_t(i)].offset != v[0].offset + uint32_t(i))
+        return false;
+    return true;
+  }
+
   Ref Dot(const std::vector<Ref>& a, const std::vector<Ref>& b, int n) {
+    // Whole registers (or runs of components) in one instruction.
+    if (Contiguous(a, n) && Contiguous(b, n)) {
+      Ref sum = Op(kOpDot, {a[0], b[0]});
+      p_.code.back().components = static_cast<uint32_t>(n);
+      return sum;
+    }
     Ref sum = Op(kOpMul, {a[0], b[0]});
     for (int i = 1; i < n; ++i) sum = Op(kOpAdd, {sum, Op(kOpMul, {a[size_t(i)], b[size_t(i)]})});
     return sum;
@@ -102,15 +127,14 @@ class ShaderArithmeticCompiler : ProgramBuilder {
 
   bool Instruction(const hlsl::ir::Inst& in, std::string* why) {
     if (!in.hasDst || in.dst.reg.file != File::Temp) return Fail(why, "arithmetic that does not write a temporary");
-    // Every operand component, read before anything is written (the
-    // destination may be an operand).
-    std::vector<std::vector<Ref>> src(static_cast<size_t>(in.nsrc));
-    for (int s = 0; s < in.nsrc; ++s)
-      for (int c = 0; c < 4; ++c) {
-        Ref r;
-        if (!Source(in.src[s], c, &r, why)) return false;
-        src[size_t(s)].push_back(r);
-      }
+    // The operand components the instruction reads, read before anything
+    // is written (the destination may be an operand).
+    std::vector<std::vector<Ref>> src(static_cast<size_t>(in.nsrc), std::vector<Ref>(4));
+    for (int s = 0; s < in.nsrc; ++s) {
+      uint8_t read = ComponentsRead(in, s);
+      for (int c = 0; c < 4; ++c)
+        if ((read & (1 << c)) && !Source(in.src[s], c, &src[size_t(s)][size_t(c)], why)) return false;
+    }
     auto A = [&](int c) { return src[0][size_t(c)]; };
     auto B = [&](int c) { return src[1][size_t(c)]; };
     auto C = [&](int c) { return src[2][size_t(c)]; };
