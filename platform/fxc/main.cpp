@@ -16,8 +16,7 @@
 
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
-#include "d3dx9/fx/preshader.h"
-#include "d3dx9/fx/state_table.h"
+#include "d3dx9/fx/listing.h"
 
 namespace {
 
@@ -106,67 +105,6 @@ class Includes : public ID3DXInclude {
   std::vector<std::string> dirs_;
   std::map<LPCVOID, std::string> folders_;
 };
-
-// A shader's disassembly, its preshader (if it has one) first.
-std::string Listing(const DWORD* tokens, size_t count) {
-  ID3DXBuffer* text = nullptr;
-  if (FAILED(D3DXDisassembleShader(tokens, FALSE, nullptr, &text))) return "// the shader cannot be disassembled\n";
-  std::string s(static_cast<const char*>(text->GetBufferPointer()));
-  text->Release();
-  bool found = false;
-  winlin::fx::Preshader preshader;
-  std::string why;
-  if (!winlin::fx::FindShaderPreshader(tokens, count, &found, &preshader, &why)) return "// preshader: " + why + "\n" + s;
-  return found ? winlin::fx::PreshaderListing(preshader) + "\n" + s : s;
-}
-
-// The effect as text: parameters, techniques, passes with their states,
-// and each shader's disassembly.
-std::string EffectListing(const winlin::fx::EffectDesc& d) {
-  using winlin::fx::ValueKind;
-  std::string out = "//\n// fx_2_0 effect\n//\n";
-  for (const winlin::fx::ParamDesc& p : d.params) {
-    out += "// parameter " + p.type.name;
-    if (p.type.elements) out += "[" + std::to_string(p.type.elements) + "]";
-    if (!p.type.semantic.empty()) out += " : " + p.type.semantic;
-    out += "\n";
-  }
-  for (const winlin::fx::TechniqueDesc& t : d.techniques) {
-    out += "\ntechnique " + t.name + "\n{\n";
-    for (const winlin::fx::PassDesc& p : t.passes) {
-      out += "    pass " + p.name + "\n    {\n";
-      for (const winlin::fx::StateDesc& s : p.states) {
-        const winlin::fx::StateInfo* info = winlin::fx::StateOfOp(s.op);
-        std::string name = info ? info->name : "state" + std::to_string(s.op);
-        if (info && info->indexed) name += "[" + std::to_string(s.index) + "]";
-        std::string value;
-        switch (s.kind) {
-          case ValueKind::Constant:
-            for (size_t i = 0; i < s.words.size(); ++i) {
-              char b[32];
-              float f;
-              std::memcpy(&f, &s.words[i], 4);
-              if (s.type.type == D3DXPT_FLOAT) std::snprintf(b, sizeof b, "%g", f);
-              else std::snprintf(b, sizeof b, "%d", static_cast<int>(s.words[i]));
-              value += (i ? ", " : "") + std::string(b);
-            }
-            break;
-          case ValueKind::Param: value = "(" + s.param + ")"; break;
-          case ValueKind::Expression: value = "<expression>"; break;
-          case ValueKind::ArraySelect: value = s.param + "[<expression>]"; break;
-          case ValueKind::Shader: value = s.shader < 0 ? "NULL" : "shader " + std::to_string(s.shader); break;
-        }
-        out += "        " + name + " = " + value + ";\n";
-        if (s.expression) out += winlin::fx::PreshaderListing(*s.expression);
-      }
-      out += "    }\n";
-    }
-    out += "}\n";
-  }
-  for (size_t i = 0; i < d.shaders.size(); ++i)
-    out += "\n// shader " + std::to_string(i) + "\n" + Listing(d.shaders[i].tokens.data(), d.shaders[i].tokens.size());
-  return out;
-}
 
 std::string Header(const std::string& name, const void* data, size_t size) {
   std::string out = "#if 0\n// compiled by fxc\n#endif\n\nconst BYTE " + name + "[] =\n{\n";
@@ -281,13 +219,13 @@ int main(int argc, char** argv) {
       std::string why;
       if (!winlin::fx::ReadEffectBinary(object.data(), object.size(), &desc, &why))
         return Fail(input + ": error X1000: not a valid effect binary: " + why);
-      listing = EffectListing(desc);
+      listing = winlin::fx::EffectListing(desc);
     } else {
       std::vector<DWORD> tokens(object.size() / 4);
       if (!tokens.empty()) std::memcpy(tokens.data(), object.data(), tokens.size() * 4);
       if (tokens.empty() || !D3DXGetShaderSize(tokens.data()) || D3DXGetShaderSize(tokens.data()) > object.size())
         return Fail(input + ": error X1000: neither an effect binary nor a shader");
-      listing = Listing(tokens.data(), tokens.size());
+      listing = winlin::fx::ShaderListing(tokens.data(), tokens.size());
     }
     // Without an output file the listing goes to the console.
     if (fo.empty() && fc.empty() && fh.empty()) {
@@ -308,7 +246,7 @@ int main(int argc, char** argv) {
     if (!ok) return Fail("compilation failed; no code produced");
     if (warningsAreErrors && HasWarning(messages)) return Fail(kWarningsFailed);
     object = winlin::fx::WriteEffectBinary(desc);
-    if (!fc.empty()) listing = EffectListing(desc);
+    if (!fc.empty()) listing = winlin::fx::EffectListing(desc);
   } else if (target.size() >= 6 && (target.compare(0, 3, "vs_") == 0 || target.compare(0, 3, "ps_") == 0)) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
@@ -325,7 +263,7 @@ int main(int argc, char** argv) {
     const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
     object.assign(bytes, bytes + code->GetBufferSize());
     code->Release();
-    if (!fc.empty()) listing = Listing(reinterpret_cast<const DWORD*>(object.data()), object.size() / 4);
+    if (!fc.empty()) listing = winlin::fx::ShaderListing(reinterpret_cast<const DWORD*>(object.data()), object.size() / 4);
   } else {
     return Fail("error X1000: unknown target profile '" + target + "'");
   }

@@ -257,6 +257,8 @@ HRESULT WINAPI D3DXCreateEffectFromResourceExW(IDirect3DDevice9* pDevice, HMODUL
 #define D3DXCreateEffectFromResourceEx D3DXCreateEffectFromResourceExA
 #endif
 
+HRESULT WINAPI D3DXDisassembleEffect(LPD3DXEFFECT pEffect, BOOL EnableColorCode, LPD3DXBUFFER* ppDisassembly);
+
 HRESULT WINAPI D3DXCreateEffectCompiler(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
                                         LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTCOMPILER* ppCompiler,
                                         LPD3DXBUFFER* ppParseErrors);

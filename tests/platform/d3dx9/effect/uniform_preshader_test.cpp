@@ -200,6 +200,27 @@ TEST_F(UniformPreshader, ParametersOnlyThePreshaderReadsAreUsed) {
   e->Release();
 }
 
+// D3DXDisassembleEffect lists the effect as fxc does: its techniques, the
+// shaders and their preshaders.
+TEST_F(UniformPreshader, DisassembleEffectListsTheShadersAndTheirPreshaders) {
+  const std::string src = Source("A * B", "0");
+  ID3DXEffect* e = nullptr;
+  ASSERT_EQ(D3DXCreateEffect(device, src.data(), UINT(src.size()), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+  ID3DXBuffer* text = nullptr;
+  ASSERT_EQ(D3DXDisassembleEffect(e, FALSE, &text), D3D_OK);
+  std::string listing = static_cast<const char*>(text->GetBufferPointer());
+  text->Release();
+  for (const char* part : {"technique T", "pass P", "vs_2_0", "ps_2_0", "preshader", "mul c"})
+    EXPECT_NE(listing.find(part), std::string::npos) << part << "\n" << listing;
+  ASSERT_EQ(D3DXDisassembleEffect(e, TRUE, &text), D3D_OK);
+  listing = static_cast<const char*>(text->GetBufferPointer());
+  text->Release();
+  EXPECT_EQ(listing.rfind("<html>", 0), 0u);
+  EXPECT_EQ(D3DXDisassembleEffect(nullptr, FALSE, &text), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXDisassembleEffect(e, FALSE, nullptr), D3DERR_INVALIDCALL);
+  e->Release();
+}
+
 // What the program keeps in registers itself (D3DXCreateEffectEx's
 // constants to skip) the effect does not know the value of: arithmetic on
 // it stays in the shader.
