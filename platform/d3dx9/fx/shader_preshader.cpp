@@ -74,7 +74,9 @@ class ShaderArithmeticCompiler : ProgramBuilder {
     Ref v;
     if (r.file == File::Literal) {
       if (r.index < 0 || static_cast<size_t>(r.index) >= a_.literals.size()) return Fail(why, "a literal out of range");
-      v = Literal(a_.literals[static_cast<size_t>(r.index)][comp]);
+      // Free components of the literal pool are written as 0.
+      float f = a_.literals[static_cast<size_t>(r.index)][comp];
+      v = Literal(hlsl::ir::IsUnusedLiteral(f) ? 0.0f : f);
     } else if (r.file == File::Temp) {
       v = At(Slot(r.index), comp);
     } else if (r.file == File::Uniform && r.uniform >= 0 && static_cast<size_t>(r.uniform) < a_.uniforms.size()) {
