@@ -58,7 +58,10 @@ class ShaderArithmeticCompiler : ProgramBuilder {
   Ref Slot(int temp) {
     auto it = slots_.find(temp);
     if (it != slots_.end()) return it->second;
+    // A register of its own, so that runs of its components never cross
+    // into the next one.
     Ref base = Temp();
+    while (base.offset % 4) base = Temp();
     for (int k = 1; k < 4; ++k) Temp();
     return slots_[temp] = base;
   }
@@ -93,6 +96,61 @@ class ShaderArithmeticCompiler : ProgramBuilder {
     if (s.abs) v = Op(kOpMax, {v, Op(kOpNeg, {v})});
     if (s.neg) v = Op(kOpNeg, {v});
     *out = v;
+    return true;
+  }
+
+  // Component-wise work on a run of components in one instruction: each
+  // operand a run as long as the destination's, or (min, max, lt, ge, add,
+  // mul) one scalar for all of them first.
+  bool Vector(const hlsl::ir::Inst& in, const std::vector<std::vector<Ref>>& src, const Ref& dst) {
+    uint32_t op = 0, scalarOp = 0;
+    bool commutes = false;
+    switch (in.op) {
+      case Op::Mov: op = kOpMov; break;
+      case Op::Frc: op = kOpFrc; break;
+      case Op::Cmp: op = kOpCmp; break;
+      case Op::Add: op = kOpAdd, scalarOp = kOpAddScalar, commutes = true; break;
+      case Op::Mul: op = kOpMul, scalarOp = kOpMulScalar, commutes = true; break;
+      case Op::Min: op = kOpMin, scalarOp = kOpMinScalar, commutes = true; break;
+      case Op::Max: op = kOpMax, scalarOp = kOpMaxScalar, commutes = true; break;
+      case Op::Slt: op = kOpLt, scalarOp = kOpLtScalar; break;
+      case Op::Sge: op = kOpGe, scalarOp = kOpGeScalar; break;
+      default: return false;
+    }
+    int first = 0;
+    while (first < 4 && !(in.dst.mask & (1 << first))) ++first;
+    int n = 0;
+    while (first + n < 4 && (in.dst.mask & (1 << (first + n)))) ++n;
+    if (n < 2 || in.dst.sat || (in.dst.mask >> (first + n)) != 0) return false;
+    auto part = [&](int s) {
+      return std::vector<Ref>(src[size_t(s)].begin() + first, src[size_t(s)].begin() + first + n);
+    };
+    auto scalar = [&](int s) {
+      std::vector<Ref> v = part(s);
+      for (const Ref& r : v)
+        if (!(r == v[0])) return false;
+      return true;
+    };
+    std::vector<Ref> inputs;
+    bool all = true;
+    for (int s = 0; s < in.nsrc; ++s) {
+      all = all && Contiguous(part(s), n);
+      inputs.push_back(src[size_t(s)][size_t(first)]);
+    }
+    uint32_t chosen = op;
+    if (!all) {
+      if (!scalarOp || in.nsrc != 2) return false;
+      if (scalar(0) && Contiguous(part(1), n)) {
+        chosen = scalarOp;
+      } else if (commutes && scalar(1) && Contiguous(part(0), n)) {
+        chosen = scalarOp;
+        std::swap(inputs[0], inputs[1]);
+      } else {
+        return false;
+      }
+    }
+    Emit(chosen, inputs, At(dst, static_cast<uint32_t>(first)));
+    p_.code.back().components = static_cast<uint32_t>(n);
     return true;
   }
 
@@ -168,6 +226,10 @@ class ShaderArithmeticCompiler : ProgramBuilder {
     int components = 0;
     for (int c = 0; c < 4; ++c) components += (in.dst.mask >> c) & 1;
     Ref dst = Slot(in.dst.reg.index);
+    if (!alias && Vector(in, src, dst)) {
+      firstScratch_ = Temp().offset;
+      return true;
+    }
     std::vector<std::pair<int, Ref>> values;
     auto store = [&](int c, const Ref& v) {
       Ref to = At(dst, static_cast<uint32_t>(c));

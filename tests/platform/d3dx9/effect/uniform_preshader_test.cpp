@@ -143,6 +143,7 @@ TEST_F(UniformPreshader, EachInstructionComputesWhatTheShaderWould) {
       {"dp4", "dot(A, B) * C", "0"},
       {"min and max", "min(A, B) + max(A, C)", "0"},
       {"comparisons", "step(A, B) + (A < C)", "0"},
+      {"one scalar for every component", "(A.x < B) + (B >= A.y) + max(A.z, B) + min(B, C.y) + B * A.w", "0"},
       {"exp and log", "exp2(A) + log2(abs(B))", "0"},
       {"frc", "frac(A * 3)", "0"},
       {"lrp", "lerp(A, B, C)", "0"},
