@@ -98,6 +98,7 @@ static const char* BaseName(Base b) {
     case Base::SamplerCube: return "samplerCUBE";
     case Base::VertexShader: return "vertexshader";
     case Base::PixelShader: return "pixelshader";
+    case Base::StateObject: return "state object";
     case Base::Struct: return "struct";
     case Base::Error: return "<error>";
   }

@@ -239,6 +239,10 @@ Expr* Parser::ParsePrimary() {
     e->var = v;
     return e;
   }
+  if (inStateBlock_ && BuiltinType(name)) {
+    Error(t.loc, 3000, "syntax error: unexpected type name '" + name + "'");
+    return ErrorExpr(t.loc);
+  }
   if (inStateBlock_) {
     // A state value name (Linear, Max, CCW, ...), resolved by the effect.
     Expr* e = NewExpr(ExprKind::StringLit, t.loc, m_.Scalar(Base::Int));

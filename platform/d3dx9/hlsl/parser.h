@@ -74,7 +74,9 @@ class Parser {
   void ParseFunction(const Type* returnType, const Token& name);
   void ParseSemanticAndRegister(Variable* v, std::string* semantic);
   std::vector<StateAssignment*> ParseStateBlock();
-  Expr* ParseStateValue();
+  void ParseDeclarationStateBlocks(Variable* v);
+  Expr* ParseStateValue(bool stateBlock);
+  Expr* ParseCompile(const Token& keyword, bool stateBlock);
   Expr* ParseInitializer(const Type* type);
 
   // Statements.
