@@ -259,6 +259,8 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
         {"in", kIn},           {"out", kOut},       {"inout", kIn | kOut}, {"volatile", kVolatile}};
     for (const auto& f : flags)
       if (t.text == f.first) {
+        if ((*storage & f.second) == f.second && f.second != (kIn | kOut))
+          Error(t.loc, 3048, "duplicate modifier '" + t.text + "'");
         *storage |= f.second;
         more = true;
       }
@@ -564,6 +566,8 @@ void Parser::ParseTopLevel() {
   Next();
   if (Peek().Is("(")) {
     attributesPending_ = false;
+    if (storage & (kUniform | kIn | kOut | kExtern | kShared))
+      Error(name.loc, 3047, "'" + name.text + "': functions cannot be uniform, extern, shared, in or out");
     ParseFunction(type, name);
     if (!m_.functions.empty() && m_.functions.back()->name == name.text) m_.functions.back()->returnRowMajor = rowMajor;
     return;
@@ -744,6 +748,31 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
   }
 }
 
+namespace {
+
+// Whether an expression reads a variable other than a static constant (a
+// global's initial value may not).
+bool ReadsVariable(const Expr* e) {
+  if (!e) return false;
+  if (e->kind == ExprKind::VarRef)
+    return !(e->var->global && (e->var->storage & kStatic) && (e->var->storage & kConst));
+  if (e->kind == ExprKind::Compile) return false;  // its arguments are the entry's
+  for (const Expr* a : e->args)
+    if (ReadsVariable(a)) return true;
+  return false;
+}
+
+bool HoldsObject(const Type* t) {
+  if (t->kind == Type::Object) return true;
+  if (t->kind == Type::Array) return HoldsObject(t->element);
+  if (t->kind == Type::Struct)
+    for (const StructField& f : t->structDef->fields)
+      if (HoldsObject(f.type)) return true;
+  return false;
+}
+
+}  // namespace
+
 void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t storage, const Token& first,
                                        bool global, std::vector<Variable*>* out) {
   const Token* name = &first;
@@ -785,6 +814,12 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
       v->type = m_.Array(v->type->element, 1);
     }
     if (v->init && v->init->op == "__sampler_state") v->samplerStates = std::move(pendingSamplerStates_);
+    if (storage & (kIn | kOut))
+      Error(v->loc, 3047, "'" + v->name + "': only parameters can be in or out");
+    if (global && !(storage & kStatic) && v->init && ReadsVariable(v->init))
+      Error(v->init->loc, 3039, "'" + v->name + "': the initial value must be a literal expression");
+    if (global && (storage & kStatic) && v->type->kind == Type::Struct && HoldsObject(v->type))
+      Error(v->loc, 3047, "'" + v->name + "': a static struct cannot hold objects");
     if (global) {
       if ((storage & kStatic) && (storage & (kUniform | kExtern | kShared)))
         Error(v->loc, 3007, "'" + v->name + "': static variables cannot be uniform, extern or shared");
@@ -838,6 +873,12 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
       p->type = ParseArrayDims(type);
       ParseSemanticAndRegister(p, &p->semantic);
       if (Accept("=")) p->init = Peek().Is("{") ? ParseInitializer(p->type) : ParseTernary();  // default value
+      if ((p->storage & kOut) && (p->storage & kUniform))
+        Error(p->loc, 3047, "'" + p->name + "': output parameters cannot be uniform");
+      if ((p->storage & kOut) && p->init)
+        Error(p->loc, 3044, "'" + p->name + "': output parameters cannot have default values");
+      else if (!p->init && !f->params.empty() && f->params.back()->init)
+        Error(p->loc, 3044, "'" + p->name + "': missing default value (parameters after one with a default need one)");
       f->params.push_back(p);
       if (!p->name.empty()) Declare(p);
       if (!Accept(",")) break;
