@@ -1285,19 +1285,18 @@ Expr* Parser::ParseCondition() {
   Expect("(");
   Expr* e = ParseExpression();
   Expect(")");
-  if (e && e->type && e->type->kind != Type::Error) {
-    if (!e->type->IsScalarLike()) {
-      if (e->type->IsNumeric()) {
-        diags_.Warning(e->loc, 3206, "implicit truncation of vector type in a condition");
-        e = Convert(e, m_.Scalar(Base::Bool), "condition");
-      } else {
-        Error(e->loc, 3019, "a condition must be a scalar");
-      }
-    } else {
-      e = Convert(e, m_.Scalar(Base::Bool), "condition");
-    }
+  return BoolCondition(e);
+}
+
+// A condition of if, for, while and do: numeric of one component (float1x1
+// too); a vector is not truncated here, it is refused.
+Expr* Parser::BoolCondition(Expr* e) {
+  if (!e || !e->type || e->type->kind == Type::Error) return e;
+  if (!e->type->IsNumeric() || e->type->Components() != 1) {
+    Error(e->loc, 3019, "a condition must be a scalar, not '" + TypeName(e->type) + "'");
+    return e;
   }
-  return e;
+  return Convert(e, m_.Scalar(Base::Bool), "condition");
 }
 
 // switch (selector) { case label: ... default: ... }: each label with the
@@ -1534,7 +1533,7 @@ Stmt* Parser::ParseStatement() {
       }
       if (!Peek().Is(";")) {
         s->expr = ParseExpression();
-        if (s->expr) s->expr = Convert(s->expr, m_.Scalar(Base::Bool), "loop condition");
+        s->expr = BoolCondition(s->expr);
       }
       Expect(";");
       if (!Peek().Is(")")) s->step = ParseExpression();

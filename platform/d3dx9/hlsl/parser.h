@@ -84,6 +84,7 @@ class Parser {
   Stmt* ParseBlock();
   Stmt* ParseLocalDecl();
   Expr* ParseCondition();
+  Expr* BoolCondition(Expr* e);
   Stmt* ParseSwitch(Stmt* s);
   void CheckSwitchRules(const Stmt* s, bool insideLoop);
 

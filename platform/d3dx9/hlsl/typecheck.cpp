@@ -31,7 +31,7 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
   if (from->kind == Type::Error || to->kind == Type::Error) return true;
   if (from == to) return true;
   if (from->IsNumeric() && to->IsNumeric()) {
-    if (from->IsScalarLike()) return true;  // broadcast
+    if (from->Components() == 1) return true;  // broadcast (float, float1, float1x1)
     if (to->kind == Type::Scalar) {
       *truncates = true;
       return true;
@@ -263,19 +263,37 @@ Expr* Parser::MakeAssign(const std::string& op, Expr* target, Expr* value, const
 Expr* Parser::MakeTernary(Expr* c, Expr* a, Expr* b, const SourceLoc& loc) {
   if (IsError(c) || IsError(a) || IsError(b)) return ErrorExpr(loc);
   const Type* t = nullptr;
-  if (a->type->IsNumeric() && b->type->IsNumeric()) {
-    t = CommonType(m_, a->type, b->type, loc, diags_);
-  } else if (a->type == b->type) {
-    t = a->type;
+  const Type* ta = a->type;
+  const Type* tb = b->type;
+  if (ta->IsNumeric() && tb->IsNumeric()) {
+    // Two matrices where neither holds the other have no common type here.
+    bool crossed = ta->kind == Type::Matrix && tb->kind == Type::Matrix &&
+                   (ta->rows - tb->rows) * (ta->cols - tb->cols) < 0;
+    if (!crossed) t = CommonType(m_, ta, tb, loc, diags_);
+  } else if (ta == tb) {
+    t = ta;
   }
   if (!t) {
     Error(loc, 3020, "type mismatch between the two results of '?:'");
     return ErrorExpr(loc);
   }
-  Expr* e = NewExpr(ExprKind::Ternary, loc, t);
   const Type* condType = m_.Scalar(Base::Bool);
-  if (c->type->kind != Type::Scalar && c->type->IsNumeric() && t->IsNumeric())
+  const Type* ct = c->type;
+  if (ct->IsNumeric() && t->IsNumeric() && ct->Components() > 1) {
+    // A condition of several components selects per component when it has
+    // the results' class and size (or is typeN against type1xN); scalar
+    // results then take the condition's shape.
+    bool sameShape = ct->kind == t->kind && ct->rows == t->rows && ct->cols == t->cols;
+    bool rowMatch = ct->rows == 1 && t->rows == 1 && ct->cols == t->cols;
+    if (t->Components() == 1) {
+      t = m_.Numeric(t->base, ct->rows, ct->cols, ct->kind);
+    } else if (!sameShape && !rowMatch) {
+      Error(loc, 3020, "the condition of '?:' (" + TypeName(ct) + ") does not match its results (" + TypeName(t) + ")");
+      return ErrorExpr(loc);
+    }
     condType = m_.Numeric(Base::Bool, t->rows, t->cols, t->kind);  // per-component select
+  }
+  Expr* e = NewExpr(ExprKind::Ternary, loc, t);
   e->args = {Convert(c, condType, "condition"), t->IsNumeric() ? Convert(a, t, "operand") : a,
              t->IsNumeric() ? Convert(b, t, "operand") : b};
   return e;
