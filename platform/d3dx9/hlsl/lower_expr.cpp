@@ -7,6 +7,25 @@ namespace winlin::hlsl {
 
 static bool IsIntType(const Type* t) { return t && (t->base == Base::Int || t->base == Base::Uint); }
 
+// Constant integer arithmetic as the reference folds it before integers
+// become floats: uint wraps modulo 2^32, int saturates to 32 bits.
+static void FoldAsInteger(Lowerer::Comps* comps, const Type* t) {
+  if (!IsIntType(t)) return;
+  for (const Comp& c : *comps)
+    if (!c.isConst) return;
+  for (Comp& c : *comps) {
+    double v = c.value;
+    if (!std::isfinite(v)) continue;
+    if (t->base == Base::Uint) {
+      v = std::fmod(v, 4294967296.0);
+      if (v < 0) v += 4294967296.0;
+    } else {
+      v = std::min(2147483647.0, std::max(-2147483648.0, v));
+    }
+    c.value = static_cast<float>(v);
+  }
+}
+
 // Scalar offset and count of a struct field within the flattened struct.
 static void FieldRange(const Type* t, int field, int* offset, int* count) {
   int off = 0;
@@ -79,6 +98,13 @@ Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc)
     r.comps.assign(v.comps.begin(), v.comps.begin() + want);
   }
   if (to->IsNumeric() && from->IsNumeric()) {
+    if (to->base == Base::Uint && from->base == Base::Int)
+      for (const Comp& c : r.comps)
+        if (c.isConst && c.value < 0) {
+          // Integers are floats here: a negative one cannot become a uint.
+          Fail(loc, 3086, "a uint value cannot be negative");
+          return ZeroValue(to);
+        }
     if (to->base == Base::Bool && from->base != Base::Bool) r.comps = ToBool(r.comps, loc);
     else if (IsIntType(to) && !IsIntType(from) && from->base != Base::Bool) r.comps = Truncate(r.comps, loc);
   }
@@ -251,14 +277,17 @@ Value Lowerer::EvalUnary(const Expr* e) {
     Value old = Eval(e->args[0]);
     Value nv = old;
     nv.comps = Add(old.comps, {ConstComp(op == "++" ? 1.0f : -1.0f)}, e->loc);
+    FoldAsInteger(&nv.comps, e->type);
     Store(e->args[0], nv);
     return e->postfix ? old : nv;
   }
   Value a = Eval(e->args[0]);
   Value r;
   r.type = e->type;
-  if (op == "-") r.comps = Neg(a.comps);
-  else if (op == "+") r.comps = a.comps;
+  if (op == "-") {
+    r.comps = Neg(a.comps);
+    FoldAsInteger(&r.comps, e->type);
+  } else if (op == "+") r.comps = a.comps;
   else if (op == "!") r.comps = Not(a.type->base == Base::Bool ? a.comps : ToBool(a.comps, e->loc), e->loc);
   else if (a.IsConst()) {
     for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~SaturatingInt(c.value))));
@@ -333,6 +362,7 @@ Value Lowerer::EvalBinary(const Expr* e) {
     Fail(loc, 3535, "Bitwise operations not supported on legacy targets");
     r.comps = a.comps;
   }
+  if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%") FoldAsInteger(&r.comps, e->type);
   return r;
 }
 
