@@ -280,7 +280,11 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
       int rm;
       uint32_t st;
       const Type* base = ParseType(&rm, &st, quietIfNotType);
-      if (!base || !base->IsNumeric()) return base;
+      if (!base || base->kind == Type::Error) return base;
+      if (!base->IsNumeric() || base->base != Base::Int) {
+        Error(t.loc, 3000, "'unsigned' applies only to int types, not '" + TypeName(base) + "'");
+        return m_.ErrorType();
+      }
       return m_.Numeric(Base::Uint, base->rows, base->cols, base->kind);
     }
     if (more) Next();
@@ -786,6 +790,9 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
     v->type = ParseArrayDims(type);
     if (v->type->kind == Type::Void) Error(v->loc, 3038, "'" + v->name + "': variables cannot be void");
     if (IsReservedName(v->name)) Error(v->loc, 3000, "syntax error: unexpected '" + v->name + "'");
+    else if (const Type* named = global && !typedefs_.count(v->name) ? BuiltinType(v->name) : nullptr;
+             named && named->IsNumeric())
+      Error(v->loc, 3000, "syntax error: unexpected type name '" + v->name + "'");  // float4 float;
     ParseSemanticAndRegister(v, &v->semantic);
     v->annotations = ParseAnnotations();
     if (Peek().Is("{")) {
@@ -1480,6 +1487,13 @@ Stmt* Parser::ParseStatement() {
     if (!ok) diags_.Warning(t.loc, 3554, "unknown attribute '" + a + "' ignored");
     attributes.push_back(a);
   }
+  // [unroll(n)] with [loop] or [fastopt] asks two things at once.
+  bool unroll = false, noUnroll = false;
+  for (const std::string& a : attributes) {
+    unroll |= a == "unroll" && unrollCount >= 0;
+    noUnroll |= a == "loop" || a == "fastopt";
+  }
+  if (unroll && noUnroll) Error(t.loc, 3524, "can't use loop and unroll attributes together");
   const Token& k = Peek();
   s->loc = k.loc;
   s->attributes = attributes;

@@ -130,7 +130,11 @@ Expr* Parser::Convert(Expr* e, const Type* to, const char* context) {
     e->type = to;
     return e;
   }
-  if (e->kind == ExprKind::Literal && e->op == "NULL" && to->kind == Type::Object) {
+  if (e->kind == ExprKind::Literal && e->op == "NULL") {
+    if (to->kind != Type::Object) {
+      Error(e->loc, 3017, std::string(context) + ": NULL is for objects, not '" + TypeName(to) + "'");
+      return e;
+    }
     e->type = to;
     return e;
   }
@@ -419,7 +423,7 @@ Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc)
 
 Expr* Parser::MakeIndex(Expr* e, Expr* index, const SourceLoc& loc) {
   if (IsError(e) || IsError(index)) return ErrorExpr(loc);
-  if (!index->type->IsNumeric() || !index->type->IsScalarLike()) {
+  if (!index->type->IsNumeric() || index->type->kind != Type::Scalar) {
     Error(index->loc, 3120, "an index must be a scalar");
     return ErrorExpr(loc);
   }
