@@ -117,6 +117,20 @@ std::string TypeName(const Type* t) {
   }
 }
 
+void FlattenComponents(const Type* t, std::vector<const Type*>* out) {
+  switch (t->kind) {
+    case Type::Array:
+      for (int i = 0; i < t->arraySize; ++i) FlattenComponents(t->element, out);
+      return;
+    case Type::Struct:
+      for (const StructField& f : t->structDef->fields) FlattenComponents(f.type, out);
+      return;
+    case Type::Object: out->push_back(t); return;
+    default:
+      for (int i = 0; i < t->Components(); ++i) out->push_back(t);
+  }
+}
+
 bool SameType(const Type* a, const Type* b) { return a == b; }
 
 }  // namespace winlin::hlsl

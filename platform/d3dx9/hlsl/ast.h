@@ -43,6 +43,9 @@ struct Type {
 };
 
 std::string TypeName(const Type* t);
+// The components of a type in order, one entry each: the numeric type it
+// belongs to, or the object.
+void FlattenComponents(const Type* t, std::vector<const Type*>* out);
 bool SameType(const Type* a, const Type* b);
 
 struct Annotation;

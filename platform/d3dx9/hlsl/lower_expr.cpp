@@ -1,4 +1,5 @@
 // Lowering of expressions and stores.
+#include <algorithm>
 #include <cmath>
 
 #include "d3dx9/hlsl/lower_internal.h"
@@ -65,6 +66,27 @@ Value Lowerer::ReadVariable(const Variable* v, const SourceLoc& loc) {
   Value z = ZeroValue(v->type);
   env_[v] = z;
   return z;
+}
+
+// Each component of a cast between compound types takes the base of its
+// place in the target: float to int truncates, anything to bool tests.
+void Lowerer::ConvertComponents(const Type* from, const Type* to, Comps* comps, const SourceLoc& loc) {
+  std::vector<const Type*> a, b;
+  FlattenComponents(from, &a);
+  FlattenComponents(to, &b);
+  auto numeric = [](std::vector<const Type*>& v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](const Type* t) { return !t->IsNumeric(); }), v.end());
+  };
+  numeric(a);
+  numeric(b);
+  for (size_t i = 0; i < comps->size() && i < a.size() && i < b.size(); ++i) {
+    Base fb = a[i]->base, tb = b[i]->base;
+    Comps one = {(*comps)[i]};
+    if (tb == Base::Bool && fb != Base::Bool) one = ToBool(one, loc);
+    else if (IsIntType(b[i]) && !IsIntType(a[i]) && fb != Base::Bool) one = Truncate(one, loc);
+    else continue;
+    (*comps)[i] = one[0];
+  }
 }
 
 Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc) {
@@ -185,6 +207,15 @@ Value Lowerer::EvalExpr(const Expr* e) {
     }
     case ExprKind::Cast: {
       Value v = Eval(e->args[0]);
+      const Type* from = e->args[0]->type;
+      if ((from->kind == Type::Struct || from->kind == Type::Array) && e->type->IsNumeric() && v.comps.size() > 1) {
+        // (int4)s: the leading components of the struct or array.
+        Value r;
+        r.type = e->type;
+        r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(ScalarCount(e->type)));
+        ConvertComponents(from, e->type, &r.comps, e->loc);
+        return r;
+      }
       if (e->type->kind == Type::Struct || e->type->kind == Type::Array) {
         if (v.type == e->type) return v;
         Value r;
@@ -199,6 +230,7 @@ Value Lowerer::EvalExpr(const Expr* e) {
           // Component by component, in order (casts between arrays,
           // structs, vectors and matrices of enough components).
           r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(want));
+          if (e->args[0]->kind != ExprKind::InitList) ConvertComponents(from, e->type, &r.comps, e->loc);
         } else {
           r.comps.assign(want, v.comps.empty() ? ConstComp(0) : v.comps[0]);
         }

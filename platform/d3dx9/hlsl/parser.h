@@ -148,4 +148,5 @@ class Parser {
 
 bool IsIntrinsicName(const std::string& name);
 
+
 }  // namespace winlin::hlsl

@@ -157,16 +157,35 @@ Expr* Parser::Convert(Expr* e, const Type* to, const char* context) {
 
 Expr* Parser::MakeCast(const Type* type, Expr* e, const SourceLoc& loc) {
   if (IsError(e)) return ErrorExpr(loc);
-  if (type->kind == Type::Struct || type->kind == Type::Array) {
-    // (S)0: every member from one scalar.
-    if (e->type->kind == Type::Scalar) {
+  const bool compound = type->kind == Type::Struct || type->kind == Type::Array || e->type->kind == Type::Struct ||
+                        e->type->kind == Type::Array;
+  if (compound && e->type != type) {
+    // (S)0: every member from one scalar. Otherwise component by component
+    // in order: the value needs at least as many, numbers where the type
+    // has numbers and objects of the same kind where it has objects.
+    if (e->type->kind == Type::Scalar && type->kind != Type::Object) {
       Expr* c = NewExpr(ExprKind::Cast, loc, type);
       c->args = {e};
       return c;
     }
-    if (e->type == type) return e;
-    Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
-    return ErrorExpr(loc);
+    std::vector<const Type*> from, to;
+    FlattenComponents(e->type, &from);
+    FlattenComponents(type, &to);
+    // A matrix of several rows is not cut: as a target, nor as a value of
+    // several columns too.
+    const Type* s = e->type;
+    bool exact = (type->kind == Type::Matrix && type->rows > 1) || (s->kind == Type::Matrix && s->rows > 1 && s->cols > 1);
+    bool ok = (exact ? from.size() == to.size() : from.size() >= to.size()) && !to.empty();
+    for (size_t i = 0; ok && i < to.size(); ++i)
+      ok = to[i]->kind == Type::Object ? from[i]->kind == Type::Object && from[i]->base == to[i]->base
+                                       : from[i]->IsNumeric();
+    if (!ok) {
+      Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
+      return ErrorExpr(loc);
+    }
+    Expr* c = NewExpr(ExprKind::Cast, loc, type);
+    c->args = {e};
+    return c;
   }
   bool truncates;
   if (!typing::CanConvert(e->type, type, &truncates) &&
