@@ -62,8 +62,19 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
     }
     return false;
   }
-  if (from->kind == Type::Array && to->kind == Type::Array)
-    return from->arraySize == to->arraySize && CanConvert(from->element, to->element, truncates);
+  if (from->kind == Type::Array && to->kind == Type::Array && from->arraySize == to->arraySize &&
+      CanConvert(from->element, to->element, truncates))
+    return true;
+  if ((from->kind == Type::Array || from->kind == Type::Struct) && (to->kind == Type::Array || to->kind == Type::Struct)) {
+    // Arrays and structs of the very same components, in order.
+    std::vector<const Type*> a, b;
+    FlattenComponents(from, &a);
+    FlattenComponents(to, &b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i]->base != b[i]->base || (a[i]->kind == Type::Object) != (b[i]->kind == Type::Object)) return false;
+    return true;
+  }
   if (from->kind == Type::Object && to->kind == Type::Object) {
     if (from->IsSampler() && to->IsSampler())
       return from->base == Base::Sampler || to->base == Base::Sampler || from->base == to->base;
