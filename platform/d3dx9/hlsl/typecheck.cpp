@@ -62,9 +62,6 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
     }
     return false;
   }
-  if (from->kind == Type::Array && to->kind == Type::Array && from->arraySize == to->arraySize &&
-      CanConvert(from->element, to->element, truncates))
-    return true;
   if ((from->kind == Type::Array || from->kind == Type::Struct) && (to->kind == Type::Array || to->kind == Type::Struct)) {
     // Arrays and structs of the very same components, in order.
     std::vector<const Type*> a, b;
@@ -337,11 +334,16 @@ Expr* Parser::MakeConstruct(const Type* type, std::vector<Expr*> args, const Sou
   int total = 0;
   for (Expr* a : args) {
     if (IsError(a)) return ErrorExpr(loc);
-    if (!a->type->IsNumeric()) {
+    // Arrays and structs of numbers give their components in order.
+    std::vector<const Type*> parts;
+    FlattenComponents(a->type, &parts);
+    bool numeric = !parts.empty();
+    for (const Type* p : parts) numeric = numeric && p->IsNumeric();
+    if (!numeric) {
       Error(a->loc, 3014, "incorrect number of arguments to numeric-type constructor");
       return ErrorExpr(loc);
     }
-    total += a->type->Components();
+    total += static_cast<int>(parts.size());
   }
   int want = type->Components();
   if (total == 1 && args.size() == 1 && want > 1) {
