@@ -728,6 +728,7 @@ hlsl::SourceRequest Request(const EffectSource& source) {
   request.defines = source.defines;
   request.include = source.include;
   request.flags = source.flags;
+  request.effect = true;
   return request;
 }
 

@@ -84,6 +84,7 @@ void ParseSource(const SourceRequest& request, ParsedSource* result) {
   PreprocessResult pre = Preprocess(text, request.fileName, request.defines, &includes, result->diags);
   result->tokens = pre.tokens;
   result->module.defaultRowMajor = (request.flags & D3DXSHADER_PACKMATRIX_ROWMAJOR) != 0;
+  result->module.effect = request.effect;
   ParseModule(result->tokens, result->module, result->diags);
   if (request.flags & D3DXSHADER_PACKMATRIX_COLUMNMAJOR) result->module.defaultRowMajor = false;
   result->ok = !result->diags.HasErrors();

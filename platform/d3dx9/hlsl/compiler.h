@@ -22,6 +22,7 @@ struct SourceRequest {
   std::vector<std::pair<std::string, std::string>> defines;
   ID3DXInclude* include = nullptr;
   DWORD flags = 0;  // D3DXSHADER_*
+  bool effect = false;  // an fx_2_0 effect: later effect models' syntax is refused
 };
 
 // The parsed source of one compilation.
