@@ -505,6 +505,13 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   }
   // A texture that queued draws still render into must be finished first.
   if (TexturesPendingWrite()) raster_.Flush();
+  // Levels read through float planes: their planes as the levels are now,
+  // once those draws are done.
+  for (uint32_t used = pixelState_->samplersUsed; used; used &= used - 1) {
+    const int i = __builtin_ctz(used);
+    const SamplerView& view = pixelState_->samplers[i];
+    if (!view.levels.empty() && PlanesServe(view)) command.planes[i] = CurrentPlanes(*view.levels[size_t(view.firstLevel)]);
+  }
 
   command.state = pixelState_;
   command.constants = pixelConstants_;

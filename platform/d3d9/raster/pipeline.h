@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d3d9/memory.h"
+#include "d3d9/raster/sampler_planes.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
@@ -142,6 +143,10 @@ struct DrawCommand {
   bool noCull = false;  // lines and points drawn as quads are never culled
   // An occlusion query's count of the samples that pass every test, or null.
   std::shared_ptr<std::atomic<uint64_t>> samples;
+  // Each pixel sampler's level as float planes, where its view is read
+  // through them (null for the others), as the level was when the draw was
+  // recorded.
+  std::shared_ptr<const TexelPlanes> planes[16];
   int Stride() const { return 4 + 4 * varyings; }
 };
 

@@ -316,7 +316,10 @@ void Rasterizer::Flush() {
   };
   pool_.Run(grid.count(), job);
   commands_.clear();
-  for (const MemoryPtr& m : written_) m->pendingWrite = false;
+  for (const MemoryPtr& m : written_) {
+    m->pendingWrite = false;
+    m->MarkChanged();
+  }
   written_.clear();
   queuedBytes_ = 0;
   width_ = height_ = 0;

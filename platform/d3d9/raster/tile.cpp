@@ -74,7 +74,7 @@ static_assert(sh::kPsInputSlots * 4 <= 64);
 
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
-  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
+  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers, c.planes) {}
 
   const DrawCommand& command;
   const PixelState& state;
