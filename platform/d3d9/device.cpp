@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "d3d9/display.h"
+#include "d3d9/multisample.h"
 #include "d3d9/raster/texel.h"
 #include "d3d9/testing.h"
 #include "win32/kernel/log.h"
@@ -68,33 +69,33 @@ HRESULT Device::Initialize(const D3DPRESENT_PARAMETERS& parameters) {
 }
 
 HRESULT Device::CreateSwapChainBuffers(const D3DPRESENT_PARAMETERS& pp) {
-  const FormatInfo* info = FindFormat(pp.BackBufferFormat);
-  MemoryPtr color = info ? AllocateSurfaceMemory(*info, pp.BackBufferWidth, pp.BackBufferHeight) : nullptr;
-  if (!color) return D3DERR_OUTOFVIDEOMEMORY;
   D3DSURFACE_DESC desc{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                       D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth, pp.BackBufferHeight};
-  MemoryPtr depth;
+                       pp.MultiSampleType, pp.MultiSampleQuality, pp.BackBufferWidth, pp.BackBufferHeight};
+  std::vector<MemoryPtr> color = AllocateSamplePlanes(desc);
+  if (color.empty()) return D3DERR_OUTOFVIDEOMEMORY;
+  // The depth buffer has the back buffer's samples.
   D3DSURFACE_DESC depthDesc{pp.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                            D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth, pp.BackBufferHeight};
+                            pp.MultiSampleType, pp.MultiSampleQuality, pp.BackBufferWidth, pp.BackBufferHeight};
+  std::vector<MemoryPtr> depth;
   if (pp.EnableAutoDepthStencil) {
-    depth = AllocateSurfaceMemory(*FindFormat(pp.AutoDepthStencilFormat), pp.BackBufferWidth, pp.BackBufferHeight);
-    if (!depth) return D3DERR_OUTOFVIDEOMEMORY;
+    depth = AllocateSamplePlanes(depthDesc);
+    if (depth.empty()) return D3DERR_OUTOFVIDEOMEMORY;
   }
   bool lockable = (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
   if (backBuffer_) {
-    backBuffer_->Replace(desc, color);
+    backBuffer_->Replace(desc, std::move(color));
   } else {
-    backBuffer_ = new (std::nothrow) Surface(this, true, desc, color, lockable);
+    backBuffer_ = new (std::nothrow) Surface(this, true, desc, std::move(color), lockable);
     if (!backBuffer_) return E_OUTOFMEMORY;
   }
   if (autoDepth_) {
     autoDepth_->Unbind();
     autoDepth_ = nullptr;
   }
-  if (depth) {
+  if (!depth.empty()) {
     bool lockableDepth = pp.AutoDepthStencilFormat == D3DFMT_D16_LOCKABLE ||
                          pp.AutoDepthStencilFormat == D3DFMT_D32F_LOCKABLE;
-    autoDepth_ = new (std::nothrow) Surface(this, true, depthDesc, depth, lockableDepth);
+    autoDepth_ = new (std::nothrow) Surface(this, true, depthDesc, std::move(depth), lockableDepth);
     if (!autoDepth_) return E_OUTOFMEMORY;
   }
   present_ = pp;
@@ -215,7 +216,11 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
 }
 
 std::vector<uint32_t> Device::SurfacePixels(const Surface& surface, UINT* width, UINT* height) {
-  const SurfaceMemory& m = *surface.memory();
+  // A multisampled back buffer shows its samples resolved.
+  // (its first sample when memory for the resolve is short).
+  MemoryPtr resolved = surface.multisampled() ? ResolveSamples(surface.samples()) : surface.memory();
+  if (!resolved) resolved = surface.memory();
+  const SurfaceMemory& m = *resolved;
   *width = m.width;
   *height = m.height;
   std::vector<uint32_t> pixels(size_t(m.width) * m.height);
@@ -402,12 +407,12 @@ HRESULT Device::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters, IDi
   HRESULT hr = d3d_->ValidatePresentParameters(adapter_, type_, focusWindow_, &pp);
   if (FAILED(hr)) return hr;
   if (pp.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;  // a chain has no depth buffer of its own
-  const FormatInfo* info = FindFormat(pp.BackBufferFormat);
-  MemoryPtr color = info ? AllocateSurfaceMemory(*info, pp.BackBufferWidth, pp.BackBufferHeight) : nullptr;
-  if (!color) return D3DERR_OUTOFVIDEOMEMORY;
   D3DSURFACE_DESC desc{pp.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                       D3DMULTISAMPLE_NONE, 0, pp.BackBufferWidth, pp.BackBufferHeight};
-  auto* back = new (std::nothrow) Surface(this, true, desc, color, (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
+                       pp.MultiSampleType, pp.MultiSampleQuality, pp.BackBufferWidth, pp.BackBufferHeight};
+  std::vector<MemoryPtr> color = AllocateSamplePlanes(desc);
+  if (color.empty()) return D3DERR_OUTOFVIDEOMEMORY;
+  auto* back = new (std::nothrow)
+      Surface(this, true, desc, std::move(color), (pp.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0);
   if (!back) return E_OUTOFMEMORY;
   auto* chain = new (std::nothrow) SwapChain(this, pp, back);
   if (!chain) {

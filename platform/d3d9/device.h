@@ -202,6 +202,8 @@ class Device final : public IDirect3DDevice9 {
   ~Device();
   void ResetState();
   HRESULT CreateSwapChainBuffers(const D3DPRESENT_PARAMETERS& parameters);
+  // A render target or depth buffer of the program's, with its samples.
+  HRESULT CreateSampledSurface(const D3DSURFACE_DESC& desc, bool lockable, IDirect3DSurface9** out);
   DeviceState& target() { return recording_ ? recording_->state() : state_; }
   StateMask* mask() { return recording_ ? &recording_->mask() : nullptr; }
   void Dirty() { dirty_ = true; }
@@ -215,6 +217,13 @@ class Device final : public IDirect3DDevice9 {
   void BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool pretransformed);
   void BuildFixedVertexState(bool pretransformed);
   RenderTargets CurrentTargets() const;
+  // Multisampled targets are drawn once per sample: the samples of the
+  // first target (of the depth buffer without one), the targets of a pass.
+  int TargetSamples() const;
+  RenderTargets SampleTargets(int sample, int samples) const;
+  // A draw into every sample the multisample mask lets through, each with
+  // the vertices moved so that the sample lies at the pixel's centre.
+  void SubmitSamples(DrawCommand command, int samples);
   bool TexturesPendingWrite();
   void FlushIfLarge();
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "d3d9/device.h"
+#include "d3d9/multisample.h"
 #include "d3d9/raster/sampler.h"
 #include "d3d9/raster/texel.h"
 #include "win32/kernel/log.h"
@@ -132,6 +133,57 @@ RenderTargets Device::CurrentTargets() const {
   return targets;
 }
 
+int Device::TargetSamples() const {
+  const Surface* first = renderTargets_[0] ? renderTargets_[0].get() : depthStencil_.get();
+  return first ? first->sampleCount() : 1;
+}
+
+RenderTargets Device::SampleTargets(int sample, int samples) const {
+  RenderTargets targets = CurrentTargets();
+  // A target with other samples than the first one's (which the platform
+  // leaves undefined) is drawn in the first pass only; such a depth buffer
+  // serves every pass.
+  for (int i = 0; i < kMaxRenderTargets; ++i) {
+    if (!renderTargets_[i]) continue;
+    if (renderTargets_[i]->sampleCount() == samples)
+      targets.color[i] = renderTargets_[i]->plane(sample);
+    else if (sample > 0)
+      targets.color[i] = nullptr;
+  }
+  if (depthStencil_ && depthStencil_->sampleCount() == samples) targets.depth = depthStencil_->plane(sample);
+  return targets;
+}
+
+void Device::SubmitSamples(DrawCommand command, int samples) {
+  const DWORD* rs = state_.renderStates;
+  const Surface* first = renderTargets_[0] ? renderTargets_[0].get() : depthStencil_.get();
+  // D3DMULTISAMPLE_NONMASKABLE ignores the mask; with MULTISAMPLEANTIALIAS
+  // off every sample takes the pixel centre's coverage and depth.
+  const DWORD mask = first->desc().MultiSampleType == D3DMULTISAMPLE_NONMASKABLE ? ~0u : rs[D3DRS_MULTISAMPLEMASK];
+  const bool antialias = rs[D3DRS_MULTISAMPLEANTIALIAS] != 0;
+  int last = -1;
+  for (int i = 0; i < samples; ++i)
+    if (mask & (1u << i)) last = i;
+  const int stride = command.Stride();
+  for (int i = 0; i <= last; ++i) {
+    if (!(mask & (1u << i))) continue;
+    DrawCommand pass = i == last ? std::move(command) : command;
+    pass.targets = SampleTargets(i, samples);
+    float dx = 0.0f, dy = 0.0f;
+    if (antialias) SampleOffset(samples, i, &dx, &dy);
+    if (dx != 0.0f || dy != 0.0f) {
+      // The sample's position becomes the pixel centre.
+      for (size_t v = 0; v + 1 < pass.vertices.size(); v += size_t(stride)) {
+        pass.vertices[v] -= dx;
+        pass.vertices[v + 1] -= dy;
+      }
+      pass.sampleOffset[0] = dx;
+      pass.sampleOffset[1] = dy;
+    }
+    raster_.Submit(std::move(pass));
+  }
+}
+
 HRESULT Device::Clear(DWORD count, CONST D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   if (count && !rects) return D3DERR_INVALIDCALL;
   if (flags & ~DWORD(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) return D3DERR_INVALIDCALL;
@@ -158,6 +210,12 @@ HRESULT Device::Clear(DWORD count, CONST D3DRECT* rects, DWORD flags, D3DCOLOR c
       RECT r = Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
       if (!Empty(r)) command.rects.push_back(r);
     }
+  }
+  const int samples = TargetSamples();
+  for (int i = 1; i < samples; ++i) {
+    ClearCommand sample = command;
+    sample.targets = SampleTargets(i, samples);
+    raster_.Submit(std::move(sample));
   }
   raster_.Submit(std::move(command));
   return D3D_OK;
@@ -517,7 +575,11 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   command.constants = pixelConstants_;
   command.samples = occlusion_;
   command.targets = CurrentTargets();
-  raster_.Submit(std::move(command));
+  const int samples = TargetSamples();
+  if (samples > 1)
+    SubmitSamples(std::move(command), samples);
+  else
+    raster_.Submit(std::move(command));
   FlushIfLarge();
   return D3D_OK;
 }

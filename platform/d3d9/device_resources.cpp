@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d3d9/device.h"
+#include "d3d9/multisample.h"
 #include "d3d9/raster/sampler.h"
 #include "d3d9/raster/texel.h"
 
@@ -145,15 +146,9 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3
   const FormatInfo* info = FindFormat(format);
   if (shared || !width || !height || width > 16384 || height > 16384 || !info || !(info->uses & kUseRenderTarget))
     return D3DERR_INVALIDCALL;
-  if (multiSample != D3DMULTISAMPLE_NONE || quality != 0) return D3DERR_INVALIDCALL;
-  MemoryPtr memory = AllocateSurfaceMemory(*info, width, height);
-  if (!memory) return D3DERR_OUTOFVIDEOMEMORY;
-  D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample, quality,
-                       width, height};
-  auto* surface = new (std::nothrow) Surface(this, false, desc, std::move(memory), lockable != FALSE);
-  if (!surface) return D3DERR_OUTOFVIDEOMEMORY;
-  *out = surface;
-  return D3D_OK;
+  return CreateSampledSurface({format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample,
+                               quality, width, height},
+                              lockable != FALSE, out);
 }
 
 HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
@@ -163,13 +158,21 @@ HRESULT Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT for
   const FormatInfo* info = FindFormat(format);
   if (shared || !width || !height || width > 16384 || height > 16384 || !info || !(info->uses & kUseDepth))
     return D3DERR_INVALIDCALL;
-  if (multiSample != D3DMULTISAMPLE_NONE || quality != 0) return D3DERR_INVALIDCALL;
-  MemoryPtr memory = AllocateSurfaceMemory(*info, width, height);
-  if (!memory) return D3DERR_OUTOFVIDEOMEMORY;
-  D3DSURFACE_DESC desc{format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample, quality,
-                       width, height};
   bool lockable = format == D3DFMT_D16_LOCKABLE || format == D3DFMT_D32F_LOCKABLE;
-  auto* surface = new (std::nothrow) Surface(this, false, desc, std::move(memory), lockable);
+  return CreateSampledSurface({format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample,
+                               quality, width, height},
+                              lockable, out);
+}
+
+HRESULT Device::CreateSampledSurface(const D3DSURFACE_DESC& desc, bool lockable, IDirect3DSurface9** out) {
+  // The multisample type and quality must be ones the device reports for the format.
+  DWORD levels = 0;
+  if (FAILED(d3d_->CheckDeviceMultiSampleType(adapter_, type_, desc.Format, TRUE, desc.MultiSampleType, &levels)) ||
+      desc.MultiSampleQuality >= levels)
+    return D3DERR_INVALIDCALL;
+  std::vector<MemoryPtr> planes = AllocateSamplePlanes(desc);
+  if (planes.empty()) return D3DERR_OUTOFVIDEOMEMORY;
+  auto* surface = new (std::nothrow) Surface(this, false, desc, std::move(planes), lockable);
   if (!surface) return D3DERR_OUTOFVIDEOMEMORY;
   *out = surface;
   return D3D_OK;
@@ -199,6 +202,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, CONST RECT* sourceRect,
   if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
   if (src->desc().Pool != D3DPOOL_SYSTEMMEM || dst->desc().Pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (src->desc().Format != dst->desc().Format || src->locked() || dst->locked()) return D3DERR_INVALIDCALL;
+  if (dst->multisampled()) return D3DERR_INVALIDCALL;
   RECT r = sourceRect ? *sourceRect : RECT{0, 0, LONG(src->desc().Width), LONG(src->desc().Height)};
   POINT p = destPoint ? *destPoint : POINT{0, 0};
   if (!RectInside(r, src->desc().Width, src->desc().Height)) return D3DERR_INVALIDCALL;
@@ -272,6 +276,8 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
   const D3DSURFACE_DESC& d = dst->desc();
   if (!(s.Usage & D3DUSAGE_RENDERTARGET) || d.Pool != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
   if (s.Format != d.Format || s.Width != d.Width || s.Height != d.Height || dst->locked()) return D3DERR_INVALIDCALL;
+  // A multisampled target is read by resolving it first (StretchRect).
+  if (src->multisampled()) return D3DERR_INVALIDCALL;
   WaitForMemory(src->memory().get());
   CopyRect(*src->memory(), RECT{0, 0, LONG(s.Width), LONG(s.Height)}, *dst->memory(), 0, 0);
   return D3D_OK;
@@ -297,7 +303,17 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, CONST RECT* sourceRect, I
   if (!src || !dst) return D3DERR_INVALIDCALL;
   if (src->desc().Pool != D3DPOOL_DEFAULT || dst->desc().Pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   if (filter != D3DTEXF_NONE && filter != D3DTEXF_POINT && filter != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
-  const SurfaceMemory& sm = *src->memory();
+  // Samples resolve into a single-sample colour surface; nothing copies
+  // into a multisampled one or out of a multisampled depth buffer.
+  if (dst->multisampled() || (src->multisampled() && (src->desc().Usage & D3DUSAGE_DEPTHSTENCIL)))
+    return D3DERR_INVALIDCALL;
+  MemoryPtr from = src->memory();
+  if (src->multisampled()) {
+    WaitForMemory(nullptr);
+    from = ResolveSamples(src->samples());
+    if (!from) return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  const SurfaceMemory& sm = *from;
   SurfaceMemory& dm = *dst->memory();
   RECT s = sourceRect ? *sourceRect : RECT{0, 0, LONG(sm.width), LONG(sm.height)};
   RECT d = destRect ? *destRect : RECT{0, 0, LONG(dm.width), LONG(dm.height)};
@@ -350,19 +366,23 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, CONST RECT* sourceRect, I
 HRESULT Device::ColorFill(IDirect3DSurface9* surface, CONST RECT* rect, D3DCOLOR color) {
   auto* s = dynamic_cast<Surface*>(surface);
   if (!s || s->desc().Pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  SurfaceMemory& m = *s->memory();
-  StorePixelFn store = PixelStorer(m.format);
-  if (!store || (m.info->uses & kUseDepth)) return D3DERR_INVALIDCALL;
-  RECT r = rect ? *rect : RECT{0, 0, LONG(m.width), LONG(m.height)};
-  if (!RectInside(r, m.width, m.height)) return D3DERR_INVALIDCALL;
+  const SurfaceMemory& first = *s->memory();
+  StorePixelFn store = PixelStorer(first.format);
+  if (!store || (first.info->uses & kUseDepth)) return D3DERR_INVALIDCALL;
+  RECT r = rect ? *rect : RECT{0, 0, LONG(first.width), LONG(first.height)};
+  if (!RectInside(r, first.width, first.height)) return D3DERR_INVALIDCALL;
   WaitForMemory(nullptr);
   float rgba[4];
   UnpackArgb(color, rgba);
   uint8_t pixel[16];
   store(pixel, rgba);
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) std::memcpy(m.Row(uint32_t(y)) + size_t(x) * m.info->bytes, pixel, m.info->bytes);
-  m.MarkChanged();
+  // Every sample of a multisampled surface.
+  for (int i = 0; i < s->sampleCount(); ++i) {
+    SurfaceMemory& m = *s->plane(i);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) std::memcpy(m.Row(uint32_t(y)) + size_t(x) * m.info->bytes, pixel, m.info->bytes);
+    m.MarkChanged();
+  }
   return D3D_OK;
 }
 

@@ -8,6 +8,7 @@
 
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
+#include "d3d9/multisample.h"
 #include "d3d9/raster/rasterizer.h"
 #include "win32/kernel/log.h"
 
@@ -67,7 +68,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
                   D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
                   D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG |
-                  D3DPRASTERCAPS_ZFOG;
+                  D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MULTISAMPLE_TOGGLE;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
@@ -250,10 +251,14 @@ HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DF
   if (qualityLevels) *qualityLevels = 0;
   if (!ValidAdapter(adapter)) return D3DERR_INVALIDCALL;
   if (!SupportedDeviceType(type)) return D3DERR_NOTAVAILABLE;
+  if (multiSample < D3DMULTISAMPLE_NONE || multiSample > D3DMULTISAMPLE_16_SAMPLES) return D3DERR_INVALIDCALL;
   const FormatInfo* info = FindFormat(surfaceFormat);
   if (!info || !(info->uses & (kUseRenderTarget | kUseDepth))) return D3DERR_NOTAVAILABLE;
-  if (multiSample != D3DMULTISAMPLE_NONE) return D3DERR_NOTAVAILABLE;
-  if (qualityLevels) *qualityLevels = 1;
+  // Every render-target and depth format has every count but the lockable
+  // depth formats (multisampled surfaces are never locked).
+  const bool lockableDepth = surfaceFormat == D3DFMT_D16_LOCKABLE || surfaceFormat == D3DFMT_D32F_LOCKABLE;
+  if (multiSample != D3DMULTISAMPLE_NONE && lockableDepth) return D3DERR_NOTAVAILABLE;
+  if (qualityLevels) *qualityLevels = MultisampleQualityLevels(multiSample);
   return D3D_OK;
 }
 
@@ -299,7 +304,11 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
   if (pp->BackBufferCount == 0) pp->BackBufferCount = 1;
   if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
   if (pp->SwapEffect == D3DSWAPEFFECT_COPY && pp->BackBufferCount > 1) return D3DERR_INVALIDCALL;
-  if (pp->MultiSampleType != D3DMULTISAMPLE_NONE || pp->MultiSampleQuality != 0) return D3DERR_INVALIDCALL;
+  // A multisampled back buffer: only with D3DSWAPEFFECT_DISCARD, never lockable.
+  if (SampleCount(pp->MultiSampleType, pp->MultiSampleQuality) == 0) return D3DERR_INVALIDCALL;
+  if (pp->MultiSampleType != D3DMULTISAMPLE_NONE &&
+      (pp->SwapEffect != D3DSWAPEFFECT_DISCARD || (pp->Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER)))
+    return D3DERR_INVALIDCALL;
   if (pp->Windowed) {
     if (pp->BackBufferFormat == D3DFMT_UNKNOWN) pp->BackBufferFormat = display.format;
     // Zero sizes take the window's client area (the display's size when it has none).
@@ -329,6 +338,9 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
   if (pp->EnableAutoDepthStencil) {
     const FormatInfo* ds = FindFormat(pp->AutoDepthStencilFormat);
     if (!ds || !(ds->uses & kUseDepth)) return D3DERR_INVALIDCALL;
+    if (FAILED(self->CheckDeviceMultiSampleType(adapter, type, pp->AutoDepthStencilFormat, pp->Windowed,
+                                                pp->MultiSampleType, nullptr)))
+      return D3DERR_INVALIDCALL;
   }
   switch (pp->PresentationInterval) {
     case D3DPRESENT_INTERVAL_DEFAULT:

@@ -94,6 +94,12 @@ Surface::Surface(Device* device, bool owned, const D3DSURFACE_DESC& desc, Memory
   if (!owned && !container && desc.Pool == D3DPOOL_DEFAULT) blocksReset_ = true;
 }
 
+Surface::Surface(Device* device, bool owned, const D3DSURFACE_DESC& desc, std::vector<MemoryPtr> planes,
+                 bool lockable)
+    : Surface(device, owned, desc, planes.front(), lockable) {
+  if (planes.size() > 1) samples_ = std::move(planes);
+}
+
 HRESULT Surface::QueryInterface(REFIID riid, void** out) {
   return QueryChain(this, riid, out, {&IID_IDirect3DResource9, &IID_IDirect3DSurface9});
 }
@@ -130,7 +136,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, CONST RECT* rect, DWORD flags)
   if (!locked) return D3DERR_INVALIDCALL;
   locked->pBits = nullptr;
   locked->Pitch = 0;
-  if (!lockable_ || locked_) return D3DERR_INVALIDCALL;
+  // Multisampled surfaces are never lockable.
+  if (!lockable_ || locked_ || multisampled()) return D3DERR_INVALIDCALL;
   const FormatInfo& info = *memory_->info;
   LONG left = 0, top = 0;
   if (rect) {
@@ -165,7 +172,7 @@ HRESULT Surface::GetDC(HDC* hdc) {
   if (!hdc) return D3DERR_INVALIDCALL;
   *hdc = nullptr;
   // The formats GDI draws into; a surface in use (locked, a DC out) refuses.
-  if (desc_.Format != D3DFMT_X8R8G8B8 || locked_ || dc_) return D3DERR_INVALIDCALL;
+  if (desc_.Format != D3DFMT_X8R8G8B8 || locked_ || dc_ || multisampled()) return D3DERR_INVALIDCALL;
   if (!lockable_ && desc_.Usage != D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -212,9 +219,11 @@ HRESULT Surface::ReleaseDC(HDC hdc) {
   return D3D_OK;
 }
 
-void Surface::Replace(const D3DSURFACE_DESC& desc, MemoryPtr memory) {
+void Surface::Replace(const D3DSURFACE_DESC& desc, std::vector<MemoryPtr> planes) {
   desc_ = desc;
-  memory_ = std::move(memory);
+  memory_ = planes.front();
+  samples_.clear();
+  if (planes.size() > 1) samples_ = std::move(planes);
 }
 
 // ---------------------------------------------------------------------------

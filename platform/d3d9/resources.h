@@ -25,6 +25,9 @@ class Surface final : public Resource<IDirect3DSurface9> {
   // container: the texture the surface is a level of, or null.
   Surface(Device* device, bool owned, const D3DSURFACE_DESC& desc, MemoryPtr memory, bool lockable,
           Container container = {});
+  // A surface of the device's own or the program's with one plane per
+  // sample (planes from AllocateSamplePlanes).
+  Surface(Device* device, bool owned, const D3DSURFACE_DESC& desc, std::vector<MemoryPtr> planes, bool lockable);
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -40,14 +43,23 @@ class Surface final : public Resource<IDirect3DSurface9> {
   STDMETHODIMP ReleaseDC(HDC hdc) override;
 
   const D3DSURFACE_DESC& desc() const { return desc_; }
+  // The pixels; of a multisampled surface, its first sample's.
   const MemoryPtr& memory() const { return memory_; }
+  // A multisampled surface's planes, one per sample (the first is
+  // memory()); empty for a single-sample surface.
+  const std::vector<MemoryPtr>& samples() const { return samples_; }
+  bool multisampled() const { return !samples_.empty(); }
+  int sampleCount() const { return samples_.empty() ? 1 : int(samples_.size()); }
+  // The plane of sample i (memory() when single-sample).
+  const MemoryPtr& plane(int i) const { return samples_.empty() ? memory_ : samples_[size_t(i)]; }
   bool locked() const { return locked_; }
   // Replaces the pixels (a Reset with a new back-buffer size).
-  void Replace(const D3DSURFACE_DESC& desc, MemoryPtr memory);
+  void Replace(const D3DSURFACE_DESC& desc, std::vector<MemoryPtr> planes);
 
  private:
   D3DSURFACE_DESC desc_;
   MemoryPtr memory_;
+  std::vector<MemoryPtr> samples_;
   bool lockable_;
   bool locked_ = false;
   Container container_;

@@ -16,6 +16,7 @@
 
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
+#include "d3dx9/fx/preshader.h"
 #include "d3dx9/fx/state_table.h"
 
 namespace {
@@ -39,6 +40,7 @@ const char kUsage[] =
     "   /Od                 disable optimizations\n"
     "   /O0 /O1 /O2 /O3     optimization level (1 is the default)\n"
     "   /Zi                 enable debugging information\n"
+    "   /dumpbin            read a compiled object (an effect or a shader) instead of a source\n"
     "   /nologo             suppress the copyright message\n";
 
 bool ReadFile(const std::string& path, std::vector<char>* out) {
@@ -101,12 +103,17 @@ class Includes : public ID3DXInclude {
   std::map<LPCVOID, std::string> folders_;
 };
 
-std::string Listing(const DWORD* tokens) {
+// A shader's disassembly, its preshader (if it has one) first.
+std::string Listing(const DWORD* tokens, size_t count) {
   ID3DXBuffer* text = nullptr;
   if (FAILED(D3DXDisassembleShader(tokens, FALSE, nullptr, &text))) return "// the shader cannot be disassembled\n";
   std::string s(static_cast<const char*>(text->GetBufferPointer()));
   text->Release();
-  return s;
+  bool found = false;
+  winlin::fx::Preshader preshader;
+  std::string why;
+  if (!winlin::fx::FindShaderPreshader(tokens, count, &found, &preshader, &why)) return "// preshader: " + why + "\n" + s;
+  return found ? winlin::fx::PreshaderListing(preshader) + "\n" + s : s;
 }
 
 // The effect as text: parameters, techniques, passes with their states,
@@ -146,13 +153,14 @@ std::string EffectListing(const winlin::fx::EffectDesc& d) {
           case ValueKind::Shader: value = s.shader < 0 ? "NULL" : "shader " + std::to_string(s.shader); break;
         }
         out += "        " + name + " = " + value + ";\n";
+        if (s.expression) out += winlin::fx::PreshaderListing(*s.expression);
       }
       out += "    }\n";
     }
     out += "}\n";
   }
   for (size_t i = 0; i < d.shaders.size(); ++i)
-    out += "\n// shader " + std::to_string(i) + "\n" + Listing(d.shaders[i].tokens.data());
+    out += "\n// shader " + std::to_string(i) + "\n" + Listing(d.shaders[i].tokens.data(), d.shaders[i].tokens.size());
   return out;
 }
 
@@ -180,7 +188,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> includeDirs;
   std::vector<std::pair<std::string, std::string>> defines;
   DWORD flags = 0;
-  bool logo = true;
+  bool logo = true, dumpbin = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     // On this system a path may start with '/': an existing file is the input.
@@ -208,6 +216,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (opt == "nologo") {
       logo = false;
+    } else if (opt == "dumpbin") {
+      dumpbin = true;
     } else if (opt == "Zpr") {
       flags |= D3DXSHADER_PACKMATRIX_ROWMAJOR;
     } else if (opt == "Zpc") {
@@ -238,8 +248,8 @@ int main(int argc, char** argv) {
   }
   if (logo) std::fprintf(stderr, "winlin HLSL compiler for Direct3D 9 targets\n\n");
   if (input.empty()) return Fail("error X1000: no input file given (fxc /? lists the options)");
-  if (target.empty()) return Fail("error X1000: no target profile given (/T)");
   std::vector<char> text;
+  if (!dumpbin && target.empty()) return Fail("error X1000: no target profile given (/T)");
   if (!ReadFile(input, &text)) return Fail(input + ": error X1505: cannot open the file");
   std::vector<D3DXMACRO> macros;
   for (const auto& d : defines) macros.push_back({d.first.c_str(), d.second.c_str()});
@@ -248,7 +258,27 @@ int main(int argc, char** argv) {
 
   std::vector<uint8_t> object;
   std::string listing;
-  if (target == "fx_2_0") {
+  if (dumpbin) {
+    object.assign(text.begin(), text.end());
+    if (winlin::fx::IsEffectBinary(object.data(), object.size())) {
+      winlin::fx::EffectDesc desc;
+      std::string why;
+      if (!winlin::fx::ReadEffectBinary(object.data(), object.size(), &desc, &why))
+        return Fail(input + ": error X1000: not a valid effect binary: " + why);
+      listing = EffectListing(desc);
+    } else {
+      std::vector<DWORD> tokens(object.size() / 4);
+      if (!tokens.empty()) std::memcpy(tokens.data(), object.data(), tokens.size() * 4);
+      if (tokens.empty() || !D3DXGetShaderSize(tokens.data()) || D3DXGetShaderSize(tokens.data()) > object.size())
+        return Fail(input + ": error X1000: neither an effect binary nor a shader");
+      listing = Listing(tokens.data(), tokens.size());
+    }
+    // Without an output file the listing goes to the console.
+    if (fo.empty() && fc.empty() && fh.empty()) {
+      std::fputs(listing.c_str(), stdout);
+      return 0;
+    }
+  } else if (target == "fx_2_0") {
     winlin::fx::EffectSource source;
     source.text.assign(text.begin(), text.end());
     source.fileName = input;
@@ -275,7 +305,7 @@ int main(int argc, char** argv) {
     const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
     object.assign(bytes, bytes + code->GetBufferSize());
     code->Release();
-    if (!fc.empty()) listing = Listing(reinterpret_cast<const DWORD*>(object.data()));
+    if (!fc.empty()) listing = Listing(reinterpret_cast<const DWORD*>(object.data()), object.size() / 4);
   } else {
     return Fail("error X1000: unknown target profile '" + target + "'");
   }

@@ -150,6 +150,62 @@ HRESULT WINAPI D3DXCreateVolumeTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevi
                                                          D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                          LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
 
+// From the program's resources (RCDATA or BITMAP)
+HRESULT WINAPI D3DXGetImageInfoFromResourceA(HMODULE hSrcModule, LPCSTR pSrcResource, D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXGetImageInfoFromResourceW(HMODULE hSrcModule, LPCWSTR pSrcResource, D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXLoadSurfaceFromResourceA(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                            CONST RECT* pDestRect, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                            CONST RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXLoadSurfaceFromResourceW(LPDIRECT3DSURFACE9 pDestSurface, CONST PALETTEENTRY* pDestPalette,
+                                            CONST RECT* pDestRect, HMODULE hSrcModule, LPCWSTR pSrcResource,
+                                            CONST RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo);
+HRESULT WINAPI D3DXCreateTextureFromResourceA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                              LPDIRECT3DTEXTURE9* ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromResourceW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule, LPCWSTR pSrcResource,
+                                              LPDIRECT3DTEXTURE9* ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromResourceExA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                                UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                                D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                LPDIRECT3DTEXTURE9* ppTexture);
+HRESULT WINAPI D3DXCreateTextureFromResourceExW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule, LPCWSTR pSrcResource,
+                                                UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                                D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                LPDIRECT3DTEXTURE9* ppTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromResourceA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
+                                                  LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromResourceW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                  LPCWSTR pSrcResource, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromResourceExA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                    LPCSTR pSrcResource, UINT Size, UINT MipLevels, DWORD Usage,
+                                                    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                    D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                    PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateCubeTextureFromResourceExW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                    LPCWSTR pSrcResource, UINT Size, UINT MipLevels, DWORD Usage,
+                                                    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                                    D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                                    PALETTEENTRY* pPalette, LPDIRECT3DCUBETEXTURE9* ppCubeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromResourceA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                    LPCSTR pSrcResource, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromResourceW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                    LPCWSTR pSrcResource, LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromResourceExA(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                      LPCSTR pSrcResource, UINT Width, UINT Height, UINT Depth,
+                                                      UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                      DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                      D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                      LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+HRESULT WINAPI D3DXCreateVolumeTextureFromResourceExW(LPDIRECT3DDEVICE9 pDevice, HMODULE hSrcModule,
+                                                      LPCWSTR pSrcResource, UINT Width, UINT Height, UINT Depth,
+                                                      UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                                      DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                      D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                      LPDIRECT3DVOLUMETEXTURE9* ppVolumeTexture);
+
 // Filling a texture from a function of the texel's centre and size.
 typedef VOID(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* pOut, CONST D3DXVECTOR2* pTexCoord, CONST D3DXVECTOR2* pTexelSize,
                                    LPVOID pData);
@@ -174,6 +230,26 @@ HRESULT WINAPI D3DXFilterTexture(LPDIRECT3DBASETEXTURE9 pBaseTexture, CONST PALE
 #define D3DXCreateCubeTextureFromFileEx D3DXCreateCubeTextureFromFileExA
 #define D3DXCreateVolumeTextureFromFile D3DXCreateVolumeTextureFromFileA
 #define D3DXCreateVolumeTextureFromFileEx D3DXCreateVolumeTextureFromFileExA
+#endif
+
+#ifdef UNICODE
+#define D3DXGetImageInfoFromResource D3DXGetImageInfoFromResourceW
+#define D3DXLoadSurfaceFromResource D3DXLoadSurfaceFromResourceW
+#define D3DXCreateTextureFromResource D3DXCreateTextureFromResourceW
+#define D3DXCreateTextureFromResourceEx D3DXCreateTextureFromResourceExW
+#define D3DXCreateCubeTextureFromResource D3DXCreateCubeTextureFromResourceW
+#define D3DXCreateCubeTextureFromResourceEx D3DXCreateCubeTextureFromResourceExW
+#define D3DXCreateVolumeTextureFromResource D3DXCreateVolumeTextureFromResourceW
+#define D3DXCreateVolumeTextureFromResourceEx D3DXCreateVolumeTextureFromResourceExW
+#else
+#define D3DXGetImageInfoFromResource D3DXGetImageInfoFromResourceA
+#define D3DXLoadSurfaceFromResource D3DXLoadSurfaceFromResourceA
+#define D3DXCreateTextureFromResource D3DXCreateTextureFromResourceA
+#define D3DXCreateTextureFromResourceEx D3DXCreateTextureFromResourceExA
+#define D3DXCreateCubeTextureFromResource D3DXCreateCubeTextureFromResourceA
+#define D3DXCreateCubeTextureFromResourceEx D3DXCreateCubeTextureFromResourceExA
+#define D3DXCreateVolumeTextureFromResource D3DXCreateVolumeTextureFromResourceA
+#define D3DXCreateVolumeTextureFromResourceEx D3DXCreateVolumeTextureFromResourceExA
 #endif
 
 #define D3DXFilterCubeTexture D3DXFilterTexture

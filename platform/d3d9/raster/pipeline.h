@@ -141,6 +141,11 @@ struct DrawCommand {
   std::vector<float> vertices;
   std::vector<uint32_t> indices;  // 3 per triangle, 2 per line, 1 per point
   bool noCull = false;  // lines and points drawn as quads are never culled
+  // One sample's pass of a draw into a multisampled target: the vertices
+  // are moved by minus this offset (pixels), so that coverage and depth
+  // are the sample's; the other values are interpolated at the pixel's
+  // centre. (0, 0) for everything else.
+  float sampleOffset[2] = {0.0f, 0.0f};
   // An occlusion query's count of the samples that pass every test, or null.
   std::shared_ptr<std::atomic<uint64_t>> samples;
   // Each pixel sampler's level as float planes, where its view is read

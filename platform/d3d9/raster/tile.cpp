@@ -779,8 +779,17 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
   if (!SetupEdges(v0, v1, v2, st.cull, dc.command.noCull, st.clip, dc.tile, &t)) return;
   bool planes = false;
   auto setupPlanes = [&] {
-    if (!planes) SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
+    if (planes) return;
+    SetupPlanes(st, v0, dc.usedVaryings, dc.usedCount, dc.usedMask, &t);
     planes = true;
+    const float dx = dc.command.sampleOffset[0], dy = dc.command.sampleOffset[1];
+    if (dx != 0.0f || dy != 0.0f) {
+      // A sample's pass: the planes' origin goes back to the unmoved
+      // vertex (values at the pixel centre), depth keeps the sample's.
+      t.x0 += dx;
+      t.y0 += dy;
+      t.z.base += t.z.dx * dx + t.z.dy * dy;
+    }
   };
   // The blocks of [bx, end) that the edges cut, each tested.
   auto edgeBlocks = [&](int bx, int end, int by) {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 #include "d3dx9/fx/preshader.h"
 #include "d3dx9/fx/state_table.h"
 #include "d3dx9/hlsl/compiler.h"
@@ -741,7 +741,7 @@ bool Builder::Build() {
       diags_.WarningNoLoc(3582, "'" + name + "' of the constants to skip is not a parameter of the effect");
       continue;
     }
-    if (var->registerIndex < 0 || var->registerKind != 'c')
+    if (!hlsl::HasRegister(*var, 'c'))
       diags_.Error(var->loc, 3581, "'" + name + "' is a constant to skip, so it must be bound to a register with register(c#)");
   }
   // Shader variables, then sampler states (they may name textures).

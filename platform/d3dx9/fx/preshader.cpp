@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::fx {
 
@@ -370,6 +370,41 @@ void Preshader::Run(const float* in, std::vector<float>* outputs) const {
   }
   outputs->resize(outs.size());
   for (size_t i = 0; i < outs.size(); ++i) (*outputs)[i] = static_cast<float>(outs[i]);
+}
+
+std::string PreshaderListing(const Preshader& p) {
+  auto operand = [&p](const PreshaderOperand& o, uint32_t width) {
+    if (o.table == kTableLiteral) {
+      std::string out;
+      for (uint32_t c = 0; c < width; ++c) {
+        char b[40];
+        double v = o.offset + c < p.literals.size() ? p.literals[o.offset + c] : 0.0;
+        std::snprintf(b, sizeof b, "%s%.9g", c ? ", " : "", v);
+        out += b;
+      }
+      return "(" + out + ")";
+    }
+    std::string out = o.table == kTableTemp ? "r" : "c";
+    out += std::to_string(o.offset / 4);
+    if (o.relative) {
+      std::string index = o.indexTable == kTableTemp ? "r" : "c";
+      out = out.substr(0, 1) + "[" + index + std::to_string(o.indexOffset / 4) + "." + "xyzw"[o.indexOffset % 4] +
+            " + " + std::to_string(o.offset / 4) + "]";
+    }
+    out += ".";
+    for (uint32_t c = 0; c < width; ++c) out += "xyzw"[(o.offset + c) % 4];
+    return out;
+  };
+  std::string out = "    preshader\n";
+  for (const PreshaderInstruction& in : p.code) {
+    std::string name = PreshaderOpName(in.op);
+    name = name.substr(0, name.find(' '));
+    std::string line = "    " + name + " " + operand(in.output, OperandWidth(in, in.inputs.size()));
+    for (size_t k = 0; k < in.inputs.size(); ++k) line += ", " + operand(in.inputs[k], OperandWidth(in, k));
+    out += line + "\n";
+  }
+  return out + "\n    // approximately " + std::to_string(p.code.size()) + " instruction" +
+         (p.code.size() == 1 ? "" : "s") + " used\n";
 }
 
 bool FindShaderPreshader(const DWORD* tokens, size_t count, bool* found, Preshader* out, std::string* error) {

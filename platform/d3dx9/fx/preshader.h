@@ -94,6 +94,10 @@ bool FindShaderPreshader(const DWORD* tokens, size_t count, bool* found, Preshad
 // The name of an operation for messages ("add", "op 0x1234").
 std::string PreshaderOpName(uint32_t op);
 
+// The program as assembly text, one instruction a line ("mul c0.x, c4.x,
+// (2)"): inputs and outputs are c#, temporaries r#, literals their values.
+std::string PreshaderListing(const Preshader& program);
+
 constexpr DWORD kPreshaderVersion = 0x46580200;  // "FX" 2.0, as the programs of effects carry
 constexpr DWORD kPresFourCC = 0x53455250;        // "PRES"
 constexpr DWORD kClitFourCC = 0x54494C43;        // "CLIT"

@@ -9,6 +9,26 @@ int NextVariableSerial() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+int RegisterFor(const Variable& v, const std::string& profile, char kind) {
+  int index = v.registerKind == kind ? v.registerIndex : -1;
+  size_t best = 0;
+  for (const Variable::ProfileRegister& r : v.profileRegisters) {
+    bool applies = profile == r.profile || (profile.compare(0, r.profile.size(), r.profile) == 0 &&
+                                            profile.size() > r.profile.size() && profile[r.profile.size()] == '_');
+    if (applies && r.kind == kind && r.profile.size() > best) {
+      best = r.profile.size();
+      index = r.index;
+    }
+  }
+  return index;
+}
+
+bool HasRegister(const Variable& v, char kind) {
+  if (v.registerKind == kind && v.registerIndex >= 0) return true;
+  for (const Variable::ProfileRegister& r : v.profileRegisters)
+    if (r.kind == kind) return true;
+  return false;
+}
 
 const Type* Module::Numeric(Base b, int rows, int cols, Type::Kind kind) {
   for (const Type* t : types_)

@@ -78,6 +78,14 @@ struct Variable {
   std::string semantic;
   char registerKind = 0;  // 'c', 's', 'b', 'i' for register(xN)
   int registerIndex = -1;
+  // register(vs, c5), register(ps_2_0, c1): bindings for shaders of one
+  // kind ("vs", "ps") or one profile only.
+  struct ProfileRegister {
+    std::string profile;
+    char kind = 0;
+    int index = -1;
+  };
+  std::vector<ProfileRegister> profileRegisters;
   Expr* init = nullptr;
   std::vector<Annotation*> annotations;
   std::vector<StateAssignment*> samplerStates;  // sampler_state { ... }
@@ -87,6 +95,13 @@ struct Variable {
   SourceLoc loc;
   int id = 0;  // numbering of globals in declaration order
 };
+
+// The register of kind `kind` ('c', 's', ...) the variable is bound to in a
+// shader of `profile`: the binding for that profile, else for its kind of
+// shader, else the one without a profile; -1 when it has none.
+int RegisterFor(const Variable& v, const std::string& profile, char kind);
+// True when some binding of the variable has this kind.
+bool HasRegister(const Variable& v, char kind);
 
 enum class ExprKind {
   Literal, StringLit, VarRef, Unary, Binary, Assign, Ternary, Call, Intrinsic, Construct,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::hlsl {
 
@@ -111,9 +111,9 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
     place[i].sampler = base->IsSampler();
     place[i].count = place[i].sampler ? (v->type->kind == Type::Array ? v->type->arraySize : 1) : uniforms[i].registers;
     if (base->IsTexture() || (base->kind == Type::Object && !base->IsSampler())) place[i].count = 0;
-    char wanted = place[i].sampler ? 's' : 'c';
-    if (v->registerIndex >= 0 && v->registerKind == wanted) {
-      place[i].base = v->registerIndex;
+    int bound = RegisterFor(*v, prof.name, place[i].sampler ? 's' : 'c');
+    if (bound >= 0) {
+      place[i].base = bound;
       auto& taken = place[i].sampler ? samplerTaken : floatTaken;
       for (int r = 0; r < place[i].count; ++r)
         if (static_cast<size_t>(place[i].base + r) < taken.size()) taken[static_cast<size_t>(place[i].base + r)] = true;
@@ -134,7 +134,7 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
         used[u] = std::max(used[u], r.index + 1);
       }
     for (size_t i = 0; i < uniforms.size(); ++i)
-      if (!place[i].sampler && place[i].count > 0 && !whole[i] && uniforms[i].var->registerIndex < 0)
+      if (!place[i].sampler && place[i].count > 0 && !whole[i])
         place[i].count = std::min(place[i].count, used[i]);
   }
   // The others in decreasing size, ties in declaration order (as the

@@ -620,17 +620,22 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
     if (t.IsIdent("register")) {
       Next();
       Expect("(");
-      // register(vs_2_0, c5) or register(c5)
+      // register(vs_2_0, c5), register(vs, c5) or register(c5)
+      std::string profile;
       if (Peek().kind == Tok::Identifier && Peek(1).Is(",")) {
-        Next();
+        profile = Next().text;
         Next();
       }
       const Token& r = Peek();
       if (r.kind == Tok::Identifier && r.text.size() >= 2 && std::strchr("cCsSbBiI", r.text[0]) &&
           std::strspn(r.text.c_str() + 1, "0123456789") == r.text.size() - 1) {
-        if (v) {
-          v->registerKind = static_cast<char>(std::tolower(r.text[0]));
-          v->registerIndex = std::atoi(r.text.c_str() + 1);
+        char kind = static_cast<char>(std::tolower(r.text[0]));
+        int index = std::atoi(r.text.c_str() + 1);
+        if (v && profile.empty()) {
+          v->registerKind = kind;
+          v->registerIndex = index;
+        } else if (v) {
+          v->profileRegisters.push_back({profile, kind, index});
         }
         Next();
       } else {

@@ -357,6 +357,9 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD flags, LPCVOID mem) { return IsBlock(m
 
 // --- Messages of error codes -------------------------------------------------
 
+}  // extern "C"
+
+// The helpers return C++ types: outside the C linkage of the entry points.
 namespace {
 // The system's text of the codes the layer reports.
 const char* SystemMessage(DWORD code) {
@@ -474,6 +477,8 @@ DWORD FormatMessageUtf8(DWORD flags, LPCVOID source, DWORD code, va_list* args, 
   return (DWORD)out->size();
 }
 }  // namespace
+
+extern "C" {
 
 DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD code, DWORD language, LPSTR buffer, DWORD size,
                             va_list* args) {

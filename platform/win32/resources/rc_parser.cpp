@@ -514,6 +514,7 @@ class Parser {
         Token file = Next();
         if (IsWord(type, "ICON")) out_->icons.push_back({name, file.text});
         if (IsWord(type, "RCDATA")) out_->rcdata.push_back({name, file.text});
+        if (IsWord(type, "BITMAP")) out_->bitmaps.push_back({name, file.text});
       } else if (IsBegin(Peek())) {
         SkipBlock();
       }

@@ -120,6 +120,7 @@ const std::vector<uint8_t>* FindFile(std::vector<std::pair<Script::Named, std::s
 
 const std::vector<uint8_t>* FindIconFile(LPCSTR name) { return FindFile(&Script::icons, name); }
 const std::vector<uint8_t>* FindRcData(LPCSTR name) { return FindFile(&Script::rcdata, name); }
+const std::vector<uint8_t>* FindBitmapFile(LPCSTR name) { return FindFile(&Script::bitmaps, name); }
 
 const std::string* FindString(UINT id) {
   std::lock_guard<std::mutex> lock(State().mutex);

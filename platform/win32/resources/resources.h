@@ -64,6 +64,8 @@ const std::vector<uint8_t>* FindIconFile(LPCSTR name);
 const std::string* FindString(UINT id);
 // The bytes of the file an RCDATA statement names, or null.
 const std::vector<uint8_t>* FindRcData(LPCSTR name);
+// The bytes of the .bmp file a BITMAP statement names, or null.
+const std::vector<uint8_t>* FindBitmapFile(LPCSTR name);
 
 // Parses a script's text; used by the lookups, and by tests on their own
 // fixtures. Errors are "file(line): message" lines; parsing goes on after
@@ -79,6 +81,7 @@ struct Script {
   std::vector<std::pair<Named, DialogTemplate>> dialogs;
   std::vector<std::pair<Named, std::string>> icons;  // the file name
   std::vector<std::pair<Named, std::string>> rcdata;  // the file name
+  std::vector<std::pair<Named, std::string>> bitmaps;  // the file name
   std::vector<std::pair<UINT, std::string>> strings;
   std::vector<std::string> errors;
 };

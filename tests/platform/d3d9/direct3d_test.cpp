@@ -108,9 +108,6 @@ TEST_F(Direct3DTest, FormatChecksAnswerFromTheDeviceTable) {
   EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE, &quality),
             D3D_OK);
   EXPECT_EQ(quality, 1u);
-  EXPECT_EQ(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_4_SAMPLES,
-                                            &quality),
-            D3DERR_NOTAVAILABLE);
 }
 
 TEST_F(Direct3DTest, CreateDeviceRefusesBadParameters) {
@@ -126,9 +123,10 @@ TEST_F(Direct3DTest, CreateDeviceRefusesBadParameters) {
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
                               D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device),
             D3DERR_INVALIDCALL);
-  // Multisampling is not offered.
+  // Multisampling with a swap effect other than DISCARD.
   D3DPRESENT_PARAMETERS ms = pp;
   ms.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES;
+  ms.SwapEffect = D3DSWAPEFFECT_FLIP;
   EXPECT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &ms, &device),
             D3DERR_INVALIDCALL);
   // A full-screen size that is not a mode.

@@ -105,6 +105,39 @@ TEST_F(PresentTest, MinimisingTheWindowLosesAFullScreenDevice) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// A multisampled back buffer is shown resolved.
+TEST_F(PresentTest, PresentResolvesAMultisampledBackBuffer) {
+  pp = {};
+  pp.Windowed = TRUE;
+  pp.BackBufferWidth = 64;
+  pp.BackBufferHeight = 48;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.MultiSampleType = D3DMULTISAMPLE_2_SAMPLES;
+  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
+  // The samples lie a quarter pixel right and left of the centre: an edge
+  // through column 10's centre covers one of them.
+  struct {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+  } v[4] = {{-1, -1, 0.5f, 1, 0xffffffff}, {10, -1, 0.5f, 1, 0xffffffff}, {-1, 49, 0.5f, 1, 0xffffffff},
+            {10, 49, 0.5f, 1, 0xffffffff}};
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->BeginScene();
+  device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof v[0]);
+  device->EndScene();
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(winlin::ReadWindowClient(window, &pixels, &width, &height));
+  EXPECT_EQ(pixels[20 * 64 + 9] & 0xffffff, 0xffffffu);
+  EXPECT_EQ(pixels[20 * 64 + 10] & 0xffffff, 0x808080u);
+  EXPECT_EQ(pixels[20 * 64 + 11] & 0xffffff, 0x000000u);
+}
+
 uint32_t ClientPixel(HWND window, int x, int y) {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;

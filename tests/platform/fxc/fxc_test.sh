@@ -30,6 +30,12 @@ printf '#include "tint.fxh"\nfloat4 Main(float4 p : POSITION) : POSITION { retur
 check "dash options with joined values" [ $? -eq 0 ]
 check "the object is vs_2_0 bytecode" magic "$work/vs.o" 0002feff
 
+# /dumpbin reads objects, not sources.
+"$fxc" /nologo /dumpbin "$work/ps.hlsl" 2> "$work/err.txt"
+check "/dumpbin of a source exits 1" [ $? -eq 1 ]
+"$fxc" /nologo /dumpbin /Fc "$work/ps.dump" "$work/ps.o"
+check "/dumpbin of a shader object" grep -q "ps_2_0" "$work/ps.dump"
+
 # Errors: file(line,col): error Xnnnn: text, exit 1, no output.
 printf 'float4 Main() : COLOR\n{\n  return undefined_thing;\n}\n' > "$work/bad.hlsl"
 "$fxc" /nologo /T ps_2_0 /E Main /Fo "$work/bad.o" "$work/bad.hlsl" 2> "$work/err.txt"
@@ -49,6 +55,13 @@ if [ -n "$corpus" ]; then
     check "$b builds" [ $? -eq 0 ]
     check "$b is an fx_2_0 binary" magic "$work/$b.fxo" 0109fffe
     check "$b's listing has its technique" grep -q "^technique " "$work/$b.txt"
+    # /dumpbin lists a binary as it lists the source it was built from,
+    # the reference's binary too.
+    "$fxc" /nologo /dumpbin "$work/$b.fxo" > "$work/$b.dump"
+    check "$b's binary lists" [ $? -eq 0 ]
+    check "$b's binary lists as its source" cmp -s "$work/$b.dump" "$work/$b.txt"
+    "$fxc" /nologo /dumpbin "$corpus/FXB/$b.fxb" > "$work/$b.ref"
+    check "the reference's $b lists" grep -q "^technique " "$work/$b.ref"
   done
 else
   echo "note: ../shared/corpus/fx/fna-stock is not there; its effects were not built"

@@ -346,5 +346,56 @@ TEST(HlslRegressions, ForVariableIsUsableAfterTheLoop) {
   EXPECT_TRUE(Near(s.Output(kColor, 0), {25}, 0)) << s.Disassembly();  // 0+1+2 + 20 + 2
 }
 
+TEST(HlslRegressions, RegisterBindingsOfOneShaderKindOrProfile) {
+  // register(vs, c#) and register(ps, c#) bind a variable differently in
+  // vertex and pixel shaders; the last binding was taken for both, so that
+  // A (c14 in pixel shaders) and B (c14 in vertex shaders) shared c14 in
+  // the vertex shader. A profile's own binding wins over its kind's.
+  const char* src =
+      "float4 A : register(vs, c13) : register(ps, c14);"
+      "float4 B : register(vs, c14);"
+      "float4 C : register(c2) : register(vs_3_0, c20) : register(vs, c9);"
+      "float4 D : register(ps, c1);"
+      "float4 vs(float4 p : POSITION) : POSITION { return p * A + B + C + D; }"
+      "float4 ps() : COLOR { return A + C + D; }";
+  struct Case {
+    const char* profile;
+    const char* entry;
+    int a, b, c, d;
+  } cases[] = {
+      {"vs_2_0", "vs", 13, 14, 9, -2},
+      {"vs_3_0", "vs", 13, 14, 20, -2},
+      {"ps_2_0", "ps", 14, -1, 2, 1},
+  };
+  for (const Case& k : cases) {
+    Shader s;
+    ASSERT_TRUE(s.Compile(src, k.profile, k.entry)) << k.profile << ": " << s.errors;
+    EXPECT_EQ(s.Register("A"), k.a) << k.profile;
+    EXPECT_EQ(s.Register("B"), k.b) << k.profile;
+    EXPECT_EQ(s.Register("C"), k.c) << k.profile;
+    if (k.d != -2) EXPECT_EQ(s.Register("D"), k.d) << k.profile;
+    else EXPECT_NE(s.Register("D"), 1) << k.profile << ": a pixel shader binding in a vertex shader";
+  }
+}
+
+TEST(HlslRegressions, BoundUniformsListOnlyTheRegistersRead) {
+  // A bound float4x4 of which three rows are read takes three registers, and
+  // a bound uniform the code does not read leaves the constant table, as in
+  // the reference's tables.
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4x4 W : register(c19); float4 unused : register(c4);"
+                        "float4 main(float4 p : POSITION) : POSITION { return float4(mul(p, W).xyz, 1); }",
+                        "vs_2_0"))
+      << s.errors;
+  D3DXHANDLE h = s.table->GetConstantByName(nullptr, "W");
+  ASSERT_NE(h, nullptr);
+  D3DXCONSTANT_DESC d;
+  UINT n = 1;
+  s.table->GetConstantDesc(h, &d, &n);
+  EXPECT_EQ(d.RegisterIndex, 19u);
+  EXPECT_EQ(d.RegisterCount, 3u);
+  EXPECT_EQ(s.table->GetConstantByName(nullptr, "unused"), nullptr);
+}
+
 }  // namespace
 }  // namespace hlsltest

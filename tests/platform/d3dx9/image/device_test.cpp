@@ -8,6 +8,7 @@
 #include <d3dx9.h>
 
 #include "image_test_util.h"
+#include "win32/resources/resources.h"
 
 using namespace image_test;
 
@@ -173,39 +174,6 @@ TEST_F(RealDevice, DefaultPoolTexturesAndCompressedFiles) {
 
 }  // namespace
 
-namespace {
-
-// A DDS file of `faces` chains (6 for a cube map) or one volume, texel
-// values counting up so that every face, slice and level differs.
-std::vector<uint8_t> MakeDds(D3DRESOURCETYPE type, uint32_t size, uint32_t depth, uint32_t levels) {
-  winlin::image::Image image;
-  image.info = {size, size, depth, levels, D3DFMT_A8R8G8B8, type, D3DXIFF_DDS};
-  uint8_t next = 1;
-  const int faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
-  for (int f = 0; f < faces; ++f) {
-    std::vector<winlin::image::Level> chain;
-    for (uint32_t i = 0, s = size, d = depth; i < levels; ++i, s = std::max(1u, s / 2), d = std::max(1u, d / 2)) {
-      winlin::image::Level l;
-      l.width = l.height = s;
-      l.depth = d;
-      l.data.resize(size_t{s} * s * d * 4);
-      for (size_t k = 0; k < l.data.size(); k += 4) {
-        l.data[k] = next++;
-        l.data[k + 3] = 0xff;
-      }
-      chain.push_back(std::move(l));
-    }
-    image.faces.push_back(chain);
-  }
-  image.levels = image.faces[0];
-  if (type != D3DRTYPE_CUBETEXTURE) image.faces.clear();
-  std::vector<uint8_t> file;
-  winlin::image::Failure failure;
-  EXPECT_EQ(winlin::image::WriteDds(image, &file, &failure), S_OK) << failure.message;
-  return file;
-}
-
-}  // namespace
 
 // Cube maps keep each face's levels; a file without six faces is no cube map.
 TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
@@ -319,4 +287,87 @@ TEST_F(RealDevice, FillTextureCallsTheFunctionForEveryTexelOfEveryLevel) {
   EXPECT_FLOAT_EQ(last[0].b, 1.0f);
   EXPECT_EQ(D3DXFillTexture(texture, nullptr, nullptr), D3DERR_INVALIDCALL);
   texture->Release();
+}
+
+// Images in the program's resources: RCDATA (any image file) and BITMAP
+// statements of a resource script, by name or number, in every form.
+TEST_F(RealDevice, TexturesFromTheProgramsResources) {
+  // The cube and volume files the script names are made here.
+  const std::vector<uint8_t> cubeFile = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 3);
+  const std::vector<uint8_t> volumeFile = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 2);
+  winlin::resources::RegisterFile("textures", "cube.dds", cubeFile.data(), cubeFile.size());
+  winlin::resources::RegisterFile("textures", "volume.dds", volumeFile.data(), volumeFile.size());
+
+  IDirect3DTexture9* texture = nullptr;
+  D3DXIMAGE_INFO info = {};
+  ASSERT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, MAKEINTRESOURCEA(101), &texture), D3D_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 4u);  // the DDS file's own chain
+  texture->Release();
+  ASSERT_EQ(D3DXCreateTextureFromResourceExW(device_, nullptr, L"#101", D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                             D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                                             nullptr, &texture),
+            D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
+  EXPECT_EQ(texture->GetLevelCount(), 1u);
+  texture->Release();
+  // A BITMAP resource; the name in any case.
+  ASSERT_EQ(D3DXCreateTextureFromResourceExA(device_, nullptr, "idb_picture", D3DX_DEFAULT_NONPOW2,
+                                             D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                             D3DX_FILTER_NONE, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+            D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  EXPECT_TRUE(MatchesPattern(Texels(texture, 0), "rgb", 0.5f / 255));
+  texture->Release();
+  ASSERT_EQ(D3DXCreateTextureFromResourceW(device_, nullptr, L"IDR_PNG", &texture), D3D_OK);
+  texture->Release();
+
+  ASSERT_EQ(D3DXGetImageInfoFromResourceA(nullptr, "IDR_PNG", &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_PNG);
+  EXPECT_EQ(info.Width, kWidth);
+  ASSERT_EQ(D3DXGetImageInfoFromResourceW(nullptr, L"IDB_PICTURE", &info), D3D_OK);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr),
+            D3D_OK);
+  EXPECT_EQ(D3DXLoadSurfaceFromResourceA(surface, nullptr, nullptr, nullptr, "IDR_PNG", nullptr, D3DX_FILTER_NONE, 0,
+                                         nullptr),
+            D3D_OK);
+  EXPECT_EQ(D3DXLoadSurfaceFromResourceW(surface, nullptr, nullptr, nullptr, L"IDR_NONE", nullptr, D3DX_FILTER_NONE, 0,
+                                         nullptr),
+            D3DXERR_INVALIDDATA);
+  surface->Release();
+
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(D3DXCreateCubeTextureFromResourceA(device_, nullptr, "IDR_CUBE", &cube), D3D_OK);
+  EXPECT_EQ(cube->GetLevelCount(), 3u);
+  cube->Release();
+  ASSERT_EQ(D3DXCreateCubeTextureFromResourceExW(device_, nullptr, L"IDR_CUBE", 2, 1, 0, D3DFMT_UNKNOWN,
+                                                 D3DPOOL_MANAGED, D3DX_FILTER_BOX, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                 &cube),
+            D3D_OK);
+  D3DSURFACE_DESC desc;
+  cube->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 2u);
+  cube->Release();
+  IDirect3DVolumeTexture9* volume = nullptr;
+  ASSERT_EQ(D3DXCreateVolumeTextureFromResourceW(device_, nullptr, L"IDR_VOLUME", &volume), D3D_OK);
+  EXPECT_EQ(volume->GetLevelCount(), 2u);
+  volume->Release();
+  ASSERT_EQ(D3DXCreateVolumeTextureFromResourceExA(device_, nullptr, "IDR_VOLUME", D3DX_DEFAULT, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 0, nullptr, nullptr, &volume),
+            D3D_OK);
+  EXPECT_EQ(volume->GetLevelCount(), 1u);
+  volume->Release();
+
+  // A resource that is not there, or that is not an image of that kind.
+  texture = reinterpret_cast<IDirect3DTexture9*>(1);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, "IDR_NONE", &texture), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(texture, nullptr);
+  EXPECT_EQ(D3DXCreateTextureFromResourceW(device_, nullptr, MAKEINTRESOURCEW(999), &texture), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateCubeTextureFromResourceA(device_, nullptr, "IDR_PNG", &cube), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateVolumeTextureFromResourceA(device_, nullptr, "IDR_NONE", &volume), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXGetImageInfoFromResourceA(nullptr, "IDR_NONE", &info), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(nullptr, nullptr, "IDR_PNG", &texture), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, nullptr, &texture), D3DERR_INVALIDCALL);
 }

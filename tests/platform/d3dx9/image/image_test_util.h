@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -62,6 +63,36 @@ inline ::testing::AssertionResult MatchesPattern(const std::vector<Color>& got, 
       }
     }
   return ::testing::AssertionSuccess();
+}
+
+// A DDS file of `faces` chains (6 for a cube map) or one volume, texel
+// values counting up so that every face, slice and level differs.
+inline std::vector<uint8_t> MakeDds(D3DRESOURCETYPE type, uint32_t size, uint32_t depth, uint32_t levels) {
+  winlin::image::Image image;
+  image.info = {size, size, depth, levels, D3DFMT_A8R8G8B8, type, D3DXIFF_DDS};
+  uint8_t next = 1;
+  const int faces = type == D3DRTYPE_CUBETEXTURE ? 6 : 1;
+  for (int f = 0; f < faces; ++f) {
+    std::vector<winlin::image::Level> chain;
+    for (uint32_t i = 0, s = size, d = depth; i < levels; ++i, s = std::max(1u, s / 2), d = std::max(1u, d / 2)) {
+      winlin::image::Level l;
+      l.width = l.height = s;
+      l.depth = d;
+      l.data.resize(size_t{s} * s * d * 4);
+      for (size_t k = 0; k < l.data.size(); k += 4) {
+        l.data[k] = next++;
+        l.data[k + 3] = 0xff;
+      }
+      chain.push_back(std::move(l));
+    }
+    image.faces.push_back(chain);
+  }
+  image.levels = image.faces[0];
+  if (type != D3DRTYPE_CUBETEXTURE) image.faces.clear();
+  std::vector<uint8_t> file;
+  winlin::image::Failure failure;
+  EXPECT_EQ(winlin::image::WriteDds(image, &file, &failure), S_OK) << failure.message;
+  return file;
 }
 
 }  // namespace image_test
