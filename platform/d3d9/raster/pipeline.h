@@ -132,6 +132,11 @@ enum class PrimitiveKind { kTriangles, kLines, kPoints };
 
 // A draw after the vertex stage: screen-space vertices (x, y, z, 1/w and
 // then the varyings, 4 floats each) and the primitives as vertex indices.
+// The planes of the levels a draw's samplers read, by sampler.
+struct DrawPlanes {
+  std::shared_ptr<const TexelPlanes> sampler[16];
+};
+
 struct DrawCommand {
   std::shared_ptr<const PixelState> state;
   std::shared_ptr<const PixelConstants> constants;
@@ -150,8 +155,8 @@ struct DrawCommand {
   std::shared_ptr<std::atomic<uint64_t>> samples;
   // Each pixel sampler's level as float planes, where its view is read
   // through them (null for the others), as the level was when the draw was
-  // recorded.
-  std::shared_ptr<const TexelPlanes> planes[16];
+  // recorded; null when no sampler has planes. Consecutive draws share it.
+  std::shared_ptr<const DrawPlanes> planes;
   int Stride() const { return 4 + 4 * varyings; }
 };
 
