@@ -181,6 +181,22 @@ bool CheckOpen(Clipboard& c) {
 using namespace winlin;
 using namespace winlin::user;
 
+namespace {
+// The formats there now: the texts, the image in both forms, the others.
+std::vector<UINT> FormatsNow(Clipboard& c) {
+  std::vector<UINT> formats;
+  std::string text;
+  if (DesktopText(c, &text)) formats = {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
+  if (CanMake(c, CF_DIB)) formats.insert(formats.end(), {CF_DIB, CF_BITMAP});
+  for (auto& [f, h] : c.data)
+    if (!IsText(f) && !IsImage(f)) formats.push_back(f);
+  if (!c.ownsDesktop)
+    for (auto& [f, name] : c.spelled)
+      if (!c.data.count(f) && CanMake(c, f)) formats.push_back(f);
+  return formats;
+}
+}  // namespace
+
 extern "C" {
 
 BOOL WINAPI OpenClipboard(HWND hwnd) {
@@ -282,21 +298,6 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
   return c.data.count(format) != 0 || CanMake(c, format);
 }
 
-namespace {
-// The formats there now: the texts, the image in both forms, the others.
-std::vector<UINT> FormatsNow(Clipboard& c) {
-  std::vector<UINT> formats;
-  std::string text;
-  if (DesktopText(c, &text)) formats = {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
-  if (CanMake(c, CF_DIB)) formats.insert(formats.end(), {CF_DIB, CF_BITMAP});
-  for (auto& [f, h] : c.data)
-    if (!IsText(f) && !IsImage(f)) formats.push_back(f);
-  if (!c.ownsDesktop)
-    for (auto& [f, name] : c.spelled)
-      if (!c.data.count(f) && CanMake(c, f)) formats.push_back(f);
-  return formats;
-}
-}  // namespace
 
 int WINAPI CountClipboardFormats(void) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
