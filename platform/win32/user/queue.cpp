@@ -376,10 +376,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   return r;
 }
 
-LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
 void WINAPI PostQuitMessage(int code) {
   auto q = CurrentQueue();
   {

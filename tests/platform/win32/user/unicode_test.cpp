@@ -223,6 +223,30 @@ TEST_F(UnicodeTest, SubclassingAControlWithAWideProcedureKeepsItsText) {
   EXPECT_EQ(narrow, Ansi(L"Gr\u00FC\u00DFe"));
 }
 
+// The other way round: a W window subclassed with an A procedure; its W
+// procedure, reached by CallWindowProcA, still gets W texts.
+WNDPROC wideProc = nullptr;
+std::string narrowSaw;
+LRESULT CALLBACK NarrowSubclass(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SETTEXT && l) narrowSaw = (const char*)l;
+  return CallWindowProcA(wideProc, h, m, w, l);
+}
+
+TEST_F(UnicodeTest, SubclassingAWideWindowWithAnAnsiProcedureKeepsItsText) {
+  HWND h = MakeWide(L"wide");
+  Wide() = {};
+  wideProc = (WNDPROC)SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)NarrowSubclass);
+  ASSERT_EQ(wideProc, WideProc);
+  EXPECT_FALSE(IsWindowUnicode(h));
+  std::string text = Ansi(L"Gr\u00FC\u00DFe");
+  EXPECT_TRUE(SetWindowTextA(h, text.c_str()));
+  EXPECT_EQ(narrowSaw, text);
+  EXPECT_EQ(Wide().setText, L"Gr\u00FC\u00DFe");
+  WCHAR wide[32];
+  EXPECT_EQ(GetWindowTextW(h, wide, 32), 5);
+  EXPECT_STREQ(wide, L"Gr\u00FC\u00DFe");
+}
+
 INT_PTR CALLBACK WideDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) return TRUE;
   if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
