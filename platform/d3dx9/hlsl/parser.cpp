@@ -724,18 +724,31 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
         profile = Next().text;
         Next();
       }
+      // A register is a letter and a number (c5; "c" alone is c0; letters
+      // after the number are ignored), with an offset in brackets that may
+      // be any constant expression (c0[1 + 2], c[4]).
       const Token& r = Peek();
-      if (r.kind == Tok::Identifier && r.text.size() >= 2 && std::strchr("cCsSbBiI", r.text[0]) &&
-          std::strspn(r.text.c_str() + 1, "0123456789") == r.text.size() - 1) {
+      const bool named = r.kind == Tok::Identifier && std::isalpha(static_cast<unsigned char>(r.text[0])) &&
+                         (r.text.size() == 1 || std::isdigit(static_cast<unsigned char>(r.text[1])));
+      if (named) {
         char kind = static_cast<char>(std::tolower(r.text[0]));
         int index = std::atoi(r.text.c_str() + 1);
+        Next();
+        if (Accept("[")) {
+          double offset = 0;
+          Expr* e = ParseExpression();
+          if (ConstantInt(e, &offset)) index += static_cast<int>(std::trunc(offset));
+          else Error(r.loc, 3530, "the register offset must be a constant expression");
+          Expect("]");
+        }
+        if (v && v->type && v->type->IsSampler() && kind != 's' && kind != 't')
+          Error(r.loc, 3530, "sampler requires an 's' or 't' register");
         if (v && profile.empty()) {
           v->registerKind = kind;
           v->registerIndex = index;
         } else if (v) {
           v->profileRegisters.push_back({profile, kind, index});
         }
-        Next();
       } else {
         Error(r.loc, 3530, "invalid register specification, expected c#, s#, b# or i#");
         if (r.kind == Tok::Identifier) Next();
