@@ -628,7 +628,7 @@ void Parser::ParseStruct(bool topLevel) {
       f.type = ParseArrayDims(type);
       if (f.type->kind == Type::Array && f.type->arraySize == 0)
         Error(f.loc, 3074, "'" + f.name + "': implicit array missing initial value");
-      if (Accept(":")) {
+      while (Accept(":")) {  // of several semantics the last counts
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
       }
@@ -907,7 +907,7 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
     Next();
   }
   Expect(")");
-  if (Accept(":")) {
+  while (Accept(":")) {  // of several semantics the last counts
     if (Peek().kind == Tok::Identifier) f->returnSemantic = Next().text;
     else SyntaxError(Peek(), "a semantic");
   }
