@@ -141,6 +141,7 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       break;
     case Rule::Dot:
     case Rule::Distance: {
+      if (args[0]->type->kind == Type::Matrix || args[1]->type->kind == Type::Matrix) return fail(argTypes);
       const Type* t = typing::CommonType(m_, args[0]->type, args[1]->type, loc, diags_);
       if (!t || t->kind == Type::Matrix) return fail(argTypes);
       t = toFloat(t);

@@ -589,6 +589,7 @@ void Parser::ParseStruct(bool topLevel) {
   auto* def = m_.New<StructDef>();
   def->loc = kw.loc;
   if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  size_t inherited = 0;  // a member may hide one of these
   if (Accept(":")) {
     // struct B : A { ... }: the fields of A come first.
     const Token& baseName = Peek();
@@ -596,6 +597,7 @@ void Parser::ParseStruct(bool topLevel) {
     if (baseName.kind == Tok::Identifier && base != structs_.end()) {
       Next();
       def->fields = base->second->fields;
+      inherited = def->fields.size();
     } else {
       Error(baseName.loc, 3000, "unrecognized base struct '" + baseName.text + "'");
       if (baseName.kind == Tok::Identifier) Next();
@@ -632,8 +634,8 @@ void Parser::ParseStruct(bool topLevel) {
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
       }
-      for (const StructField& other : def->fields)
-        if (other.name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
+      for (size_t i = inherited; i < def->fields.size(); ++i)
+        if (def->fields[i].name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
       if (f.type->kind == Type::Object && !f.type->IsSampler() && !f.type->IsTexture())
         Error(f.loc, 3086, "'" + TypeName(f.type) + "' cannot be a struct member");
       def->fields.push_back(f);
@@ -1637,12 +1639,9 @@ Stmt* Parser::ParseStatement() {
     bool structVariable = k.text == "struct" && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") &&
                           !Peek(2).Is(":") && structs_.count(Peek(1).text);
     if (structVariable) return ParseLocalDecl();  // struct S v;
-    if (k.text == "struct" || k.text == "typedef") {
-      if (k.text == "typedef") ParseTypedef();
-      else {
-        ParseStruct(false);
-        Expect(";");
-      }
+    if (k.text == "struct") return ParseLocalDecl();  // struct S { ... } [v = ...];
+    if (k.text == "typedef") {
+      ParseTypedef();
       s->kind = StmtKind::Empty;
       return s;
     }
