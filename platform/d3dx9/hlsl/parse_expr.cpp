@@ -216,7 +216,21 @@ Expr* Parser::ParsePrimary() {
     e->op = "NULL";
     return e;
   }
-  // Constructors: float3(...), matrix<float,2,2>(...) is not taken.
+  // Constructors: float3(...), vector<float, 3>(...), matrix<float, 2, 2>(...).
+  if ((name == "vector" || name == "matrix") && Peek().Is("<")) {
+    --pos_;
+    int rowMajor;
+    uint32_t storage;
+    const Type* type = ParseType(&rowMajor, &storage);
+    if (!type || !type->IsNumeric()) return ErrorExpr(t.loc);
+    if (!Peek().Is("(")) {
+      SyntaxError(Peek(), "'('");
+      return ErrorExpr(t.loc);
+    }
+    std::vector<Expr*> args;
+    ParseCallArgs(&args);
+    return MakeConstruct(type, std::move(args), t.loc);
+  }
   if (Peek().Is("(")) {
     const Type* type = BuiltinType(name);
     if (type && type->IsNumeric()) {

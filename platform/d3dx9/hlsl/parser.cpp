@@ -589,6 +589,7 @@ void Parser::ParseStruct(bool topLevel) {
   auto* def = m_.New<StructDef>();
   def->loc = kw.loc;
   if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  size_t inherited = 0;  // a member may hide one of these
   if (Accept(":")) {
     // struct B : A { ... }: the fields of A come first.
     const Token& baseName = Peek();
@@ -596,6 +597,7 @@ void Parser::ParseStruct(bool topLevel) {
     if (baseName.kind == Tok::Identifier && base != structs_.end()) {
       Next();
       def->fields = base->second->fields;
+      inherited = def->fields.size();
     } else {
       Error(baseName.loc, 3000, "unrecognized base struct '" + baseName.text + "'");
       if (baseName.kind == Tok::Identifier) Next();
@@ -628,12 +630,12 @@ void Parser::ParseStruct(bool topLevel) {
       f.type = ParseArrayDims(type);
       if (f.type->kind == Type::Array && f.type->arraySize == 0)
         Error(f.loc, 3074, "'" + f.name + "': implicit array missing initial value");
-      if (Accept(":")) {
+      while (Accept(":")) {  // of several semantics the last counts
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
       }
-      for (const StructField& other : def->fields)
-        if (other.name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
+      for (size_t i = inherited; i < def->fields.size(); ++i)
+        if (def->fields[i].name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
       if (f.type->kind == Type::Object && !f.type->IsSampler() && !f.type->IsTexture())
         Error(f.loc, 3086, "'" + TypeName(f.type) + "' cannot be a struct member");
       def->fields.push_back(f);
@@ -724,18 +726,31 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
         profile = Next().text;
         Next();
       }
+      // A register is a letter and a number (c5; "c" alone is c0; letters
+      // after the number are ignored), with an offset in brackets that may
+      // be any constant expression (c0[1 + 2], c[4]).
       const Token& r = Peek();
-      if (r.kind == Tok::Identifier && r.text.size() >= 2 && std::strchr("cCsSbBiI", r.text[0]) &&
-          std::strspn(r.text.c_str() + 1, "0123456789") == r.text.size() - 1) {
+      const bool named = r.kind == Tok::Identifier && std::isalpha(static_cast<unsigned char>(r.text[0])) &&
+                         (r.text.size() == 1 || std::isdigit(static_cast<unsigned char>(r.text[1])));
+      if (named) {
         char kind = static_cast<char>(std::tolower(r.text[0]));
         int index = std::atoi(r.text.c_str() + 1);
+        Next();
+        if (Accept("[")) {
+          double offset = 0;
+          Expr* e = ParseExpression();
+          if (ConstantInt(e, &offset)) index += static_cast<int>(std::trunc(offset));
+          else Error(r.loc, 3530, "the register offset must be a constant expression");
+          Expect("]");
+        }
+        if (v && v->type && v->type->IsSampler() && kind != 's' && kind != 't')
+          Error(r.loc, 3530, "sampler requires an 's' or 't' register");
         if (v && profile.empty()) {
           v->registerKind = kind;
           v->registerIndex = index;
         } else if (v) {
           v->profileRegisters.push_back({profile, kind, index});
         }
-        Next();
       } else {
         Error(r.loc, 3530, "invalid register specification, expected c#, s#, b# or i#");
         if (r.kind == Tok::Identifier) Next();
@@ -894,7 +909,7 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
     Next();
   }
   Expect(")");
-  if (Accept(":")) {
+  while (Accept(":")) {  // of several semantics the last counts
     if (Peek().kind == Tok::Identifier) f->returnSemantic = Next().text;
     else SyntaxError(Peek(), "a semantic");
   }
@@ -1624,12 +1639,9 @@ Stmt* Parser::ParseStatement() {
     bool structVariable = k.text == "struct" && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") &&
                           !Peek(2).Is(":") && structs_.count(Peek(1).text);
     if (structVariable) return ParseLocalDecl();  // struct S v;
-    if (k.text == "struct" || k.text == "typedef") {
-      if (k.text == "typedef") ParseTypedef();
-      else {
-        ParseStruct(false);
-        Expect(";");
-      }
+    if (k.text == "struct") return ParseLocalDecl();  // struct S { ... } [v = ...];
+    if (k.text == "typedef") {
+      ParseTypedef();
       s->kind = StmtKind::Empty;
       return s;
     }

@@ -97,8 +97,15 @@ const Type* CommonType(Module& m, const Type* a, const Type* b, const SourceLoc&
     if (a->rows != b->rows || a->cols != b->cols) diags.Warning(loc, 3206, "implicit truncation of matrix type");
     return m.Matrix(base, r, c);
   }
-  // A vector and a matrix: only when they have the same number of components.
+  // A vector and a matrix: only when they have the same number of
+  // components, or the matrix is one row or column (a vector then).
   if (a->Components() == b->Components()) return m.Numeric(base, a->rows, a->cols, a->kind);
+  const Type* v = a->kind == Type::Vector ? a : b;
+  const Type* mat = a->kind == Type::Matrix ? a : b;
+  if (v->kind == Type::Vector && mat->kind == Type::Matrix && (mat->rows == 1 || mat->cols == 1)) {
+    diags.Warning(loc, 3206, "implicit truncation of vector type");
+    return m.Vector(base, std::min(v->cols, mat->Components()));
+  }
   return nullptr;
 }
 
@@ -376,8 +383,9 @@ Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc)
   if (IsError(e)) return ErrorExpr(loc);
   const Type* t = e->type;
   if (t->kind == Type::Struct) {
+    // From the last: a derived struct's member hides the base's of that name.
     const StructDef* def = t->structDef;
-    for (size_t i = 0; i < def->fields.size(); ++i)
+    for (size_t i = def->fields.size(); i-- > 0;)
       if (def->fields[i].name == name) {
         Expr* f = NewExpr(ExprKind::Field, loc, def->fields[i].type);
         f->args = {e};
