@@ -862,6 +862,11 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     dc.shaderContext.constB = command.constants->b;
     dc.shaderContext.sampler = &dc.sampler;
     dc.writesDepth = st.shader->writesDepth;
+    // The colour components the targets' write masks keep, and depth.
+    uint32_t kept = 0xfu << (4 * sh::kPsOutDepth);
+    for (int i = 0; i < kMaxRenderTargets; ++i)
+      if (command.targets.color[i]) kept |= (st.writeMask[i] & 0xfu) << (4 * i);
+    dc.shaderContext.wideOutputs = kept;
   }
   bool used[kMaxVaryings] = {};
   if (st.shader) {
