@@ -41,6 +41,12 @@ HRESULT Hand(T* object, HRESULT hr, T** out) {
 // Copies a rectangle between two surfaces of the same format.
 void CopyRect(const SurfaceMemory& src, const RECT& s, SurfaceMemory& dst, LONG dx, LONG dy) {
   const FormatInfo& info = *src.info;
+  if (info.format == D3DFMT_A1) {
+    for (LONG y = 0; y < s.bottom - s.top; ++y)
+      for (LONG x = 0; x < s.right - s.left; ++x)
+        SetA1Pixel(dst, uint32_t(dx + x), uint32_t(dy + y), A1Pixel(src, uint32_t(s.left + x), uint32_t(s.top + y)));
+    return;
+  }
   if (info.block) {
     uint32_t rows = (uint32_t(s.bottom - s.top) + 3) / 4;
     uint32_t bytes = (uint32_t(s.right - s.left) + 3) / 4 * info.bytes;
@@ -66,6 +72,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               IDirect3DTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || width == 0 || height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
   HRESULT hr = CheckTextureArguments(usage, format, pool, false);
@@ -80,6 +87,7 @@ HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT le
                                     D3DPOOL pool, IDirect3DVolumeTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || !width || !height || !depth || width > 2048 || height > 2048 || depth > 2048)
     return D3DERR_INVALIDCALL;
   if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_AUTOGENMIPMAP)) return D3DERR_INVALIDCALL;
@@ -94,6 +102,7 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
                                   IDirect3DCubeTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || edge == 0 || edge > caps_.MaxTextureWidth) return D3DERR_INVALIDCALL;
   HRESULT hr = CheckTextureArguments(usage, format, pool, true);
   if (FAILED(hr)) return hr;
@@ -106,6 +115,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
                                    HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || length == 0 || !ValidPool(pool) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (fvf && FvfStride(fvf) == 0) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
@@ -124,6 +134,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
                                   IDirect3DIndexBuffer9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || length == 0 || !ValidPool(pool) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;

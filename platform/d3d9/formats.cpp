@@ -51,6 +51,8 @@ const FormatInfo kFormats[] = {
     {D3DFMT_D16, 2, false, false, kUseDepth, 16, 0, "D3DFMT_D16"},
     {D3DFMT_D32F_LOCKABLE, 4, false, false, kUseDepth, 32, 0, "D3DFMT_D32F_LOCKABLE"},
     {D3DFMT_D24FS8, 4, false, false, kUseDepth, 24, 8, "D3DFMT_D24FS8"},
+    // One bit per pixel, for ComposeRects only.
+    {D3DFMT_A1, 0, false, true, 0, 0, 0, "D3DFMT_A1"},
     {D3DFMT_VERTEXDATA, 1, false, false, kUseBuffer, 0, 0, "D3DFMT_VERTEXDATA"},
     {D3DFMT_INDEX16, 2, false, false, kUseBuffer, 0, 0, "D3DFMT_INDEX16"},
     {D3DFMT_INDEX32, 4, false, false, kUseBuffer, 0, 0, "D3DFMT_INDEX32"},
@@ -75,6 +77,7 @@ const FormatInfo* FindFormat(D3DFORMAT format) {
 
 uint32_t RowPitch(const FormatInfo& info, uint32_t width) {
   if (info.block) return std::max<uint32_t>(1, (width + 3) / 4) * info.bytes;
+  if (info.format == D3DFMT_A1) return (width + 7) / 8;
   return width * info.bytes;
 }
 
