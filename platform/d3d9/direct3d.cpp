@@ -9,6 +9,7 @@
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
 #include "d3d9/multisample.h"
+#include "d3d9/raster/pipeline.h"
 #include "d3d9/raster/rasterizer.h"
 #include "win32/kernel/log.h"
 
@@ -69,16 +70,18 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
                   D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
                   D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG |
-                  D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MULTISAMPLE_TOGGLE;
+                  D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MULTISAMPLE_TOGGLE | D3DPRASTERCAPS_ANISOTROPY;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
   c->TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
                    D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP |
-                   D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
+                   D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_NOPROJECTEDBUMPENV;
   DWORD filters = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                   D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-  c->TextureFilterCaps = c->CubeTextureFilterCaps = c->VolumeTextureFilterCaps = filters;
+  c->CubeTextureFilterCaps = c->VolumeTextureFilterCaps = filters;
+  // Anisotropic filtering of 2-D textures.
+  c->TextureFilterCaps = filters | D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
   c->VertexTextureFilterCaps = filters;
   c->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                           D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
@@ -88,13 +91,13 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->MaxVolumeExtent = 2048;
   c->MaxTextureRepeat = 8192;
   c->MaxTextureAspectRatio = 8192;
-  c->MaxAnisotropy = 1;
+  c->MaxAnisotropy = kMaxAnisotropy;
   c->MaxVertexW = 1e10f;
   c->GuardBandLeft = c->GuardBandTop = -8192.0f;
   c->GuardBandRight = c->GuardBandBottom = 8192.0f;
   c->StencilCaps = 0x1ff;  // every operation, two-sided
   c->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
-  c->TextureOpCaps = 0x03ffffff & ~DWORD(D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+  c->TextureOpCaps = 0x03ffffff;  // DISABLE .. LERP, the bump-mapping operations included
   c->MaxTextureBlendStages = 8;
   c->MaxSimultaneousTextures = 8;
   c->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
@@ -247,9 +250,11 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
   if ((usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !(info->uses & kUseBlend)) return D3DERR_NOTAVAILABLE;
   // Vertex shaders read every format a texture can have.
   if ((usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && !(info->uses & kUseTexture)) return D3DERR_NOTAVAILABLE;
-  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE |
-               D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP))
-    return D3DERR_NOTAVAILABLE;
+  // The formats the bump-mapping stages read du and dv (and l) from.
+  const bool bumpMap = format == D3DFMT_V8U8 || format == D3DFMT_L6V5U5 || format == D3DFMT_X8L8V8U8 ||
+                       format == D3DFMT_Q8W8V8U8 || format == D3DFMT_V16U16;
+  if ((usage & D3DUSAGE_QUERY_LEGACYBUMPMAP) && !bumpMap) return D3DERR_NOTAVAILABLE;
+  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP)) return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) return info->block ? D3DOK_NOAUTOGEN : D3D_OK;
   return D3D_OK;
 }

@@ -36,6 +36,8 @@ const FormatInfo kFormats[] = {
     {D3DFMT_L16, 2, false, false, kSampled, 0, 0, "D3DFMT_L16"},
     {D3DFMT_V8U8, 2, false, false, kSampled, 0, 0, "D3DFMT_V8U8"},
     {D3DFMT_Q8W8V8U8, 4, false, false, kSampled, 0, 0, "D3DFMT_Q8W8V8U8"},
+    {D3DFMT_X8L8V8U8, 4, false, false, kSampled, 0, 0, "D3DFMT_X8L8V8U8"},
+    {D3DFMT_L6V5U5, 2, false, false, kSampled, 0, 0, "D3DFMT_L6V5U5"},
     {D3DFMT_V16U16, 4, false, false, kSampled, 0, 0, "D3DFMT_V16U16"},
     {D3DFMT_DXT1, 8, true, true, kSampled, 0, 0, "D3DFMT_DXT1"},
     {D3DFMT_DXT2, 16, true, true, kSampled, 0, 0, "D3DFMT_DXT2"},
