@@ -16,20 +16,12 @@ out="${SOAK_DIR:-$root/build/soak}"
 exe="$root/build/scene/main"
 
 bash "$root/tools/build.sh" release >/dev/null || { echo "soak: the build failed" >&2; exit 1; }
-for tool in Xvfb xdpyinfo xdotool xwininfo import convert compare; do
-  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; }
-done
+. "$root/tests/e2e/display.sh"
+if tool=$(missing_display_tool); then echo "soak: $tool is missing (tools/setup.sh installs it)" >&2; exit 1; fi
 rm -rf "$out"
 mkdir -p "$out"
 
-display_number=$(( 100 + RANDOM % 400 ))
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
-unset WAYLAND_DISPLAY
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+start_virtual_display
 pid=""
 sampler=""
 cleanup() {
@@ -38,7 +30,6 @@ cleanup() {
   kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 started=$(date +%s)
 note() { echo "[$(( $(date +%s) - started )) s] $*"; }
@@ -49,15 +40,7 @@ die() {
 }
 
 shot() { import -window "$window" "$out/$1.png" 2>/dev/null; }
-# Pixels of the overlay's yellow in a band along the bottom of a shot: the
-# program has drawn a frame of its present size.
-yellow_pixels() {
-  convert "$out/$1.png" -gravity SouthWest -crop 300x60+130+0 +repage -alpha off \
-    \( -clone 0 -channel R -separate +channel -threshold 70% \) \
-    \( -clone 0 -channel G -separate +channel -threshold 70% \) \
-    \( -clone 0 -channel B -separate +channel -threshold 35% -negate \) \
-    -delete 0 -evaluate-sequence min -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
+yellow_pixels() { overlay_yellow_pixels "$out/$1.png"; }
 alive() { kill -0 "$pid" 2>/dev/null; }
 # A new frame: the overlay shows and the picture differs from the last
 # shot with a frame (the light turns all the time). Fails on a crash, or on
@@ -79,7 +62,7 @@ wait_for_frame() {
   done
   die "no new frame within $frame_limit s after '$what'"
 }
-client_size() { xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+client_size() { window_client_size "$window"; }
 # Waits until the window has the given size (WxH): a reset has begun.
 wait_for_size() {
   local deadline=$(( $(date +%s) + frame_limit ))
@@ -90,21 +73,12 @@ wait_for_size() {
   done
   die "the window is $(client_size), not $1, $frame_limit s after '$2'"
 }
-focus() {
-  xdotool mousemove --window "$window" 200 200 2>/dev/null
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
-}
+focus() { focus_window "$window"; }
 
 cd "$root/media"
 WINLIN_BACKEND=gtk "$exe" >"$out/program.log" 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^main$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  alive || break
-  sleep 0.1
-done
+window=$(find_main_window "$pid")
 [ -n "$window" ] || die "the window \"main\" did not appear"
 
 # Resident memory (kB), open descriptors and threads every 10 s.
@@ -152,8 +126,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
     sleep 0.2
   done
   [ -n "$dialog" ] || die "F2 did not open the settings dialog within $frame_limit s"
-  xdotool mousemove --window "$dialog" 20 20 2>/dev/null
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" 2>/dev/null
+  focus_window "$dialog" 20 20
   xdotool key Escape
   for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^Direct3D Settings$' >/dev/null 2>&1 || break

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 
 namespace d3d9bench {
 

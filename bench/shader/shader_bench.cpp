@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench.h"
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 #include "d3d9/shader/program.h"
 
 namespace {

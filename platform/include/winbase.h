@@ -124,6 +124,8 @@ int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 int WINAPI lstrlenA(LPCSTR lpString);
 int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);
+int WINAPIV wsprintfW(LPWSTR buffer, LPCWSTR format, ...);
+int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list args);
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 
 // Version and system
@@ -360,6 +362,7 @@ int WINAPI GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchDa
 typedef DWORD(WINAPI* PTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
 typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
 #define CREATE_SUSPENDED 0x00000004
+#define MAXIMUM_SUSPEND_COUNT 0x7f
 #define STILL_ACTIVE 0x00000103
 #define WAIT_OBJECT_0 0x00000000L
 #define WAIT_ABANDONED 0x00000080L
@@ -404,6 +407,8 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwSt
                            LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
                            LPDWORD lpThreadId);
 BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+DWORD WINAPI SuspendThread(HANDLE hThread);
+DWORD WINAPI ResumeThread(HANDLE hThread);
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                            LPCSTR lpName);
 HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
@@ -572,6 +577,8 @@ BOOL WINAPI IsDebuggerPresent(void);
 #define lstrcmp lstrcmpW
 #define lstrcmpi lstrcmpiW
 #define lstrlen lstrlenW
+#define wsprintf wsprintfW
+#define wvsprintf wvsprintfW
 #endif
 
 #ifndef UNICODE

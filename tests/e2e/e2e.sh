@@ -14,28 +14,19 @@ artefacts="$3"
 rm -rf "$artefacts"
 mkdir -p "$artefacts"
 
-for tool in Xvfb xdpyinfo xdotool xwininfo import convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (tools/setup.sh installs it): the end-to-end test needs a virtual display"
-    exit 77
-  fi
-done
+. "$(dirname "$0")/display.sh"
+if tool=$(missing_display_tool); then
+  echo "SKIP: $tool is not installed (tools/setup.sh installs it): the end-to-end test needs a virtual display"
+  exit 77
+fi
 
-display_number=$(( 100 + RANDOM % 400 ))
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$(( display_number + 1 ))
-done
-export DISPLAY=":$display_number"
-unset WAYLAND_DISPLAY
-Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+start_virtual_display
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 started=$(date +%s)
 failures=0
@@ -46,16 +37,7 @@ fail() {
 note() { echo "[$(( $(date +%s) - started )) s] $*"; }
 
 shot() { import -window "$window" "$artefacts/$1.png" 2>/dev/null; }
-# Pixels of the overlay's yellow (red and green high, blue low) in a band
-# along the bottom of a shot, right of the thumbnails' column: where the
-# overlay stands in a picture of the window's present size.
-yellow_pixels() {
-  convert "$artefacts/$1.png" -gravity SouthWest -crop 300x60+130+0 +repage -alpha off \
-    \( -clone 0 -channel R -separate +channel -threshold 70% \) \
-    \( -clone 0 -channel G -separate +channel -threshold 70% \) \
-    \( -clone 0 -channel B -separate +channel -threshold 35% -negate \) \
-    -delete 0 -evaluate-sequence min -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
-}
+yellow_pixels() { overlay_yellow_pixels "$artefacts/$1.png"; }
 # Dark pixels (text) of a region.
 dark_pixels() {
   convert "$artefacts/$1.png" -crop "$2" +repage -alpha off -colorspace gray -negate -threshold 60% \
@@ -64,7 +46,7 @@ dark_pixels() {
 region_stddev() {
   convert "$artefacts/$1.png" -crop "$2" +repage -colorspace gray -format '%[fx:standard_deviation]' info:
 }
-client_size() { xwininfo -id "$window" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}'; }
+client_size() { window_client_size "$window"; }
 
 # The terrain's outline: what is not the black background, in the middle of
 # the window (right of the thumbnails, above the overlay). The light turns
@@ -105,12 +87,7 @@ wait_for_size() {
   return 1
 }
 
-# There is no window manager on the virtual display: give the window the
-# keyboard focus directly, with the pointer over it.
-focus() {
-  xdotool mousemove --window "$1" 200 200 2>/dev/null
-  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
-}
+focus() { focus_window "$1"; }
 
 # Time allowed to compute the cover maps once: about 12 s on many cores,
 # 50 s on two threads; a busy or slower machine gets a margin.
@@ -119,13 +96,7 @@ compute_limit=180
 cd "$media"
 WINLIN_BACKEND=gtk "$exe" >"$artefacts/program.log" 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^main$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+window=$(find_main_window "$pid")
 [ -n "$window" ] || { echo "FAIL: the window \"main\" did not appear"; cat "$artefacts/program.log"; exit 1; }
 note "window up"
 

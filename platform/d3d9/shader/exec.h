@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::sh {
@@ -32,12 +32,6 @@ enum class File : uint8_t {
 };
 
 enum class RelKind : uint8_t { None, A0, AL };
-
-// Source modifiers in the order of D3DSHADER_PARAM_SRCMOD_TYPE.
-enum SrcMod : uint8_t {
-  kModNone = 0, kModNeg, kModBias, kModBiasNeg, kModSign, kModSignNeg, kModComp, kModX2,
-  kModX2Neg, kModDz, kModDw, kModAbs, kModAbsNeg, kModNot,
-};
 
 struct XSrc {
   File file = File::Null;

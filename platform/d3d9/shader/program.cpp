@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 namespace winlin::sh {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "d3d9/shader/exec.h"
-#include "d3d9/shader/tokens.h"
+#include "d3dbc/tokens.h"
 #include "d3d9/shader/wide_translate.h"
 
 namespace winlin::sh {

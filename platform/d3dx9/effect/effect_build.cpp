@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 #include "d3dx9/effect/effect.h"
 #include "d3dx9/effect/pool.h"
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 #include "d3dx9/fx/preshader.h"
 #include "d3dx9/fx/state_table.h"
 #include "d3dx9/hlsl/compiler.h"

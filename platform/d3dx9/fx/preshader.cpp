@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::fx {
 

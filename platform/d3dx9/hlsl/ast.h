@@ -36,6 +36,8 @@ struct Type {
   bool IsSampler() const { return kind == Object && base >= Base::Sampler && base <= Base::SamplerCube; }
   bool IsTexture() const { return kind == Object && base >= Base::Texture && base <= Base::TextureCube; }
   int Components() const { return IsNumeric() ? rows * cols : 0; }
+  // A scalar or a one-component vector (float1): both broadcast.
+  bool IsScalarLike() const { return kind == Scalar || (kind == Vector && cols == 1); }
 };
 
 std::string TypeName(const Type* t);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "d3d9/shader/shader.h"
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 #include "win32/kernel/com.h"
 
 namespace winlin::hlsl {

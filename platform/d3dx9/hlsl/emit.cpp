@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::hlsl {
 

@@ -104,6 +104,23 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
     case Rule::SameAny:
     case Rule::Bool: {
       const Type* t = nullptr;
+      // A matrix and a vector do not mix here, whatever their sizes.
+      bool matrix = false, vector = false;
+      for (Expr* a : args) {
+        matrix |= a->type->kind == Type::Matrix;
+        vector |= a->type->kind == Type::Vector;
+      }
+      if (matrix && vector) return fail(argTypes);
+      if (name == "dst") {
+        // dst takes scalars or 4-vectors, and makes a 4-vector.
+        for (Expr*& a : args) {
+          if (a->type->kind != Type::Scalar && !(a->type->kind == Type::Vector && a->type->cols == 4))
+            return fail(argTypes);
+          a = Convert(a, m_.Vector(Base::Float, 4), "argument");
+        }
+        e->type = m_.Vector(Base::Float, 4);
+        break;
+      }
       for (Expr* a : args) {
         if (!a->type->IsNumeric()) return fail(argTypes);
         t = t ? typing::CommonType(m_, t, a->type, loc, diags_) : a->type;
@@ -180,7 +197,10 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       break;
     }
     case Rule::Lit:
-      for (Expr*& a : args) a = Convert(a, floatScalar, "argument");
+      for (Expr*& a : args) {
+        if (!a->type->IsScalarLike()) return fail(argTypes);
+        a = Convert(a, floatScalar, "argument");
+      }
       e->type = m_.Vector(Base::Float, 4);
       break;
     case Rule::Tex: {
@@ -232,7 +252,7 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
     }
     case Rule::Transpose: {
       const Type* t = args[0]->type;
-      if (!t->IsNumeric()) return fail(argTypes);
+      if (t->kind != Type::Matrix && t->kind != Type::Scalar) return fail(argTypes);
       e->type = t->kind == Type::Matrix ? m_.Matrix(t->base, t->cols, t->rows) : t;
       break;
     }
@@ -244,6 +264,9 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       break;
     }
     case Rule::Refract: {
+      if (args[0]->type->kind == Type::Matrix || args[1]->type->kind == Type::Matrix ||
+          args[2]->type->kind == Type::Matrix)
+        return fail(argTypes);
       const Type* t = typing::CommonType(m_, args[0]->type, args[1]->type, loc, diags_);
       if (!t || t->kind == Type::Matrix) return fail(argTypes);
       t = toFloat(t);

@@ -36,6 +36,11 @@ Value Lowerer::ReadVariable(const Variable* v, const SourceLoc& loc) {
     }
     return UniformValue(v);
   }
+  if (constants_) {
+    // A constant expression reads no variable but a constant one.
+    Fail(loc, 3039, "'" + v->name + "' has no constant value here");
+    return ZeroValue(v->type);
+  }
   if (v->param && (v->storage & kUniform)) return UniformValue(v);
   diags_.Warning(loc, 4000, "use of potentially uninitialized variable '" + v->name + "'");
   Value z = ZeroValue(v->type);

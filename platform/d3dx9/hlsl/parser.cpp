@@ -1,6 +1,7 @@
 #include "d3dx9/hlsl/parser.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "d3dx9/hlsl/lower.h"
@@ -156,7 +157,10 @@ const Type* Parser::BuiltinType(const std::string& name) const {
     if (name.compare(0, n, b.name) != 0) continue;
     std::string rest = name.substr(n);
     if (rest.empty()) return m_.Scalar(b.base);
-    if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') return m_.Vector(b.base, rest[0] - '0');
+    // float1 is a vector of its own, which mixes with matrices no more
+    // than float4 does.
+    if (rest == "1") return m_.Numeric(b.base, 1, 1, Type::Vector);
+    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '4') return m_.Vector(b.base, rest[0] - '0');
     if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' && rest[2] <= '4')
       return m_.Matrix(b.base, rest[0] - '0', rest[2] - '0');
   }
@@ -187,13 +191,33 @@ const Type* Parser::ApplyPragma(const Type* type, int* rowMajor) const {
 }
 
 const Type* Parser::ParseType(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
+  const SourceLoc loc = Peek().loc;
   const Type* t = ParseTypeInner(rowMajor, storage, quietIfNotType);
-  return t ? ApplyPragma(t, rowMajor) : t;
+  if (!t) return t;
+  // A majority modifier is for matrices only; a typedef keeps the majority
+  // in force where it was declared, which a modifier may repeat but not
+  // contradict. An array typedef is complete: no later pragma changes it.
+  const int typedefMajor = typedefMajorOfLastType_;
+  if (*rowMajor >= 0 && t->kind != Type::Matrix && t->kind != Type::Error) {
+    Error(loc, 3047, std::string(*rowMajor ? "row_major" : "column_major") + " can only be applied to matrices");
+    return t;
+  }
+  if (typedefMajor >= 0) {
+    if (*rowMajor >= 0 && *rowMajor != typedefMajor)
+      Error(loc, 3048, "conflicting majority: the type is already " +
+                           std::string(typedefMajor ? "row_major" : "column_major"));
+    *rowMajor = typedefMajor;
+    return t;
+  }
+  if (typedefMajor == kTypedefFixed) return t;
+  if (t->kind == Type::Matrix) ApplyPragma(t, rowMajor);
+  return t;
 }
 
 const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietIfNotType) {
   *rowMajor = -1;
   *storage = 0;
+  typedefMajorOfLastType_ = kNotTypedef;
   for (bool more = true; more;) {
     more = false;
     const Token& t = Peek();
@@ -206,8 +230,11 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
         *storage |= f.second;
         more = true;
       }
-    if (t.text == "row_major") *rowMajor = 1, more = true;
-    if (t.text == "column_major") *rowMajor = 0, more = true;
+    if (t.text == "row_major" || t.text == "column_major") {
+      if (*rowMajor >= 0) Error(t.loc, 3048, "duplicate majority modifier '" + t.text + "'");
+      *rowMajor = t.text == "row_major" ? 1 : 0;
+      more = true;
+    }
     for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
                                 "sample", "snorm", "unorm"})
       if (t.text == ignored && Peek(1).kind == Tok::Identifier) more = true;  // else an identifier
@@ -227,7 +254,7 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
       structs_.count(Peek(1).text)) {
     // struct S v: the struct declared before.
     Next();
-    return ApplyPragma(m_.StructType(structs_.at(Next().text)), rowMajor);
+    return m_.StructType(structs_.at(Next().text));
   }
   if (t.IsIdent("struct")) {
     // An inline struct definition as a type: struct S { ... } v;
@@ -269,6 +296,8 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
   if (t.kind == Tok::Identifier) {
     const Type* type = BuiltinType(t.text);
     if (type) {
+      auto td = typedefMajor_.find(t.text);
+      if (td != typedefMajor_.end()) typedefMajorOfLastType_ = td->second;
       Next();
       // Texture2D<float4>: the element type of later models' textures is
       // left out.
@@ -577,6 +606,9 @@ void Parser::ParseTypedef() {
     if (BuiltinType(name.text) && typedefs_.find(name.text) == typedefs_.end())
       Error(name.loc, 3003, "redefinition of '" + name.text + "'");
     typedefs_[name.text] = t;
+    // A matrix typedef without a majority takes the one in force where it
+    // is used; any other type is settled here.
+    typedefMajor_[name.text] = rowMajor >= 0 || t->kind == Type::Matrix ? rowMajor : kTypedefFixed;
   } while (Accept(","));
   Expect(";");
 }
@@ -987,7 +1019,7 @@ Expr* Parser::ParseCondition() {
   Expr* e = ParseExpression();
   Expect(")");
   if (e && e->type && e->type->kind != Type::Error) {
-    if (e->type->kind != Type::Scalar) {
+    if (!e->type->IsScalarLike()) {
       if (e->type->IsNumeric()) {
         diags_.Warning(e->loc, 3206, "implicit truncation of vector type in a condition");
         e = Convert(e, m_.Scalar(Base::Bool), "condition");
@@ -1054,7 +1086,86 @@ Stmt* Parser::ParseSwitch(Stmt* s) {
   --switchDepth_;
   Expect("}");
   PopScope();
+  CheckSwitchRules(s, loopDepth_ > 0);
   return s;
+}
+
+namespace {
+
+// Whether control cannot run past the end of `s`: it ends in break or
+// return on every path, with ifs on constant conditions decided.
+bool EndsUnreachable(const Stmt* s, const std::function<bool(Expr*, double*)>& constant) {
+  if (!s) return false;
+  switch (s->kind) {
+    case StmtKind::Break:
+    case StmtKind::Return:
+    case StmtKind::Continue: return true;
+    case StmtKind::Block:
+      for (const Stmt* inner : s->body)
+        if (EndsUnreachable(inner, constant)) return true;
+      return false;
+    case StmtKind::If: {
+      const Stmt* thenS = s->body.empty() ? nullptr : s->body[0];
+      const Stmt* elseS = s->body.size() > 1 ? s->body[1] : nullptr;
+      double c = 0;
+      if (constant(s->expr, &c)) return c != 0 ? EndsUnreachable(thenS, constant) : EndsUnreachable(elseS, constant);
+      return EndsUnreachable(thenS, constant) && EndsUnreachable(elseS, constant);
+    }
+    default: return false;
+  }
+}
+
+// The first statement of `kind` inside `s`; loops are searched only when
+// `intoLoops`.
+const Stmt* FindStatement(const Stmt* s, StmtKind kind, bool intoLoops) {
+  if (!s) return nullptr;
+  if (s->kind == kind) return s;
+  bool loop = s->kind == StmtKind::For || s->kind == StmtKind::While || s->kind == StmtKind::Do;
+  if (loop && !intoLoops) return nullptr;
+  for (const Stmt* inner : s->body)
+    if (const Stmt* found = FindStatement(inner, kind, intoLoops)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+// The reference's rules for a switch: labels are constant expressions, the
+// statements of a label end in break or return (only labels with no
+// statements fall through), continue does not cross a switch, and a switch
+// inside a loop (which becomes flattened code) has no return or continue.
+void Parser::CheckSwitchRules(const Stmt* s, bool insideLoop) {
+  if (s->body.empty()) {
+    Error(s->loc, 3535, "a switch needs at least one case or default label");
+    return;
+  }
+  auto constant = [this](Expr* e, double* out) { return ConstantInt(e, out); };
+  for (size_t i = 0; i < s->body.size(); ++i) {
+    const Stmt* c = s->body[i];
+    double label = 0;
+    if (c->expr && c->expr->type && c->expr->type->kind != Type::Error && !ConstantInt(c->expr, &label))
+      Error(c->expr->loc, 3020, "a case label must be a constant integer expression");
+    const Stmt* code = c->body.empty() ? nullptr : c->body[0];
+    bool last = i + 1 == s->body.size();
+    if (code && code->body.empty() && !last) continue;  // labels that share the statements after them
+    if (!EndsUnreachable(code, constant)) {
+      Error(c->loc, 3533, last ? "the last case of a switch must end with break or return"
+                               : "falling through to the next case is allowed only from an empty case");
+      return;
+    }
+  }
+  for (const Stmt* c : s->body) {
+    if (const Stmt* cont = FindStatement(c, StmtKind::Continue, false)) {
+      Error(cont->loc, 3534, "continue cannot be used inside a switch");
+      return;
+    }
+    if (!insideLoop) continue;
+    for (StmtKind k : {StmtKind::Return, StmtKind::Continue})
+      if (const Stmt* exit = FindStatement(c, k, true)) {
+        Error(exit->loc, 3534, std::string(k == StmtKind::Return ? "return" : "continue") +
+                                   " cannot be used in a switch inside a loop");
+        return;
+      }
+  }
 }
 
 Stmt* Parser::ParseLocalDecl() {

@@ -83,6 +83,7 @@ class Parser {
   Stmt* ParseLocalDecl();
   Expr* ParseCondition();
   Stmt* ParseSwitch(Stmt* s);
+  void CheckSwitchRules(const Stmt* s, bool insideLoop);
 
   // Expressions (parse_expr.cpp).
   Expr* ParseExpression();
@@ -125,6 +126,11 @@ class Parser {
   std::vector<std::map<std::string, Variable*>> scopes_;
   std::map<std::string, std::vector<Function*>> functions_;
   std::map<std::string, const Type*> typedefs_;
+  // The majority of each typedef: 0/1, -1 open (a matrix declared without
+  // one), kTypedefFixed (other types: their members' majority is settled).
+  static constexpr int kNotTypedef = -2, kTypedefFixed = -3;
+  std::map<std::string, int> typedefMajor_;
+  int typedefMajorOfLastType_ = kNotTypedef;  // of the type ParseTypeInner read last
   std::map<std::string, StructDef*> structs_;
   bool declaringLoopVariable_ = false;  // the initialiser of a for
   bool attributesPending_ = false;  // attributes read, for the declaration that follows

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 #include "d3d9/shader/shader.h"
-#include "d3d9/shader/tokens.h"
-#include "d3d9/shader/writer.h"
+#include "d3dbc/tokens.h"
+#include "d3dbc/writer.h"
 #include "d3dx9/hlsl/compiler.h"
 #include "d3dx9/hlsl/constant_table.h"
 #include "win32/kernel/files.h"

@@ -31,7 +31,7 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
   if (from->kind == Type::Error || to->kind == Type::Error) return true;
   if (from == to) return true;
   if (from->IsNumeric() && to->IsNumeric()) {
-    if (from->kind == Type::Scalar) return true;  // broadcast
+    if (from->IsScalarLike()) return true;  // broadcast
     if (to->kind == Type::Scalar) {
       *truncates = true;
       return true;
@@ -55,6 +55,11 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
       *truncates = from->Components() > to->cols;
       return true;
     }
+    if (from->kind == Type::Vector && to->kind == Type::Matrix && to->rows == 1 &&
+        from->cols >= to->Components()) {
+      *truncates = true;
+      return true;
+    }
     return false;
   }
   if (from->kind == Type::Array && to->kind == Type::Array)
@@ -72,8 +77,8 @@ const Type* CommonType(Module& m, const Type* a, const Type* b, const SourceLoc&
   if (!a || !b || a->kind == Type::Error || b->kind == Type::Error) return m.ErrorType();
   if (!a->IsNumeric() || !b->IsNumeric()) return nullptr;
   Base base = ArithmeticBase(a->base, b->base);
-  if (a->kind == Type::Scalar) return m.Numeric(base, b->rows, b->cols, b->kind);
-  if (b->kind == Type::Scalar) return m.Numeric(base, a->rows, a->cols, a->kind);
+  if (a->kind == Type::Scalar || (a->IsScalarLike() && !b->IsScalarLike())) return m.Numeric(base, b->rows, b->cols, b->kind);
+  if (b->IsScalarLike()) return m.Numeric(base, a->rows, a->cols, a->kind);
   if (a->kind == Type::Vector && b->kind == Type::Vector) {
     int n = std::min(a->cols, b->cols);
     if (a->cols != b->cols) diags.Warning(loc, 3206, "implicit truncation of vector type");
@@ -396,7 +401,7 @@ Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc)
 
 Expr* Parser::MakeIndex(Expr* e, Expr* index, const SourceLoc& loc) {
   if (IsError(e) || IsError(index)) return ErrorExpr(loc);
-  if (!index->type->IsNumeric() || index->type->kind != Type::Scalar) {
+  if (!index->type->IsNumeric() || !index->type->IsScalarLike()) {
     Error(index->loc, 3120, "an index must be a scalar");
     return ErrorExpr(loc);
   }
@@ -421,35 +426,84 @@ Expr* Parser::MakeIndex(Expr* e, Expr* index, const SourceLoc& loc) {
   return x;
 }
 
+namespace {
+
+// How well an argument of type `a` fits a parameter of type `p`, for
+// choosing among overloads: 0 is an exact fit (float and float1, a vector
+// and a matrix of as many components, and an integer literal for int or
+// uint all count as one), larger is worse, -1 does not fit. The order:
+// exact, a scalar widened to a vector of its base, a promotion (half to
+// float to double), int <-> uint, a conversion keeping the argument's
+// arithmetic type, one to the parameter's, a narrowing of the same base,
+// any other narrowing. How much is narrowed does not count.
+int ConversionRank(const Expr* arg, const Type* p) {
+  const Type* a = arg->type;
+  if (a == p || SameType(a, p)) return 0;
+  bool truncates = false;
+  if (!typing::CanConvert(a, p, &truncates)) return -1;
+  if (!a->IsNumeric() || !p->IsNumeric()) return 7;
+  const bool intLiteral = arg->kind == ExprKind::Literal && a->base == Base::Int;
+  const bool sameBase =
+      a->base == p->base || (intLiteral && (p->base == Base::Int || p->base == Base::Uint));
+  const bool sameShape = (a->IsScalarLike() && p->IsScalarLike()) ||
+                         (a->kind == p->kind && a->rows == p->rows && a->cols == p->cols) ||
+                         (a->kind != Type::Scalar && p->kind != Type::Scalar && a->Components() == p->Components());
+  if (sameShape) {
+    if (sameBase) return 0;
+    auto promotes = [](Base from, Base to) {
+      return (from == Base::Half && (to == Base::Float || to == Base::Double)) ||
+             (from == Base::Float && to == Base::Double);
+    };
+    if (promotes(a->base, p->base)) return 2;
+    if ((a->base == Base::Int && p->base == Base::Uint) || (a->base == Base::Uint && p->base == Base::Int)) return 3;
+    return typing::ArithmeticBase(a->base, p->base) == a->base ? 4 : 5;
+  }
+  if (a->IsScalarLike()) return sameBase ? 1 : 5;  // widened
+  return sameBase ? 6 : 7;                          // narrowed
+}
+
+}  // namespace
+
 Expr* Parser::MakeCall(const std::string& name, std::vector<Expr*> args, const SourceLoc& loc) {
   for (Expr* a : args)
     if (IsError(a)) return ErrorExpr(loc);
   std::vector<Function*> candidates = FindFunctions(name);
-  Function* best = nullptr;
-  int bestScore = -1;
-  bool ambiguous = false;
+  // The viable overloads with the rank of each argument; the one chosen
+  // fits every argument at least as well as each other one, and one better.
+  std::vector<std::pair<Function*, std::vector<int>>> viable;
   for (Function* f : candidates) {
     size_t required = 0;
     for (Variable* p : f->params)
       if (!p->init) ++required;
     if (args.size() > f->params.size() || args.size() < required) continue;
-    int score = 0;
+    std::vector<int> ranks;
     bool ok = true;
     for (size_t i = 0; i < args.size() && ok; ++i) {
-      bool truncates;
-      const Type* pt = f->params[i]->type;
-      if (args[i]->type == pt) score += 3;
-      else if (typing::CanConvert(args[i]->type, pt, &truncates)) score += truncates ? 0 : 1;
-      else ok = false;
+      int r = ConversionRank(args[i], f->params[i]->type);
+      ok = r >= 0;
+      ranks.push_back(r);
     }
-    if (!ok) continue;
-    if (score > bestScore) {
-      best = f;
-      bestScore = score;
-      ambiguous = false;
-    } else if (score == bestScore) {
-      ambiguous = true;
+    if (ok) viable.emplace_back(f, ranks);
+  }
+  auto better = [](const std::vector<int>& x, const std::vector<int>& y) {
+    bool strictly = false;
+    for (size_t i = 0; i < x.size(); ++i) {
+      if (x[i] > y[i]) return false;
+      strictly |= x[i] < y[i];
     }
+    return strictly;
+  };
+  Function* best = nullptr;
+  bool ambiguous = false;
+  for (size_t i = 0; i < viable.size() && !best; ++i) {
+    bool beatsAll = true;
+    for (size_t j = 0; j < viable.size() && beatsAll; ++j)
+      if (j != i && viable[j].first != viable[i].first) beatsAll = better(viable[i].second, viable[j].second);
+    if (beatsAll) best = viable[i].first;
+  }
+  if (!best && !viable.empty()) {
+    best = viable[0].first;
+    ambiguous = true;
   }
   if (!best) {
     Error(loc, 3013, "'" + name + "': no matching " + std::to_string(args.size()) + " parameter function");

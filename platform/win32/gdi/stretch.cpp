@@ -17,7 +17,7 @@ bool gammaSet = false;
 // table, 16 bits as 5-5-5 or by its masks, 24 and 32 bits.
 class DibReader {
  public:
-  DibReader(const void* bits, const BITMAPINFO* info) : bits_((const uint8_t*)bits), info_(info) {
+  DibReader(const void* bits, const BITMAPINFO* info) : bits_((const uint8_t*)bits) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     width_ = h.biWidth;
     height_ = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -82,7 +82,6 @@ class DibReader {
     return Channel(v, masks_[0]) << 16 | Channel(v, masks_[1]) << 8 | Channel(v, masks_[2]);
   }
   const uint8_t* bits_;
-  const BITMAPINFO* info_;
   const RGBQUAD* colors_ = nullptr;
   unsigned tableSize_ = 0;
   int width_ = 0, height_ = 0, bpp_ = 0, stride_ = 0;

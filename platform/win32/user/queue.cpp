@@ -120,6 +120,7 @@ void PostToQueue(MessageQueue& queue, const MSG& msg) {
   {
     std::lock_guard<std::mutex> lock(queue.mutex);
     queue.messages.push_back(msg);
+    queue.newKinds |= KindOfMessage(msg.message);
   }
   queue.posted.notify_all();
   CurrentBackend().Wake();
@@ -158,6 +159,7 @@ bool PostInput(const MSG& msg, bool first) {
     } else {
       q.push_back(msg);
     }
+    queue.newKinds |= KindOfMessage(msg.message);
   }
   queue.posted.notify_all();
   CurrentBackend().Wake();
@@ -284,6 +286,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE;
   PumpBackend();
+  MarkQueueSeen();
   if (TakeMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   // A queued test action plays the user between two looks at the queue.
   if (RunQueuedAction()) {
@@ -309,6 +312,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
   uint64_t calls = procCalls;
   for (;;) {
     PumpBackend();
+    MarkQueueSeen();
     if (TakeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
     if (procCalls != calls) {
       calls = procCalls;
@@ -381,12 +385,6 @@ void WINAPI PostQuitMessage(int code) {
 BOOL WINAPI InSendMessage(void) { return FALSE; }
 LONG WINAPI GetMessageTime(void) { return (LONG)lastMessageTime; }
 DWORD WINAPI GetMessagePos(void) { return (DWORD)MAKELONG((short)lastMessagePos.x, (short)lastMessagePos.y); }
-
-DWORD WINAPI GetQueueStatus(UINT flags) {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lock(q->mutex);
-  return q->messages.empty() ? 0 : MAKELONG(0, 0x0008 /* QS_POSTMESSAGE */);
-}
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT interval, TIMERPROC proc) {
   if (hwnd && !CheckedWindow(hwnd)) return 0;

@@ -28,7 +28,19 @@ struct MessageQueue {
   int quitCode = 0;
   std::vector<Timer> timers;
   int modalDepth = 0;  // dialogs and message boxes running their own loop
+  // QS_* kinds posted since the thread last looked at its queue
+  // (GetMessage, PeekMessage, GetQueueStatus, MsgWaitForMultipleObjects).
+  UINT newKinds = 0;
 };
+
+// The QS_* kind of a posted message (input by its message, others
+// QS_POSTMESSAGE | QS_ALLPOSTMESSAGE).
+UINT KindOfMessage(UINT message);
+// The kinds the calling thread's queue holds now: posted messages and
+// input, WM_QUIT, due timers and windows to paint.
+UINT QueueKinds();
+// Marks what the queue holds as seen.
+void MarkQueueSeen();
 
 // The calling thread's queue (made on first use).
 std::shared_ptr<MessageQueue> CurrentQueue();

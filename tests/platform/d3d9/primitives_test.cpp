@@ -161,8 +161,8 @@ TEST_F(PrimitivesTest, PointSizeFromVerticesAndScale) {
   const char* shaders[] = {
       "vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oPts, c0.x\nmov oD0, c1\n",
       "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oPts, c0.x\nmov oD0, c1\n",
-      "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_psize o1.x\ndcl_color o2\n"
-      "mov o0, v0\nmov o1.x, c0.x\nmov o2, c1\n",
+      ("vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_psize o1.x\ndcl_color o2\n"
+       "mov o0, v0\nmov o1.x, c0.x\nmov o2, c1\n"),
   };
   for (const char* source : shaders) {
     SCOPED_TRACE(source);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 
 namespace d3d9test {
 

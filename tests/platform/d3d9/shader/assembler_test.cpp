@@ -1,7 +1,7 @@
 // The assembler's errors and the disassembler's round trip.
 #include "harness.h"
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::sh::test {
 namespace {

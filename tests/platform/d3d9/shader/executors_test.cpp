@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "harness.h"
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 namespace winlin::sh::test {
 namespace {
@@ -287,8 +287,8 @@ TEST(Executors, NegateATemporaryHoldingAConstant) {
 TEST(Executors, VFaceIsTheSameInEveryComponent) {
   const char* programs[] = {
       "ps_3_0\ndcl vFace\ndcl_texcoord0 v0\ntexkill v0\nmov oC0, vFace.w\n",
-      "ps_3_0\ndcl vFace\ndcl_texcoord0 v0\ntexkill v0\ndef c0, 1, 1, 1, 1\ndef c1, 0, 0, 0, 0\n"
-      "cmp oC0, vFace, c0, c1\n",
+      ("ps_3_0\ndcl vFace\ndcl_texcoord0 v0\ntexkill v0\ndef c0, 1, 1, 1, 1\ndef c1, 0, 0, 0, 0\n"
+       "cmp oC0, vFace, c0, c1\n"),
       "ps_3_0\ndcl vFace\nmov oC0, vFace.yzwx\n",
   };
   for (const char* source : programs) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 #include "d3d9/shader/program.h"
 #include "d3d9/shader/shader.h"
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::sh::test {
 namespace {

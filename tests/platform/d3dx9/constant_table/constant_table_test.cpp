@@ -10,7 +10,7 @@
 
 #include <d3dx9.h>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
 #include "state_device.h"

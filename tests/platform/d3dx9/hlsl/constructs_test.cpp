@@ -35,7 +35,7 @@ TEST_P(Constructs, ComputeTheExpectedValue) {
     float Early(float x) { if (x > 0) return 1; return -1; }
     float Pick(int k) {
       float r = 0;
-      switch (k) { case 1: r += 1; case 2: r += 10; case 3: r += 100; break; case 4: r += 1000; default: r += 5; }
+      switch (k) { case 1: case 2: r += 10; break; case 3: r += 100; break; case 4: r += 1000; break; default: r += 5; break; }
       return r;
     }
     float4 main(float4 t : TEXCOORD0) : COLOR {
@@ -118,16 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"int_divide_modulo", "ps_2_0",
              "int a = (int)(t.z * 25), b = (int)(t.z * 12.5); int c = -a; return float4(a / b, a % b, c / 7, c % 7);",
              {2, 0, -7, -1}, 0},
-        Case{"switch_fall_through_and_default", "ps_2_a", "return float4(Pick((int)t.z), Pick(n), Pick(4), Pick((int)(t.z * 3)));",
-             {110, 100, 1005, 5}, 0},
+        Case{"switch_shared_labels_and_default", "ps_2_a", "return float4(Pick((int)t.z), Pick(n), Pick(4), Pick((int)(t.z * 3)));",
+             {10, 100, 1000, 5}, 0},
         Case{"switch_in_unrolled_loop", "ps_2_0",
-             "float s = 0; for (int i = 0; i < 4; i++) { switch (i) { case 0: continue; case 2: s += 100; break; default: s += i; } "
+             "float s = 0; for (int i = 0; i < 4; i++) { switch (i) { case 0: s -= 1; break; case 2: s += 100; break; default: s += i; break; } "
              "s += 1000; } return s;",
-             {3104}, 0},
+             {4103}, 0},
         Case{"switch_in_dynamic_loop", "ps_3_0",
-             "float s = 0; [loop] for (int i = 0; i < n; i++) { switch (i) { case 0: continue; case 2: s += 100; break; default: s += i; } "
+             "float s = 0; [loop] for (int i = 0; i < n; i++) { switch (i) { case 0: s -= 1; break; case 2: s += 100; break; default: s += i; break; } "
              "s += 1000; } return s;",
-             {2101}, 0},
+             {3100}, 0},
         Case{"ps_2_b_arbitrary_swizzle", "ps_2_a", "return t.wzyx + u.yxwz;", {0.25f - 2, 2 + 1.5f, -0.6f + 4, 0.3f + 0.5f}, 1e-6f}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 

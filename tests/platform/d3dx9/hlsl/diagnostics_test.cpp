@@ -63,6 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                "memory(1,54): error X3521: a switch has more than one default label"},
         Broken{"int i; float4 main() : COLOR { switch (i) { case 0: continue; } return 0; }", "ps_3_0",
                "memory(1,53): error X3518: 'continue' must be inside a loop"},
+        Broken{"int i; float4 main() : COLOR { float4 c = 0; switch (i) { case 0: c = 1; case 1: c += 2; break; } return c; }",
+               "ps_3_0", "memory(1,59): error X3533: falling through to the next case is allowed only from an empty case"},
+        Broken{"int i; float4 main() : COLOR { switch (i) { case 0: return 1; default: discard; } return 0; }", "ps_3_0",
+               "memory(1,63): error X3533: the last case of a switch must end with break or return"},
+        Broken{"int i; float4 main() : COLOR { switch (i) { } return 0; }", "ps_3_0",
+               "memory(1,32): error X3535: a switch needs at least one case or default label"},
+        Broken{"int i; float4 main() : COLOR { for (int k = 0; k < 2; k++) { switch (i) { case 0: return 1; default: break; } } "
+               "return 0; }",
+               "ps_3_0", "memory(1,83): error X3534: return cannot be used in a switch inside a loop"},
+        Broken{"int i; float4 main() : COLOR { for (int k = 0; k < 2; k++) { switch (i) { case 0: continue; default: break; } } "
+               "return 0; }",
+               "ps_3_0", "memory(1,83): error X3534: continue cannot be used inside a switch"},
         Broken{"float4 main() : COLOR { return 1; }", "ps_9_9", "error X3501: invalid target profile 'ps_9_9'"},
         Broken{"#error stop here\nfloat4 main() : COLOR { return 1; }", "ps_2_0", "memory(1,2): error X1503: #error stop here"},
         Broken{"#include \"missing.fxh\"\nfloat4 main() : COLOR { return 1; }", "ps_2_0",

@@ -1119,6 +1119,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> files = only.empty() ? ListTests(corpus) : only;
   std::set<std::string> knownFailures;
+  std::vector<std::string> knownLines;  // as they stand, for --update
   if (!known.empty()) {
     std::ifstream f(known);
     std::string line;
@@ -1126,11 +1127,11 @@ int main(int argc, char** argv) {
       line = Trim(line);
       if (line.empty() || line[0] == '#') continue;
       knownFailures.insert(line.substr(0, line.find(' ')));
+      knownLines.push_back(line);
     }
   }
   int pass = 0, failed = 0, unexpected = 0, crashes = 0;
-  std::vector<std::string> failing, fixed;
-  std::map<std::string, std::string> failReason;
+  std::vector<std::string> fixed;
   for (const std::string& name : files) {
     std::vector<std::string> results;
     std::string crash;
@@ -1146,8 +1147,6 @@ int main(int argc, char** argv) {
         if (knownFailures.count(key)) fixed.push_back(key);
       } else {
         ++failed;
-        failing.push_back(key);
-        failReason[key] = r.size() > key.size() + 6 ? r.substr(key.size() + 6) : "";
         if (!knownFailures.count(key)) {
           ++unexpected;
           std::printf("UNEXPECTED FAILURE %s\n", r.c_str());
@@ -1159,16 +1158,20 @@ int main(int argc, char** argv) {
   }
   for (const std::string& k : fixed) std::printf("now passes (remove from the known failures): %s\n", k.c_str());
   if (update && !known.empty()) {
+    // Only blocks that now pass leave the list: a new failure is a
+    // regression to fix, never to list, and blocks of files not run stay.
+    std::set<std::string> passing(fixed.begin(), fixed.end());
     std::ofstream f(known);
     f << "# Blocks of ../shared/corpus/hlsl-tests that fail on our compiler and device: file:line:model.\n"
-         "# The list may only shrink (tests/platform/d3dx9/hlsl_suite/shader_runner.cpp; --update rewrites it).\n";
-    std::sort(failing.begin(), failing.end());
-    for (const std::string& k : failing) f << k << "  " << failReason[k] << "\n";
+         "# The list may only shrink (tests/platform/d3dx9/hlsl_suite/shader_runner.cpp; --update removes the\n"
+         "# blocks that now pass).\n";
+    for (const std::string& l : knownLines)
+      if (!passing.count(l.substr(0, l.find(' ')))) f << l << "\n";
   }
   int total = pass + failed;
   std::printf("HLSL suite (shader models 2 and 3): %d blocks, %d pass (%.1f%%), %d known failures, %d unexpected, %d "
               "crashes\n",
               total, pass, total ? 100.0 * pass / total : 0.0, failed - unexpected, unexpected, crashes);
   std::printf("%d passed, %d failed\n", pass, unexpected + crashes);
-  return (unexpected || crashes) && !update ? 1 : 0;
+  return unexpected || crashes ? 1 : 0;
 }

@@ -4,6 +4,9 @@
 #include <cwchar>
 #include <string>
 
+#include <commctrl.h>
+#include <xinput.h>
+
 #include "recorder.h"
 
 namespace {
@@ -168,6 +171,15 @@ TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
   EXPECT_EQ(GetProcAddress(kernel, "CreateWindowExW"), nullptr);  // not kernel32's
   EXPECT_EQ((void*)GetProcAddress(kernel, "MultiByteToWideChar"), (void*)&MultiByteToWideChar);
   EXPECT_EQ(GetProcAddress(kernel, MAKEINTRESOURCEA(1)), nullptr);
+  // By ordinal: the numbers the system's libraries keep for them.
+  HMODULE comctl = LoadLibraryA("comctl32.dll");
+  EXPECT_EQ((void*)GetProcAddress(comctl, MAKEINTRESOURCEA(17)), (void*)&InitCommonControls);
+  EXPECT_EQ(GetProcAddress(comctl, MAKEINTRESOURCEA(18)), nullptr);
+  HMODULE xinput = LoadLibraryA("xinput1_3.dll");
+  auto getStateEx = (DWORD(WINAPI*)(DWORD, XINPUT_STATE*))(void*)GetProcAddress(xinput, MAKEINTRESOURCEA(100));
+  ASSERT_EQ((void*)getStateEx, (void*)&XInputGetState);
+  XINPUT_STATE state;
+  EXPECT_EQ(getStateEx(0, &state), (DWORD)ERROR_DEVICE_NOT_CONNECTED);
   HMODULE d3d = LoadLibraryA("d3d9.dll");
   EXPECT_TRUE(d3d);
   EXPECT_EQ(GetModuleHandleA("D3D9"), d3d);
@@ -180,6 +192,77 @@ TEST_F(UnicodeTest, SystemLibrariesLoadByNameAndGiveTheirFunctions) {
   EXPECT_TRUE(FreeLibrary(d3d));
   EXPECT_TRUE(FreeLibrary(user));
   EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleW(nullptr));
+}
+
+// A Unicode program's subclass of a control: its W procedure sees wide
+// texts, and the control's own procedure, reached by CallWindowProcW,
+// still gets the A form.
+WNDPROC buttonProc = nullptr;
+std::wstring subclassSaw;
+LRESULT CALLBACK WideSubclass(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SETTEXT && l) subclassSaw = (LPCWSTR)l;
+  return CallWindowProcW(buttonProc, h, m, w, l);
+}
+
+TEST_F(UnicodeTest, SubclassingAControlWithAWideProcedureKeepsItsText) {
+  HWND parent = Make();
+  HWND button = CreateWindowExA(0, "BUTTON", "old", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, parent, (HMENU)7, nullptr,
+                                nullptr);
+  ASSERT_TRUE(button);
+  buttonProc = (WNDPROC)SetWindowLongPtrW(button, GWLP_WNDPROC, (LONG_PTR)WideSubclass);
+  ASSERT_TRUE(buttonProc);
+  EXPECT_TRUE(IsWindowUnicode(button));
+  EXPECT_TRUE(SetWindowTextW(button, L"Gr\u00FC\u00DFe"));
+  EXPECT_EQ(subclassSaw, L"Gr\u00FC\u00DFe");
+  WCHAR wide[32];
+  EXPECT_EQ(GetWindowTextW(button, wide, 32), 5);
+  EXPECT_STREQ(wide, L"Gr\u00FC\u00DFe");
+  char narrow[32];
+  GetWindowTextA(button, narrow, sizeof narrow);
+  EXPECT_EQ(narrow, Ansi(L"Gr\u00FC\u00DFe"));
+}
+
+INT_PTR CALLBACK WideDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(wp));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The W dialog calls: the template by a wide name or number, the texts and
+// the combo box's strings as wide strings.
+TEST_F(UnicodeTest, WideDialogCallsReachTheControlsWithWideTexts) {
+  HWND owner = Make();
+  drv::SetDialogHook([](HWND dlg) {
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_ADDSTRING, 0, (LPARAM)L"Caf\u00E9"), 0);
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_ADDSTRING, 0, (LPARAM)L"\u2603 snow"), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_GETLBTEXTLEN, 0, 0), 4);
+    WCHAR wide[32];
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_GETLBTEXT, 1, (LPARAM)wide), 6);
+    EXPECT_STREQ(wide, L"\u2603 snow");
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_GETLBTEXT, 5, (LPARAM)wide), CB_ERR);
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)L"\u2603 snow"), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dlg, 1001, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)L"Caf"), 0);
+    char narrow[32];
+    SendDlgItemMessageA(dlg, 1001, CB_GETLBTEXT, 0, (LPARAM)narrow);
+    EXPECT_STREQ(narrow, "Caf\xC3\xA9");  // kept in UTF-8
+    EXPECT_TRUE(SetDlgItemTextW(dlg, IDOK, L"\u00DCbernehmen"));
+    EXPECT_EQ(GetDlgItemTextW(dlg, IDOK, wide, 32), 10u);
+    EXPECT_STREQ(wide, L"\u00DCbernehmen");
+    EXPECT_EQ(GetDlgItemTextW(dlg, 4242, wide, 32), 0u);  // no such control
+    EXPECT_STREQ(wide, L"");
+    drv::ClickButton(dlg, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(144), owner, WideDialogProc, 0), IDOK);
+  drv::SetDialogHook(nullptr);
+  HWND modeless = CreateDialogParamW(nullptr, L"#144", owner, WideDialogProc, 0);
+  ASSERT_TRUE(modeless);
+  EXPECT_TRUE(GetDlgItem(modeless, 1001));
+  DestroyWindow(modeless);
+  EXPECT_EQ(CreateDialogParamW(nullptr, L"NoSuchDialog", owner, WideDialogProc, 0), nullptr);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(999), owner, WideDialogProc, 0), -1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "d3d9/shader/syntax.h"
+#include "d3dbc/syntax.h"
 
 #include <cctype>
 
-#include "d3d9/shader/tokens.h"
+#include "d3dbc/tokens.h"
 
 namespace winlin::sh {
 

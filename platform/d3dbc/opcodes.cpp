@@ -1,4 +1,4 @@
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 #include <array>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "d3d9/shader/tokens.h"
+#include "d3dbc/tokens.h"
 
 namespace winlin::sh {
 

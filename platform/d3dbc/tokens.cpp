@@ -1,8 +1,8 @@
-#include "d3d9/shader/tokens.h"
+#include "d3dbc/tokens.h"
 
 #include <cstdio>
 
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 namespace winlin::sh {
 namespace {

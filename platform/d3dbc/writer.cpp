@@ -1,9 +1,9 @@
-#include "d3d9/shader/writer.h"
+#include "d3dbc/writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
 
 namespace winlin::sh {
 

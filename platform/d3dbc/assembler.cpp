@@ -1,5 +1,5 @@
 // Shader assembly text to tokens, through the bytecode writer.
-#include "d3d9/shader/assembler.h"
+#include "d3dbc/assembler.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "d3d9/shader/exec.h"
-#include "d3d9/shader/opcodes.h"
+#include "d3dbc/opcodes.h"
+#include "d3dbc/syntax.h"
+#include "d3dbc/tokens.h"
+#include "d3dbc/writer.h"
+// The validator is still the device's (it moves into this library next).
 #include "d3d9/shader/program.h"
-#include "d3d9/shader/syntax.h"
-#include "d3d9/shader/tokens.h"
-#include "d3d9/shader/writer.h"
 
 namespace winlin::sh {
 namespace {

@@ -22,6 +22,12 @@ enum class Kernel : uint8_t {
   BreakP,
 };
 
+// Source modifiers in the order of D3DSHADER_PARAM_SRCMOD_TYPE.
+enum SrcMod : uint8_t {
+  kModNone = 0, kModNeg, kModBias, kModBiasNeg, kModSign, kModSignNeg, kModComp, kModX2,
+  kModX2Neg, kModDz, kModDw, kModAbs, kModAbsNeg, kModNot,
+};
+
 // Which versions have an instruction: minimum and maximum (major << 8 | minor)
 // for vertex and for pixel shaders; 0 as minimum means "not in this kind".
 // Version 2.1 stands for the 2_x profiles.

@@ -4,12 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "d3d9/shader/assembler.h"
-#include "d3d9/shader/exec.h"
-#include "d3d9/shader/opcodes.h"
-#include "d3d9/shader/syntax.h"
-#include "d3d9/shader/tokens.h"
-#include "d3d9/shader/writer.h"
+#include "d3dbc/assembler.h"
+#include "d3dbc/opcodes.h"
+#include "d3dbc/syntax.h"
+#include "d3dbc/tokens.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::sh {
 namespace {
