@@ -374,8 +374,8 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
       samplers |= 1u << st;
     }
   }
-  // The bump-environment states of every stage, for the stages and for shaders.
-  for (int st = 0; st < kStages; ++st) {
+  // The bump-environment states of the texture stages.
+  for (int st = 0; st < ps->stageCount; ++st) {
     const DWORD* ts = s.stageStates[st];
     StageState& stage = ps->stages[st];
     stage.bump[0] = AsFloat(ts[D3DTSS_BUMPENVMAT00]);

@@ -60,7 +60,7 @@ struct StageState {
   int texCoord = -1;   // varying that carries this stage's coordinates, -1 none
   bool projected = false;
   int coordCount = 2;  // components the stage's coordinates have
-  // The bump-environment states (also read by ps_1_x's texbem): the matrix
+  // The bump-environment states of the bump-mapping operations: the matrix
   // BUMPENVMAT00, 01, 10, 11, and the luminance's scale and offset.
   float bump[4] = {0, 0, 0, 0};
   float bumpScale = 0.0f, bumpOffset = 0.0f;
