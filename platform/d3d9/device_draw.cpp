@@ -569,6 +569,21 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
     int count = std::max(psConstantsUsed_, ConstantRegistersRead(*pixelState_->shader));
     count = std::max(1, std::min(count, kPsConstantsF));
     constants->f.assign(&s.psConstF[0][0], &s.psConstF[0][0] + size_t(count) * 4);
+    // Pixel shaders 1.x read the bump-environment states of their stages as
+    // constants after those they can name.
+    const sh::ShaderProgram& ps = *pixelState_->shader;
+    for (int stage = 0; stage < 8; ++stage) {
+      if (!(ps.bumpStages >> stage & 1)) continue;
+      const DWORD* tss = s.stageStates[stage];
+      const DWORD values[8] = {tss[D3DTSS_BUMPENVMAT00], tss[D3DTSS_BUMPENVMAT01],  tss[D3DTSS_BUMPENVMAT10],
+                               tss[D3DTSS_BUMPENVMAT11], tss[D3DTSS_BUMPENVLSCALE], tss[D3DTSS_BUMPENVLOFFSET],
+                               0, 0};
+      // (the copy holds the registers the program reads)
+      for (int k = 0; k < 2; ++k) {
+        const size_t at = size_t((k ? sh::kPsBumpLuminanceConstant : sh::kPsBumpMatrixConstant) + stage) * 4;
+        if (at + 4 <= constants->f.size()) std::memcpy(&constants->f[at], values + 4 * k, 4 * sizeof(float));
+      }
+    }
     std::memcpy(constants->i, s.psConstI, sizeof constants->i);
     std::memcpy(constants->b, s.psConstB, sizeof constants->b);
     pixelConstants_ = std::move(constants);

@@ -174,22 +174,63 @@ void DesktopChange(NativeWindow* n) {
   n->settleTimer = g_timeout_add(300, OnSettled, n);
 }
 
+// The client area's size on screen made the window's, where it is not
+// the echo of the program's own.
+void TakeAreaSize(NativeWindow* n, int width, int height) {
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || w->minimized) return;
+  if (width == w->ClientWidth() && height == w->ClientHeight()) return;
+  if (width == n->expectWidth && height == n->expectHeight) return;
+  bool user = !w->maximized && !n->fullscreen;
+  if (user) DesktopChange(n);
+  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
+  PlaceWindow(n->hwnd, nullptr, w->rect.left, w->rect.top, width + in.left + in.right, height + in.top + in.bottom,
+              SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+}
+
+void StopLeavingFullscreen(NativeWindow& n) {
+  n.leavingFullscreen = false;
+  if (n.leaveTimer) g_source_remove(n.leaveTimer);
+  n.leaveTimer = 0;
+}
+
+// A window manager that never brings the window to the program's size
+// (or never says it left fullscreen) holds the window's size for a short
+// while only; then the size on screen is the window's.
+gboolean LeavingFullscreenTimedOut(gpointer hwnd) {
+  NativeWindow* n = Native((HWND)hwnd);
+  if (!n) return G_SOURCE_REMOVE;
+  n->leaveTimer = 0;
+  StopLeavingFullscreen(*n);
+  if (!n->area) return G_SOURCE_REMOVE;
+  GtkAllocation a;
+  gtk_widget_get_allocation(n->area, &a);
+  TakeAreaSize(n, a.width, a.height);
+  return G_SOURCE_REMOVE;
+}
+
+// The wait is counted from when the program takes desktop events again: a
+// program leaves fullscreen and then resets its device for seconds.
+gboolean StartLeavingFullscreenWait(gpointer hwnd) {
+  if (NativeWindow* n = Native((HWND)hwnd)) n->leaveTimer = g_timeout_add(1500, LeavingFullscreenTimedOut, hwnd);
+  return G_SOURCE_REMOVE;
+}
+
 void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized) return;
   if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
   if (n->maximizing) return;  // the maximized size is taken when it settles
-  // Leaving fullscreen, the sizes the window passes through are the window
-  // manager's; the program's own size is given back once it is out.
-  if (n->leavingFullscreen) return;
-  if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
-  if (a->width == n->expectWidth && a->height == n->expectHeight) return;
-  bool user = !w->maximized && !n->fullscreen;
-  if (user) DesktopChange(n);
-  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
-  PlaceWindow(n->hwnd, nullptr, w->rect.left, w->rect.top, a->width + in.left + in.right,
-              a->height + in.top + in.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+  if (n->leavingFullscreen) {
+    // Leaving fullscreen, the window manager passes the window through
+    // sizes of its own (the one it kept from before, frame and all) on its
+    // way to the program's; none of them is the program's, the program's
+    // own ends the way out.
+    if (a->width != n->expectWidth || a->height != n->expectHeight) return;
+    StopLeavingFullscreen(*n);
+  }
+  TakeAreaSize(n, a->width, a->height);
 }
 
 // Whether a window manager runs (it draws frames and acts on requests to
@@ -274,8 +315,8 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   if (!w || n->dialog) return FALSE;
   if (n->leavingFullscreen && (e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
       !(e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN)) {
-    // Out of fullscreen: the window goes to the program's placement.
-    n->leavingFullscreen = false;
+    // Out of fullscreen: the window goes to the program's placement (the
+    // way out ends when it has the program's size).
     n->lastX = w->rect.left;
     n->lastY = w->rect.top;
     gtk_window_move(GTK_WINDOW(n->window), w->rect.left, w->rect.top);
@@ -606,6 +647,7 @@ class GtkBackend : public Backend {
     NativeWindow* n = Native(w.hwnd());
     if (!n) return;
     if (n->settleTimer) g_source_remove(n->settleTimer);
+    StopLeavingFullscreen(*n);
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
     StopPaintingWhileBusy(*n);
     NativeWindows().erase(w.hwnd());
@@ -733,6 +775,14 @@ class GtkBackend : public Backend {
     for (auto& b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), b.label, b.id);
     int def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
     if (def < (int)buttons.size()) gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[def].id);
+    // A message box's frame is a dialog frame: it can be moved and closed,
+    // not minimized, maximized or sized.
+    g_signal_connect_after(box, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+      GdkWindow* gw = gtk_widget_get_window(widget);
+      gdk_window_set_functions(gw, (GdkWMFunction)(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+      gdk_window_set_decorations(gw, (GdkWMDecoration)(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    }), nullptr);
+    gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
     int answer = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     if (answer <= 0) {
@@ -826,7 +876,7 @@ class GtkBackend : public Backend {
     if (covers != n.fullscreen) {
       n.fullscreen = covers;
       if (covers) {
-        n.leavingFullscreen = false;
+        StopLeavingFullscreen(n);
         gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
         DisplayDesc d;
         GetDisplayDesc(monitor, &d);
@@ -845,14 +895,9 @@ class GtkBackend : public Backend {
       } else {
         gtk_window_unfullscreen(gw);
         n.lastX = INT32_MIN;  // placed again below
+        StopLeavingFullscreen(n);
         n.leavingFullscreen = WindowManagerRuns();
-        // A manager that never says the window left fullscreen does not
-        // keep the user's moves from the program for long.
-        if (n.leavingFullscreen)
-          g_timeout_add(1500, [](gpointer hwnd) {
-            if (NativeWindow* native = Native((HWND)hwnd)) native->leavingFullscreen = false;
-            return G_SOURCE_REMOVE;
-          }, (gpointer)n.hwnd);
+        if (n.leavingFullscreen) n.leaveTimer = g_idle_add(StartLeavingFullscreenWait, (gpointer)n.hwnd);
       }
     }
     if (!n.dialog && !w.minimized && !w.maximized && !covers) {

@@ -35,7 +35,8 @@ struct NativeWindow {
   int lastX = INT32_MIN, lastY = INT32_MIN;
   guint settleTimer = 0;  // the end of a burst of desktop size or move changes
   bool inSizeMove = false;
-  bool leavingFullscreen = false;  // asked the window manager, not yet out
+  bool leavingFullscreen = false;  // asked the window manager, not yet at the program's size
+  guint leaveTimer = 0;            // the longest wait for that
   bool paintedWhileBusy = false;   // its client area is known to the painter
   bool maximizing = false;         // the desktop maximized it; the size is settling
   std::map<HWND, GtkWidget*> controls;
