@@ -591,6 +591,23 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   }
   // A texture that queued draws still render into must be finished first.
   if (TexturesPendingWrite()) raster_.Flush();
+  // Levels read through float planes: their planes as the levels are now,
+  // once those draws are done (the same set as the last draw's, mostly).
+  DrawPlanes planes;
+  bool any = false;
+  for (uint32_t used = pixelState_->samplersUsed; used; used &= used - 1) {
+    const int i = __builtin_ctz(used);
+    const SamplerView& view = pixelState_->samplers[i];
+    if (!view.levels.empty() && PlanesServe(view)) planes.sampler[i] = CurrentPlanes(*view.levels[size_t(view.firstLevel)]);
+    any = any || planes.sampler[i];
+  }
+  if (!any) {
+    lastPlanes_.reset();
+  } else if (!lastPlanes_ || !std::equal(std::begin(planes.sampler), std::end(planes.sampler),
+                                         std::begin(lastPlanes_->sampler))) {
+    lastPlanes_ = std::make_shared<const DrawPlanes>(planes);
+  }
+  command.planes = lastPlanes_;
 
   command.state = pixelState_;
   command.constants = pixelConstants_;

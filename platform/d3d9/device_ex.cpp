@@ -51,6 +51,7 @@ HRESULT Device::ComposeRects(IDirect3DSurface9* source, IDirect3DSurface9* dest,
     if (uint32_t(r.X) + r.Width > from.width || uint32_t(r.Y) + r.Height > from.height) return D3DERR_INVALIDCALL;
   }
   WaitForMemory(nullptr);
+  to.MarkChanged();
   for (UINT i = 0; i < count; ++i) {
     const D3DCOMPOSERECTDESC& r = rects[places[i].SrcRectIndex];
     const int64_t x0 = int64_t(places[i].X) + offsetX, y0 = int64_t(places[i].Y) + offsetY;

@@ -189,6 +189,11 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
 HRESULT WINAPI D3DXLoadMeshFromXof(ID3DXFileData* pxofMesh, DWORD Options, IDirect3DDevice9* pD3DDevice,
                                    LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
                                    LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+// The same with the mesh's skin (no bones when it has no SkinWeights).
+HRESULT WINAPI D3DXLoadSkinMeshFromXof(ID3DXFileData* pxofMesh, DWORD Options, IDirect3DDevice9* pD3DDevice,
+                                       LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                       LPD3DXBUFFER* ppEffectInstances, DWORD* pMatOut, LPD3DXSKININFO* ppSkinInfo,
+                                       LPD3DXMESH* ppMesh);
 // Writes the mesh as a .X file; `Format` is a D3DXF_FILEFORMAT_ value.
 HRESULT WINAPI D3DXSaveMeshToXA(LPCSTR pFilename, LPD3DXMESH pMesh, CONST DWORD* pAdjacency,
                                 CONST D3DXMATERIAL* pMaterials, CONST D3DXEFFECTINSTANCE* pEffectInstances,

@@ -134,6 +134,9 @@ struct ShaderContext {
   const int (*constI)[4] = nullptr;    // 16 registers
   const BOOL* constB = nullptr;        // 16 registers
   TextureSampler* sampler = nullptr;   // null: texture reads return (0,0,0,1)
+  // Pixel programs on wide spans: the output components the caller keeps
+  // (bit 4 * slot + component); copies into the others may be left out.
+  uint32_t wideOutputs = ~0u;
 };
 
 // A declared input or output register with its meaning.

@@ -98,6 +98,7 @@ static const char* BaseName(Base b) {
     case Base::SamplerCube: return "samplerCUBE";
     case Base::VertexShader: return "vertexshader";
     case Base::PixelShader: return "pixelshader";
+    case Base::StateObject: return "state object";
     case Base::Struct: return "struct";
     case Base::Error: return "<error>";
   }
@@ -113,6 +114,20 @@ std::string TypeName(const Type* t) {
     case Type::Array: return TypeName(t->element) + "[" + std::to_string(t->arraySize) + "]";
     case Type::Struct: return "struct " + t->structDef->name;
     default: return BaseName(t->base);
+  }
+}
+
+void FlattenComponents(const Type* t, std::vector<const Type*>* out) {
+  switch (t->kind) {
+    case Type::Array:
+      for (int i = 0; i < t->arraySize; ++i) FlattenComponents(t->element, out);
+      return;
+    case Type::Struct:
+      for (const StructField& f : t->structDef->fields) FlattenComponents(f.type, out);
+      return;
+    case Type::Object: out->push_back(t); return;
+    default:
+      for (int i = 0; i < t->Components(); ++i) out->push_back(t);
   }
 }
 

@@ -19,7 +19,9 @@ enum class Base {
   Void, Bool, Int, Uint, Half, Float, Double, String,
   Texture, Texture1D, Texture2D, Texture3D, TextureCube,
   Sampler, Sampler1D, Sampler2D, Sampler3D, SamplerCube,
-  VertexShader, PixelShader, Struct, Error
+  VertexShader, PixelShader,
+  StateObject,  // later models' state and shader objects (BlendState, GeometryShader): parsed, no register
+  Struct, Error
 };
 
 struct StructDef;
@@ -41,6 +43,9 @@ struct Type {
 };
 
 std::string TypeName(const Type* t);
+// The components of a type in order, one entry each: the numeric type it
+// belongs to, or the object.
+void FlattenComponents(const Type* t, std::vector<const Type*>* out);
 bool SameType(const Type* a, const Type* b);
 
 struct Annotation;
@@ -204,6 +209,7 @@ struct Module {
   std::vector<Technique*> techniques;
   std::vector<StructDef*> structs;
   bool defaultRowMajor = false;  // D3DXSHADER_PACKMATRIX_ROWMAJOR
+  bool effect = false;  // parsed as an fx_2_0 effect
 
   template <typename T>
   T* New() {

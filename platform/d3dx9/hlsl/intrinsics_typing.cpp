@@ -1,5 +1,6 @@
 // Signatures of the intrinsic functions: how many arguments each takes and
 // the type of its result.
+#include <algorithm>
 #include <cstring>
 
 #include "d3dx9/hlsl/parser.h"
@@ -140,6 +141,7 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       break;
     case Rule::Dot:
     case Rule::Distance: {
+      if (args[0]->type->kind == Type::Matrix || args[1]->type->kind == Type::Matrix) return fail(argTypes);
       const Type* t = typing::CommonType(m_, args[0]->type, args[1]->type, loc, diags_);
       if (!t || t->kind == Type::Matrix) return fail(argTypes);
       t = toFloat(t);
@@ -167,32 +169,23 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       Base base = typing::ArithmeticBase(a->base, b->base);
       if (a->kind == Type::Scalar) e->type = m_.Numeric(base, b->rows, b->cols, b->kind);
       else if (b->kind == Type::Scalar) e->type = m_.Numeric(base, a->rows, a->cols, a->kind);
-      else if (a->kind == Type::Vector && b->kind == Type::Vector) {
-        if (a->cols != b->cols) {
-          int k = std::min(a->cols, b->cols);
+      else {
+        // A vector is a row on the left and a column on the right; where
+        // the inner sizes differ, both operands are cut to the smaller.
+        const int aInner = a->cols;
+        const int bInner = b->kind == Type::Vector ? b->cols : b->rows;
+        const int k = std::min(aInner, bInner);
+        if (aInner != bInner) {
           diags_.Warning(loc, 3206, "implicit truncation of vector type");
-          args[0] = Convert(args[0], m_.Vector(a->base, k), "argument");
-          args[1] = Convert(args[1], m_.Vector(b->base, k), "argument");
+          args[0] = Convert(args[0], a->kind == Type::Vector ? m_.Numeric(a->base, 1, k, Type::Vector)
+                                                             : m_.Matrix(a->base, a->rows, k), "argument");
+          args[1] = Convert(args[1], b->kind == Type::Vector ? m_.Numeric(b->base, 1, k, Type::Vector)
+                                                             : m_.Matrix(b->base, k, b->cols), "argument");
         }
-        e->type = m_.Scalar(base);
-      } else if (a->kind == Type::Vector && b->kind == Type::Matrix) {
-        // row vector times matrix: the vector's size is the matrix's rows.
-        if (a->cols != b->rows) {
-          if (a->cols < b->rows) return fail(argTypes);
-          diags_.Warning(loc, 3206, "implicit truncation of vector type");
-          args[0] = Convert(args[0], m_.Vector(a->base, b->rows), "argument");
-        }
-        e->type = m_.Vector(base, b->cols);
-      } else if (a->kind == Type::Matrix && b->kind == Type::Vector) {
-        if (b->cols != a->cols) {
-          if (b->cols < a->cols) return fail(argTypes);
-          diags_.Warning(loc, 3206, "implicit truncation of vector type");
-          args[1] = Convert(args[1], m_.Vector(b->base, a->cols), "argument");
-        }
-        e->type = m_.Vector(base, a->rows);
-      } else {
-        if (a->cols != b->rows) return fail(argTypes);
-        e->type = m_.Matrix(base, a->rows, b->cols);
+        if (a->kind == Type::Vector && b->kind == Type::Vector) e->type = m_.Scalar(base);
+        else if (a->kind == Type::Vector) e->type = m_.Vector(base, b->cols);
+        else if (b->kind == Type::Vector) e->type = m_.Vector(base, a->rows);
+        else e->type = m_.Matrix(base, a->rows, b->cols);
       }
       break;
     }
@@ -257,9 +250,12 @@ Expr* Parser::MakeIntrinsic(const std::string& name, std::vector<Expr*> args, co
       break;
     }
     case Rule::Determinant: {
+      // A scalar is its own determinant; a matrix that is not square gives
+      // that of its top-left square.
       const Type* t = args[0]->type;
-      if (t->kind != Type::Matrix || t->rows != t->cols) return fail(argTypes);
-      args[0] = Convert(args[0], toFloat(t), "argument");
+      if (t->kind != Type::Matrix && t->kind != Type::Scalar) return fail(argTypes);
+      int n = std::min(t->rows, t->cols);
+      args[0] = Convert(args[0], t->kind == Type::Scalar ? floatScalar : m_.Matrix(Base::Float, n, n), "argument");
       e->type = floatScalar;
       break;
     }

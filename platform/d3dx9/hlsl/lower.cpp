@@ -845,8 +845,31 @@ struct VaryingShape {
   size_t Flat(int r, int c) const { return static_cast<size_t>(columns ? c * cols + r : r * cols + c); }
 };
 
+// Input registers of a value of numbers: one per vector, per matrix column
+// (or row), per array element.
+static int InputRegisters(const Type* t, bool rowMajor) {
+  if (t->kind == Type::Array) return t->arraySize * InputRegisters(t->element, rowMajor);
+  if (t->kind == Type::Matrix) return rowMajor ? t->rows : t->cols;
+  return 1;
+}
+
 static bool BindInputs(Lowerer& L, const Type* t, const std::string& semantic, const SourceLoc& loc, Value* out,
                        int* semanticOffset, bool rowMajor) {
+  if (t->kind == Type::Array) {
+    // Elements of numbers take successive semantic indexes; elements that
+    // are structs all read the same inputs.
+    const Type* inner = t->element;
+    while (inner->kind == Type::Array) inner = inner->element;
+    const int step = inner->kind == Type::Struct ? 0 : InputRegisters(t->element, rowMajor);
+    out->type = t;
+    for (int i = 0; i < t->arraySize; ++i) {
+      Value part;
+      int off = *semanticOffset + i * step;
+      if (!BindInputs(L, t->element, semantic, loc, &part, &off, rowMajor)) return false;
+      out->comps.insert(out->comps.end(), part.comps.begin(), part.comps.end());
+    }
+    return true;
+  }
   if (t->kind == Type::Struct) {
     out->type = t;
     for (const StructField& f : t->structDef->fields) {

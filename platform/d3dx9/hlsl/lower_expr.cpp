@@ -1,4 +1,5 @@
 // Lowering of expressions and stores.
+#include <algorithm>
 #include <cmath>
 
 #include "d3dx9/hlsl/lower_internal.h"
@@ -6,6 +7,25 @@
 namespace winlin::hlsl {
 
 static bool IsIntType(const Type* t) { return t && (t->base == Base::Int || t->base == Base::Uint); }
+
+// Constant integer arithmetic as the reference folds it before integers
+// become floats: uint wraps modulo 2^32, int saturates to 32 bits.
+static void FoldAsInteger(Lowerer::Comps* comps, const Type* t) {
+  if (!IsIntType(t)) return;
+  for (const Comp& c : *comps)
+    if (!c.isConst) return;
+  for (Comp& c : *comps) {
+    double v = c.value;
+    if (!std::isfinite(v)) continue;
+    if (t->base == Base::Uint) {
+      v = std::fmod(v, 4294967296.0);
+      if (v < 0) v += 4294967296.0;
+    } else {
+      v = std::min(2147483647.0, std::max(-2147483648.0, v));
+    }
+    c.value = static_cast<float>(v);
+  }
+}
 
 // Scalar offset and count of a struct field within the flattened struct.
 static void FieldRange(const Type* t, int field, int* offset, int* count) {
@@ -48,6 +68,27 @@ Value Lowerer::ReadVariable(const Variable* v, const SourceLoc& loc) {
   return z;
 }
 
+// Each component of a cast between compound types takes the base of its
+// place in the target: float to int truncates, anything to bool tests.
+void Lowerer::ConvertComponents(const Type* from, const Type* to, Comps* comps, const SourceLoc& loc) {
+  std::vector<const Type*> a, b;
+  FlattenComponents(from, &a);
+  FlattenComponents(to, &b);
+  auto numeric = [](std::vector<const Type*>& v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](const Type* t) { return !t->IsNumeric(); }), v.end());
+  };
+  numeric(a);
+  numeric(b);
+  for (size_t i = 0; i < comps->size() && i < a.size() && i < b.size(); ++i) {
+    Base fb = a[i]->base, tb = b[i]->base;
+    Comps one = {(*comps)[i]};
+    if (tb == Base::Bool && fb != Base::Bool) one = ToBool(one, loc);
+    else if (IsIntType(b[i]) && !IsIntType(a[i]) && fb != Base::Bool) one = Truncate(one, loc);
+    else continue;
+    (*comps)[i] = one[0];
+  }
+}
+
 Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc) {
   if (!to || v.type == to) return v;
   if (!v.type) {
@@ -79,6 +120,13 @@ Value Lowerer::EvalConvert(const Value& v, const Type* to, const SourceLoc& loc)
     r.comps.assign(v.comps.begin(), v.comps.begin() + want);
   }
   if (to->IsNumeric() && from->IsNumeric()) {
+    if (to->base == Base::Uint && from->base == Base::Int)
+      for (const Comp& c : r.comps)
+        if (c.isConst && c.value < 0) {
+          // Integers are floats here: a negative one cannot become a uint.
+          Fail(loc, 3086, "a uint value cannot be negative");
+          return ZeroValue(to);
+        }
     if (to->base == Base::Bool && from->base != Base::Bool) r.comps = ToBool(r.comps, loc);
     else if (IsIntType(to) && !IsIntType(from) && from->base != Base::Bool) r.comps = Truncate(r.comps, loc);
   }
@@ -159,6 +207,15 @@ Value Lowerer::EvalExpr(const Expr* e) {
     }
     case ExprKind::Cast: {
       Value v = Eval(e->args[0]);
+      const Type* from = e->args[0]->type;
+      if ((from->kind == Type::Struct || from->kind == Type::Array) && e->type->IsNumeric() && v.comps.size() > 1) {
+        // (int4)s: the leading components of the struct or array.
+        Value r;
+        r.type = e->type;
+        r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(ScalarCount(e->type)));
+        ConvertComponents(from, e->type, &r.comps, e->loc);
+        return r;
+      }
       if (e->type->kind == Type::Struct || e->type->kind == Type::Array) {
         if (v.type == e->type) return v;
         Value r;
@@ -173,6 +230,7 @@ Value Lowerer::EvalExpr(const Expr* e) {
           // Component by component, in order (casts between arrays,
           // structs, vectors and matrices of enough components).
           r.comps.assign(v.comps.begin(), v.comps.begin() + static_cast<long>(want));
+          if (e->args[0]->kind != ExprKind::InitList) ConvertComponents(from, e->type, &r.comps, e->loc);
         } else {
           r.comps.assign(want, v.comps.empty() ? ConstComp(0) : v.comps[0]);
         }
@@ -251,14 +309,17 @@ Value Lowerer::EvalUnary(const Expr* e) {
     Value old = Eval(e->args[0]);
     Value nv = old;
     nv.comps = Add(old.comps, {ConstComp(op == "++" ? 1.0f : -1.0f)}, e->loc);
+    FoldAsInteger(&nv.comps, e->type);
     Store(e->args[0], nv);
     return e->postfix ? old : nv;
   }
   Value a = Eval(e->args[0]);
   Value r;
   r.type = e->type;
-  if (op == "-") r.comps = Neg(a.comps);
-  else if (op == "+") r.comps = a.comps;
+  if (op == "-") {
+    r.comps = Neg(a.comps);
+    FoldAsInteger(&r.comps, e->type);
+  } else if (op == "+") r.comps = a.comps;
   else if (op == "!") r.comps = Not(a.type->base == Base::Bool ? a.comps : ToBool(a.comps, e->loc), e->loc);
   else if (a.IsConst()) {
     for (const Comp& c : a.comps) r.comps.push_back(ConstComp(static_cast<float>(~SaturatingInt(c.value))));
@@ -333,6 +394,7 @@ Value Lowerer::EvalBinary(const Expr* e) {
     Fail(loc, 3535, "Bitwise operations not supported on legacy targets");
     r.comps = a.comps;
   }
+  if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%") FoldAsInteger(&r.comps, e->type);
   return r;
 }
 

@@ -89,6 +89,7 @@ class Lowerer {
   Comps Select(const Comps& cond, const Comps& a, const Comps& b, const SourceLoc& loc);  // cond ? a : b
   Comps Broadcast(const Comps& a, size_t n) const;
   Comps Truncate(const Comps& a, const SourceLoc& loc);  // toward zero (float -> int)
+  void ConvertComponents(const Type* from, const Type* to, Comps* comps, const SourceLoc& loc);
 
   // --- expressions (lower_expr.cpp) ---
   Value Eval(const Expr* e);

@@ -149,9 +149,13 @@ Expr* Parser::ParsePrimary() {
           diags_.Warning(t.loc, 3078, "integer literal '" + t.text + "' is too large: truncated to 32 bits");
           u &= 0xFFFFFFFFull;
         }
-        // u-suffixed literals and hexadecimal ones beyond INT_MAX are unsigned.
+        // u-suffixed literals and hexadecimal ones beyond INT_MAX are
+        // unsigned; other literals are int, 3000000000 being -1294967296.
         bool hex = t.text.size() > 1 && (t.text[1] == 'x' || t.text[1] == 'X');
-        return IntLiteral(static_cast<double>(u), t.unsignedSuffix || (hex && u > 0x7FFFFFFFull), t.loc);
+        bool isUnsigned = t.unsignedSuffix || (hex && u > 0x7FFFFFFFull);
+        double value = static_cast<double>(u);
+        if (!isUnsigned && u > 0x7FFFFFFFull) value -= 4294967296.0;
+        return IntLiteral(value, isUnsigned, t.loc);
       }
       double v = std::strtod(t.text.c_str(), &end);
       if (!end || *end) {
@@ -212,7 +216,21 @@ Expr* Parser::ParsePrimary() {
     e->op = "NULL";
     return e;
   }
-  // Constructors: float3(...), matrix<float,2,2>(...) is not taken.
+  // Constructors: float3(...), vector<float, 3>(...), matrix<float, 2, 2>(...).
+  if ((name == "vector" || name == "matrix") && Peek().Is("<")) {
+    --pos_;
+    int rowMajor;
+    uint32_t storage;
+    const Type* type = ParseType(&rowMajor, &storage);
+    if (!type || !type->IsNumeric()) return ErrorExpr(t.loc);
+    if (!Peek().Is("(")) {
+      SyntaxError(Peek(), "'('");
+      return ErrorExpr(t.loc);
+    }
+    std::vector<Expr*> args;
+    ParseCallArgs(&args);
+    return MakeConstruct(type, std::move(args), t.loc);
+  }
   if (Peek().Is("(")) {
     const Type* type = BuiltinType(name);
     if (type && type->IsNumeric()) {
@@ -238,6 +256,10 @@ Expr* Parser::ParsePrimary() {
     Expr* e = NewExpr(ExprKind::VarRef, t.loc, v->type);
     e->var = v;
     return e;
+  }
+  if (inStateBlock_ && BuiltinType(name)) {
+    Error(t.loc, 3000, "syntax error: unexpected type name '" + name + "'");
+    return ErrorExpr(t.loc);
   }
   if (inStateBlock_) {
     // A state value name (Linear, Max, CCW, ...), resolved by the effect.

@@ -1,5 +1,6 @@
 #include "d3dx9/hlsl/parser.h"
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -143,11 +144,39 @@ const BaseName kObjectNames[] = {
     {"pixelshader", Base::PixelShader},   {"PixelShader", Base::PixelShader}, {"void", Base::Void},
     // The names of later models' objects, mapped onto samplers and textures.
     {"Texture1D", Base::Texture1D},   {"Texture2D", Base::Texture2D},     {"Texture3D", Base::Texture3D},
-    {"TextureCube", Base::TextureCube}, {"SamplerState", Base::Sampler},  {"String", Base::String}};
+    {"TextureCube", Base::TextureCube}, {"SamplerState", Base::Sampler},  {"String", Base::String},
+    {"BlendState", Base::StateObject}, {"DepthStencilState", Base::StateObject},
+    {"RasterizerState", Base::StateObject}, {"GeometryShader", Base::StateObject},
+    {"ComputeShader", Base::StateObject}, {"DomainShader", Base::StateObject}, {"HullShader", Base::StateObject}};
+
+std::string Lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Names of the effect syntax that no declaration may take: "technique" in
+// any case, the others as written.
+bool IsReservedName(const std::string& name) {
+  return Lowercase(name) == "technique" || name == "technique10" || name == "technique11" || name == "fxgroup";
+}
+
+// "teXture": a name that is a type only because "texture" and "string"
+// are taken in any case; a typedef may take it.
+bool IsCaseVariantName(const std::string& name) {
+  std::string lower = Lowercase(name);
+  if (lower != "texture" && lower != "string") return false;
+  for (const BaseName& b : kObjectNames)
+    if (name == b.name) return false;
+  return true;
+}
+
+bool IsTechniqueKeyword(const std::string& name) {
+  return Lowercase(name) == "technique" || name == "technique9" || name == "technique10" || name == "technique11";
+}
 
 const char* const kModifiers[] = {"uniform", "static", "extern", "shared", "const", "row_major", "column_major",
                                   "in",      "out",    "inout",  "volatile", "inline", "precise", "linear",
-                                  "centroid", "nointerpolation", "noperspective", "sample", "snorm", "unorm"};
+                                  "centroid", "nointerpolation", "noperspective", "sample", "snorm", "unorm", "export"};
 
 }  // namespace
 
@@ -172,6 +201,9 @@ const Type* Parser::BuiltinType(const std::string& name) const {
   if (t != typedefs_.end()) return t->second;
   auto s = structs_.find(name);
   if (s != structs_.end()) return m_.StructType(s->second);
+  // The effect-era names "texture" and "string" are taken in any case.
+  if (Lowercase(name) == "texture") return m_.Object(Base::Texture);
+  if (Lowercase(name) == "string") return m_.Object(Base::String);
   return nullptr;
 }
 
@@ -227,6 +259,8 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
         {"in", kIn},           {"out", kOut},       {"inout", kIn | kOut}, {"volatile", kVolatile}};
     for (const auto& f : flags)
       if (t.text == f.first) {
+        if ((*storage & f.second) == f.second && f.second != (kIn | kOut))
+          Error(t.loc, 3048, "duplicate modifier '" + t.text + "'");
         *storage |= f.second;
         more = true;
       }
@@ -235,16 +269,22 @@ const Type* Parser::ParseTypeInner(int* rowMajor, uint32_t* storage, bool quietI
       *rowMajor = t.text == "row_major" ? 1 : 0;
       more = true;
     }
+    // Modifiers that change nothing here; a typedef of the same name is a
+    // type, and one not followed by a name an identifier.
     for (const char* ignored : {"inline", "precise", "linear", "centroid", "nointerpolation", "noperspective",
-                                "sample", "snorm", "unorm"})
-      if (t.text == ignored && Peek(1).kind == Tok::Identifier) more = true;  // else an identifier
+                                "sample", "snorm", "unorm", "export"})
+      if (t.text == ignored && Peek(1).kind == Tok::Identifier && !typedefs_.count(t.text)) more = true;
     if (t.text == "unsigned" && Peek(1).kind == Tok::Identifier) {
       // unsigned int: the type that follows, made unsigned.
       Next();
       int rm;
       uint32_t st;
       const Type* base = ParseType(&rm, &st, quietIfNotType);
-      if (!base || !base->IsNumeric()) return base;
+      if (!base || base->kind == Type::Error) return base;
+      if (!base->IsNumeric() || base->base != Base::Int) {
+        Error(t.loc, 3000, "'unsigned' applies only to int types, not '" + TypeName(base) + "'");
+        return m_.ErrorType();
+      }
       return m_.Numeric(Base::Uint, base->rows, base->cols, base->kind);
     }
     if (more) Next();
@@ -448,6 +488,10 @@ void Parser::ParseTopLevel() {
     pragmaMajor_ = Next().text == "row_major" ? 1 : 0;
     return;
   }
+  if (t.IsIdent("single") && !typedefs_.count("single") && (Peek(1).IsIdent("cbuffer") || Peek(1).IsIdent("tbuffer"))) {
+    Next();  // a modifier of later effect models
+    return;
+  }
   if ((t.IsIdent("cbuffer") || t.IsIdent("tbuffer")) && Peek(1).kind == Tok::Identifier) {
     // A constant buffer of later models: its members are globals.
     Next();
@@ -468,8 +512,27 @@ void Parser::ParseTopLevel() {
     Accept(";");
     return;
   }
-  if (t.IsIdent("technique") || t.IsIdent("Technique") || t.IsIdent("technique9")) {
+  if (t.kind == Tok::Identifier && IsTechniqueKeyword(t.text) && !BuiltinType(t.text)) {
+    // technique11 belongs to fx_5_0: an fx_2_0 effect refuses it (plain
+    // shaders skip every kind of technique).
+    if (m_.effect && t.text == "technique11") Error(t.loc, 3000, "syntax error: unexpected 'technique11'");
     ParseTechnique();
+    return;
+  }
+  if (t.IsIdent("fxgroup") && Peek(1).kind == Tok::Identifier) {
+    // fxgroup name { technique10 ... }: a group of later effect models, of
+    // one or more versioned techniques.
+    const Token& kw = Next();
+    Next();
+    if (m_.effect) Error(kw.loc, 3000, "syntax error: unexpected 'fxgroup'");
+    if (!Expect("{")) {
+      SkipStatement();
+      return;
+    }
+    int techniques = 0;
+    for (; Peek().IsIdent("technique10") || Peek().IsIdent("technique11"); ++techniques) ParseTechnique();
+    if (techniques == 0) Error(kw.loc, 3000, "a group needs at least one technique10 or technique11");
+    Expect("}");
     return;
   }
   if (t.IsIdent("typedef")) {
@@ -507,6 +570,8 @@ void Parser::ParseTopLevel() {
   Next();
   if (Peek().Is("(")) {
     attributesPending_ = false;
+    if (storage & (kUniform | kIn | kOut | kExtern | kShared))
+      Error(name.loc, 3047, "'" + name.text + "': functions cannot be uniform, extern, shared, in or out");
     ParseFunction(type, name);
     if (!m_.functions.empty() && m_.functions.back()->name == name.text) m_.functions.back()->returnRowMajor = rowMajor;
     return;
@@ -524,6 +589,7 @@ void Parser::ParseStruct(bool topLevel) {
   auto* def = m_.New<StructDef>();
   def->loc = kw.loc;
   if (Peek().kind == Tok::Identifier) def->name = Next().text;
+  size_t inherited = 0;  // a member may hide one of these
   if (Accept(":")) {
     // struct B : A { ... }: the fields of A come first.
     const Token& baseName = Peek();
@@ -531,6 +597,7 @@ void Parser::ParseStruct(bool topLevel) {
     if (baseName.kind == Tok::Identifier && base != structs_.end()) {
       Next();
       def->fields = base->second->fields;
+      inherited = def->fields.size();
     } else {
       Error(baseName.loc, 3000, "unrecognized base struct '" + baseName.text + "'");
       if (baseName.kind == Tok::Identifier) Next();
@@ -563,12 +630,12 @@ void Parser::ParseStruct(bool topLevel) {
       f.type = ParseArrayDims(type);
       if (f.type->kind == Type::Array && f.type->arraySize == 0)
         Error(f.loc, 3074, "'" + f.name + "': implicit array missing initial value");
-      if (Accept(":")) {
+      while (Accept(":")) {  // of several semantics the last counts
         if (Peek().kind == Tok::Identifier) f.semantic = Next().text;
         else SyntaxError(Peek(), "a semantic");
       }
-      for (const StructField& other : def->fields)
-        if (other.name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
+      for (size_t i = inherited; i < def->fields.size(); ++i)
+        if (def->fields[i].name == f.name) Error(f.loc, 3003, "redefinition of '" + f.name + "'");
       if (f.type->kind == Type::Object && !f.type->IsSampler() && !f.type->IsTexture())
         Error(f.loc, 3086, "'" + TypeName(f.type) + "' cannot be a struct member");
       def->fields.push_back(f);
@@ -603,7 +670,8 @@ void Parser::ParseTypedef() {
     }
     Next();
     const Type* t = ParseArrayDims(type);
-    if (BuiltinType(name.text) && typedefs_.find(name.text) == typedefs_.end())
+    if (IsReservedName(name.text)) Error(name.loc, 3000, "syntax error: unexpected '" + name.text + "'");
+    if (BuiltinType(name.text) && typedefs_.find(name.text) == typedefs_.end() && !IsCaseVariantName(name.text))
       Error(name.loc, 3003, "redefinition of '" + name.text + "'");
     typedefs_[name.text] = t;
     // A matrix typedef without a majority takes the one in force where it
@@ -658,18 +726,31 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
         profile = Next().text;
         Next();
       }
+      // A register is a letter and a number (c5; "c" alone is c0; letters
+      // after the number are ignored), with an offset in brackets that may
+      // be any constant expression (c0[1 + 2], c[4]).
       const Token& r = Peek();
-      if (r.kind == Tok::Identifier && r.text.size() >= 2 && std::strchr("cCsSbBiI", r.text[0]) &&
-          std::strspn(r.text.c_str() + 1, "0123456789") == r.text.size() - 1) {
+      const bool named = r.kind == Tok::Identifier && std::isalpha(static_cast<unsigned char>(r.text[0])) &&
+                         (r.text.size() == 1 || std::isdigit(static_cast<unsigned char>(r.text[1])));
+      if (named) {
         char kind = static_cast<char>(std::tolower(r.text[0]));
         int index = std::atoi(r.text.c_str() + 1);
+        Next();
+        if (Accept("[")) {
+          double offset = 0;
+          Expr* e = ParseExpression();
+          if (ConstantInt(e, &offset)) index += static_cast<int>(std::trunc(offset));
+          else Error(r.loc, 3530, "the register offset must be a constant expression");
+          Expect("]");
+        }
+        if (v && v->type && v->type->IsSampler() && kind != 's' && kind != 't')
+          Error(r.loc, 3530, "sampler requires an 's' or 't' register");
         if (v && profile.empty()) {
           v->registerKind = kind;
           v->registerIndex = index;
         } else if (v) {
           v->profileRegisters.push_back({profile, kind, index});
         }
-        Next();
       } else {
         Error(r.loc, 3530, "invalid register specification, expected c#, s#, b# or i#");
         if (r.kind == Tok::Identifier) Next();
@@ -686,6 +767,31 @@ void Parser::ParseSemanticAndRegister(Variable* v, std::string* semantic) {
   }
 }
 
+namespace {
+
+// Whether an expression reads a variable other than a static constant (a
+// global's initial value may not).
+bool ReadsVariable(const Expr* e) {
+  if (!e) return false;
+  if (e->kind == ExprKind::VarRef)
+    return !(e->var->global && (e->var->storage & kStatic) && (e->var->storage & kConst));
+  if (e->kind == ExprKind::Compile) return false;  // its arguments are the entry's
+  for (const Expr* a : e->args)
+    if (ReadsVariable(a)) return true;
+  return false;
+}
+
+bool HoldsObject(const Type* t) {
+  if (t->kind == Type::Object) return true;
+  if (t->kind == Type::Array) return HoldsObject(t->element);
+  if (t->kind == Type::Struct)
+    for (const StructField& f : t->structDef->fields)
+      if (HoldsObject(f.type)) return true;
+  return false;
+}
+
+}  // namespace
+
 void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t storage, const Token& first,
                                        bool global, std::vector<Variable*>* out) {
   const Token* name = &first;
@@ -698,9 +804,17 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
     v->global = global;
     v->type = ParseArrayDims(type);
     if (v->type->kind == Type::Void) Error(v->loc, 3038, "'" + v->name + "': variables cannot be void");
+    if (IsReservedName(v->name)) Error(v->loc, 3000, "syntax error: unexpected '" + v->name + "'");
+    else if (const Type* named = global && !typedefs_.count(v->name) ? BuiltinType(v->name) : nullptr;
+             named && named->IsNumeric())
+      Error(v->loc, 3000, "syntax error: unexpected type name '" + v->name + "'");  // float4 float;
     ParseSemanticAndRegister(v, &v->semantic);
     v->annotations = ParseAnnotations();
-    if (Accept("=")) {
+    if (Peek().Is("{")) {
+      // float f { State = value; }: a state block (or a list of them, one a
+      // component); the declaration ends with it.
+      ParseDeclarationStateBlocks(v);
+    } else if (Accept("=")) {
       if (v->type->kind == Type::Array && v->type->arraySize == 0) {
         // float a[] = {...}: the size from the number of values.
         Expr* init = ParseInitializer(nullptr);
@@ -713,11 +827,21 @@ void Parser::ParseDeclarationAfterType(const Type* type, int rowMajor, uint32_t 
         v->init = ParseInitializer(v->type);
       }
     }
+    if (v->init && v->type->kind == Type::Object &&
+        (v->type->base == Base::PixelShader || v->type->base == Base::VertexShader) &&
+        v->init->kind == ExprKind::VarRef)
+      Error(v->init->loc, 3039, "initializer must be a literal expression");  // ps2 = ps1
     if (v->type->kind == Type::Array && v->type->arraySize == 0) {
       Error(v->loc, 3074, "'" + v->name + "': implicit array missing initial value");
       v->type = m_.Array(v->type->element, 1);
     }
     if (v->init && v->init->op == "__sampler_state") v->samplerStates = std::move(pendingSamplerStates_);
+    if (storage & (kIn | kOut))
+      Error(v->loc, 3047, "'" + v->name + "': only parameters can be in or out");
+    if (global && !(storage & kStatic) && v->init && ReadsVariable(v->init))
+      Error(v->init->loc, 3039, "'" + v->name + "': the initial value must be a literal expression");
+    if (global && (storage & kStatic) && v->type->kind == Type::Struct && HoldsObject(v->type))
+      Error(v->loc, 3047, "'" + v->name + "': a static struct cannot hold objects");
     if (global) {
       if ((storage & kStatic) && (storage & (kUniform | kExtern | kShared)))
         Error(v->loc, 3007, "'" + v->name + "': static variables cannot be uniform, extern or shared");
@@ -770,7 +894,13 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
       }
       p->type = ParseArrayDims(type);
       ParseSemanticAndRegister(p, &p->semantic);
-      if (Accept("=")) p->init = ParseTernary();  // default value
+      if (Accept("=")) p->init = Peek().Is("{") ? ParseInitializer(p->type) : ParseTernary();  // default value
+      if ((p->storage & kOut) && (p->storage & kUniform))
+        Error(p->loc, 3047, "'" + p->name + "': output parameters cannot be uniform");
+      if ((p->storage & kOut) && p->init)
+        Error(p->loc, 3044, "'" + p->name + "': output parameters cannot have default values");
+      else if (!p->init && !f->params.empty() && f->params.back()->init)
+        Error(p->loc, 3044, "'" + p->name + "': missing default value (parameters after one with a default need one)");
       f->params.push_back(p);
       if (!p->name.empty()) Declare(p);
       if (!Accept(",")) break;
@@ -779,7 +909,7 @@ void Parser::ParseFunction(const Type* returnType, const Token& name) {
     Next();
   }
   Expect(")");
-  if (Accept(":")) {
+  while (Accept(":")) {  // of several semantics the last counts
     if (Peek().kind == Tok::Identifier) f->returnSemantic = Next().text;
     else SyntaxError(Peek(), "a semantic");
   }
@@ -851,8 +981,9 @@ Expr* Parser::ParseInitializer(const Type* type) {
     if (type && !type->IsSampler()) Error(kw.loc, 3017, "sampler_state initialises only samplers");
     return e;
   }
-  if (Peek().IsIdent("compile") || ((Peek().IsIdent("asm") || Peek().IsIdent("ASM")) && Peek(1).Is("{")))
-    return ParseStateValue();
+  if (Peek().IsIdent("compile") || ((Peek().IsIdent("asm") || Peek().IsIdent("ASM")) && Peek(1).Is("{")) ||
+      ((Peek().IsIdent("CompileShader") || Peek().IsIdent("ConstructGSWithSO")) && Peek(1).Is("(")))
+    return ParseStateValue(false);
   Expr* e = ParseAssignment();
   if (type && e) return Convert(e, type, "initializer");
   return e;
@@ -895,6 +1026,49 @@ Pass* Parser::ParsePass() {
   return p;
 }
 
+namespace {
+
+// Components of a variable for its state blocks: objects count one each.
+int StateBlockComponents(const Type* t) {
+  switch (t->kind) {
+    case Type::Array: return t->arraySize * StateBlockComponents(t->element);
+    case Type::Struct: {
+      int n = 0;
+      for (const StructField& f : t->structDef->fields) n += StateBlockComponents(f.type);
+      return n;
+    }
+    case Type::Object: return 1;
+    default: return t->Components();
+  }
+}
+
+}  // namespace
+
+void Parser::ParseDeclarationStateBlocks(Variable* v) {
+  if (!Peek(1).Is("{")) {
+    std::vector<StateAssignment*> states = ParseStateBlock();
+    if (v->type->IsSampler()) v->samplerStates = std::move(states);
+    return;
+  }
+  // { {...}, {...} }: one block for each component, no more nesting.
+  const Token& open = Next();
+  int blocks = 0;
+  do {
+    if (!Peek().Is("{")) {
+      SyntaxError(Peek(), "'{'");
+      SkipTo("}");
+      return;
+    }
+    ParseStateBlock();
+    ++blocks;
+  } while (Accept(","));
+  Expect("}");
+  int want = StateBlockComponents(v->type);
+  if (blocks != want)
+    Error(open.loc, 3541, "'" + v->name + "' needs " + std::to_string(want) + " state blocks, not " +
+                              std::to_string(blocks));
+}
+
 std::vector<StateAssignment*> Parser::ParseStateBlock() {
   std::vector<StateAssignment*> states;
   if (!Expect("{")) {
@@ -912,17 +1086,54 @@ std::vector<StateAssignment*> Parser::ParseStateBlock() {
     auto* s = m_.New<StateAssignment>();
     s->name = name.text;
     s->loc = name.loc;
+    if (Peek().Is("(")) {
+      // SetPixelShader(value); and the other calls of later effect models,
+      // with their argument counts: the state that follows "Set", from the
+      // first argument.
+      static const struct { const char* name; size_t least, most; } kCalls[] = {
+          {"SetBlendState", 3, 3},    {"SetDepthStencilState", 2, 2}, {"SetRasterizerState", 1, 1},
+          {"SetVertexShader", 1, 1},  {"SetDomainShader", 1, 1},      {"SetHullShader", 1, 1},
+          {"SetGeometryShader", 1, 1}, {"SetPixelShader", 1, 1},      {"SetComputeShader", 1, 1},
+          {"OMSetRenderTargets", 2, 9}};
+      Next();
+      size_t args = 0;
+      while (!Peek().Is(")") && Peek().kind != Tok::End) {
+        Expr* value = ParseStateValue(true);
+        if (!s->value) s->value = value;
+        ++args;
+        if (!Accept(",")) break;
+      }
+      Expect(")");
+      bool known = false;
+      for (const auto& c : kCalls)
+        if (s->name == c.name) {
+          known = true;
+          if (args < c.least || args > c.most)
+            Error(name.loc, 3013, "'" + s->name + "': no matching " + std::to_string(args) + " parameter function");
+        }
+      if (!known) Error(name.loc, 3004, "undeclared identifier '" + s->name + "'");
+      if (s->name.compare(0, 3, "Set") == 0) s->name = s->name.substr(3);
+      if (!Expect(";")) SkipStatement();
+      states.push_back(s);
+      continue;
+    }
     if (Accept("[")) {
-      Expr* index = ParseExpression();
-      if (index && index->kind == ExprKind::Literal && index->number >= 0 && index->number < 65536) s->index = static_cast<int>(index->number);
-      else Error(name.loc, 3000, "the index of state '" + s->name + "' must be a literal");
+      // Only a plain integer: no expression, no constant, no sign.
+      if (Peek().kind == Tok::IntNumber && Peek(1).Is("]")) {
+        double index = std::strtod(Next().text.c_str(), nullptr);
+        if (index < 65536) s->index = static_cast<int>(index);
+        else Error(name.loc, 3000, "the index of state '" + s->name + "' is too large");
+      } else {
+        Error(Peek().loc, 3000, "the index of state '" + s->name + "' must be an integer literal");
+        SkipTo("]");
+      }
       Expect("]");
     }
     if (!Expect("=")) {
       SkipStatement();
       continue;
     }
-    s->value = ParseStateValue();
+    s->value = ParseStateValue(true);
     if (!Expect(";")) SkipStatement();
     states.push_back(s);
   }
@@ -930,7 +1141,73 @@ std::vector<StateAssignment*> Parser::ParseStateBlock() {
   return states;
 }
 
-Expr* Parser::ParseStateValue() {
+namespace {
+
+// Profiles a compile may name: vs/ps/gs/hs/ds/cs of models 1 to 5.
+bool IsKnownProfileName(const std::string& p) {
+  static const char* const kStages[] = {"vs_", "ps_", "gs_", "hs_", "ds_", "cs_", "tx_"};
+  bool stage = false;
+  for (const char* s : kStages) stage |= p.compare(0, 3, s) == 0;
+  return stage && p.size() >= 6 && p[3] >= '1' && p[3] <= '5' && p[4] == '_';
+}
+
+}  // namespace
+
+// After "compile" (or "CompileShader(" with `kw` that name): the profile,
+// the entry point and its arguments, which fill the entry's uniform
+// parameters in order (those with defaults may be left out).
+Expr* Parser::ParseCompile(const Token& kw, bool stateBlock) {
+  const bool callForm = kw.text == "CompileShader";
+  Expr* e = NewExpr(ExprKind::Compile, kw.loc, nullptr);
+  if (Peek().kind != Tok::Identifier) {
+    SyntaxError(Peek(), "a shader profile");
+    return ErrorExpr(kw.loc);
+  }
+  const Token& profile = Next();
+  e->profile = profile.text;
+  if (!IsKnownProfileName(e->profile)) Error(profile.loc, 3501, "invalid target profile '" + e->profile + "'");
+  e->type = m_.Object(e->profile[0] == 'p' ? Base::PixelShader
+                      : e->profile[0] == 'v' ? Base::VertexShader
+                                             : Base::StateObject);
+  if (callForm && !Expect(",")) return ErrorExpr(kw.loc);
+  if (Peek().kind != Tok::Identifier) {
+    SyntaxError(Peek(), "an entry point");
+    return ErrorExpr(kw.loc);
+  }
+  const Token& fn = Next();
+  e->op = fn.text;
+  e->loc = fn.loc;
+  bool saved = inStateBlock_;
+  inStateBlock_ = stateBlock;  // state blocks allow names of no declaration
+  if (Accept("(")) {
+    while (!Peek().Is(")") && Peek().kind != Tok::End) {
+      e->args.push_back(ParseAssignment());
+      if (!Accept(",")) break;
+    }
+    Expect(")");
+  }
+  inStateBlock_ = saved;
+  std::vector<Function*> entries = FindFunctions(e->op);
+  if (entries.empty()) {
+    Error(fn.loc, 3004, "undeclared identifier '" + e->op + "'");
+    return e;
+  }
+  bool fits = false;
+  for (const Function* f : entries) {
+    size_t uniforms = 0, required = 0;
+    for (const Variable* p : f->params)
+      if (p->storage & kUniform) {
+        ++uniforms;
+        if (!p->init) required = uniforms;
+      }
+    fits |= e->args.size() >= required && e->args.size() <= uniforms;
+  }
+  if (!fits)
+    Error(fn.loc, 3013, "'" + e->op + "': no matching " + std::to_string(e->args.size()) + " parameter function");
+  return e;
+}
+
+Expr* Parser::ParseStateValue(bool stateBlock) {
   const Token& t = Peek();
   if ((t.IsIdent("asm") || t.IsIdent("ASM")) && Peek(1).Is("{")) {
     // asm { vs_1_1 ... }: the assembly text as written, line by line.
@@ -954,29 +1231,41 @@ Expr* Parser::ParseStateValue() {
   }
   if (t.IsIdent("compile")) {
     Next();
-    Expr* e = NewExpr(ExprKind::Compile, t.loc, nullptr);
-    if (Peek().kind != Tok::Identifier) {
-      SyntaxError(Peek(), "a shader profile");
-      return ErrorExpr(t.loc);
-    }
-    e->profile = Next().text;
-    e->type = m_.Object(e->profile[0] == 'p' ? Base::PixelShader : Base::VertexShader);
-    if (Peek().kind != Tok::Identifier) {
-      SyntaxError(Peek(), "an entry point");
-      return ErrorExpr(t.loc);
-    }
-    const Token& fn = Next();
-    e->op = fn.text;
-    e->loc = fn.loc;
-    if (Accept("(")) {
-      while (!Peek().Is(")") && Peek().kind != Tok::End) {
-        e->args.push_back(ParseAssignment());
-        if (!Accept(",")) break;
-      }
-      Expect(")");
-    }
-    if (FindFunctions(e->op).empty()) Error(fn.loc, 3004, "undeclared identifier '" + e->op + "'");
+    return ParseCompile(t, stateBlock);
+  }
+  if (t.IsIdent("CompileShader") && Peek(1).Is("(")) {
+    // CompileShader(profile, entry(arguments)): compile in a call's form.
+    Next();
+    Next();
+    Expr* e = ParseCompile(t, stateBlock);
+    Expect(")");
     return e;
+  }
+  if (t.IsIdent("sampler_state") && Peek(1).Is("{")) {
+    // A sampler state as the value of a state: its entries are not used.
+    Next();
+    Expr* e = NewExpr(ExprKind::InitList, t.loc, m_.Object(Base::Sampler));
+    e->op = "__sampler_state";
+    ParseStateBlock();
+    return e;
+  }
+  if (t.IsIdent("ConstructGSWithSO") && Peek(1).Is("(")) {
+    // A geometry shader of later effect models: parsed, its arguments
+    // unchecked; it takes 2 or 6 of them.
+    Next();
+    Next();
+    std::vector<Expr*> args;
+    bool saved = inStateBlock_;
+    inStateBlock_ = true;  // stream-output declarations, NULL
+    while (!Peek().Is(")") && Peek().kind != Tok::End) {
+      args.push_back(ParseAssignment());
+      if (!Accept(",")) break;
+    }
+    inStateBlock_ = saved;
+    Expect(")");
+    if (args.size() != 2 && args.size() != 6)
+      Error(t.loc, 3013, "'ConstructGSWithSO': no matching " + std::to_string(args.size()) + " parameter function");
+    return NewExpr(ExprKind::Literal, t.loc, m_.Object(Base::StateObject));
   }
   if (t.Is("<")) {
     // <name>: a reference to a global.
@@ -1018,19 +1307,18 @@ Expr* Parser::ParseCondition() {
   Expect("(");
   Expr* e = ParseExpression();
   Expect(")");
-  if (e && e->type && e->type->kind != Type::Error) {
-    if (!e->type->IsScalarLike()) {
-      if (e->type->IsNumeric()) {
-        diags_.Warning(e->loc, 3206, "implicit truncation of vector type in a condition");
-        e = Convert(e, m_.Scalar(Base::Bool), "condition");
-      } else {
-        Error(e->loc, 3019, "a condition must be a scalar");
-      }
-    } else {
-      e = Convert(e, m_.Scalar(Base::Bool), "condition");
-    }
+  return BoolCondition(e);
+}
+
+// A condition of if, for, while and do: numeric of one component (float1x1
+// too); a vector is not truncated here, it is refused.
+Expr* Parser::BoolCondition(Expr* e) {
+  if (!e || !e->type || e->type->kind == Type::Error) return e;
+  if (!e->type->IsNumeric() || e->type->Components() != 1) {
+    Error(e->loc, 3019, "a condition must be a scalar, not '" + TypeName(e->type) + "'");
+    return e;
   }
-  return e;
+  return Convert(e, m_.Scalar(Base::Bool), "condition");
 }
 
 // switch (selector) { case label: ... default: ... }: each label with the
@@ -1214,6 +1502,13 @@ Stmt* Parser::ParseStatement() {
     if (!ok) diags_.Warning(t.loc, 3554, "unknown attribute '" + a + "' ignored");
     attributes.push_back(a);
   }
+  // [unroll(n)] with [loop] or [fastopt] asks two things at once.
+  bool unroll = false, noUnroll = false;
+  for (const std::string& a : attributes) {
+    unroll |= a == "unroll" && unrollCount >= 0;
+    noUnroll |= a == "loop" || a == "fastopt";
+  }
+  if (unroll && noUnroll) Error(t.loc, 3524, "can't use loop and unroll attributes together");
   const Token& k = Peek();
   s->loc = k.loc;
   s->attributes = attributes;
@@ -1267,7 +1562,7 @@ Stmt* Parser::ParseStatement() {
       }
       if (!Peek().Is(";")) {
         s->expr = ParseExpression();
-        if (s->expr) s->expr = Convert(s->expr, m_.Scalar(Base::Bool), "loop condition");
+        s->expr = BoolCondition(s->expr);
       }
       Expect(";");
       if (!Peek().Is(")")) s->step = ParseExpression();
@@ -1344,12 +1639,9 @@ Stmt* Parser::ParseStatement() {
     bool structVariable = k.text == "struct" && Peek(1).kind == Tok::Identifier && !Peek(2).Is("{") &&
                           !Peek(2).Is(":") && structs_.count(Peek(1).text);
     if (structVariable) return ParseLocalDecl();  // struct S v;
-    if (k.text == "struct" || k.text == "typedef") {
-      if (k.text == "typedef") ParseTypedef();
-      else {
-        ParseStruct(false);
-        Expect(";");
-      }
+    if (k.text == "struct") return ParseLocalDecl();  // struct S { ... } [v = ...];
+    if (k.text == "typedef") {
+      ParseTypedef();
       s->kind = StmtKind::Empty;
       return s;
     }

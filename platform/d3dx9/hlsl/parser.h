@@ -74,7 +74,9 @@ class Parser {
   void ParseFunction(const Type* returnType, const Token& name);
   void ParseSemanticAndRegister(Variable* v, std::string* semantic);
   std::vector<StateAssignment*> ParseStateBlock();
-  Expr* ParseStateValue();
+  void ParseDeclarationStateBlocks(Variable* v);
+  Expr* ParseStateValue(bool stateBlock);
+  Expr* ParseCompile(const Token& keyword, bool stateBlock);
   Expr* ParseInitializer(const Type* type);
 
   // Statements.
@@ -82,6 +84,7 @@ class Parser {
   Stmt* ParseBlock();
   Stmt* ParseLocalDecl();
   Expr* ParseCondition();
+  Expr* BoolCondition(Expr* e);
   Stmt* ParseSwitch(Stmt* s);
   void CheckSwitchRules(const Stmt* s, bool insideLoop);
 
@@ -144,5 +147,6 @@ class Parser {
 };
 
 bool IsIntrinsicName(const std::string& name);
+
 
 }  // namespace winlin::hlsl

@@ -31,7 +31,7 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
   if (from->kind == Type::Error || to->kind == Type::Error) return true;
   if (from == to) return true;
   if (from->IsNumeric() && to->IsNumeric()) {
-    if (from->IsScalarLike()) return true;  // broadcast
+    if (from->Components() == 1) return true;  // broadcast (float, float1, float1x1)
     if (to->kind == Type::Scalar) {
       *truncates = true;
       return true;
@@ -62,8 +62,16 @@ bool CanConvert(const Type* from, const Type* to, bool* truncates) {
     }
     return false;
   }
-  if (from->kind == Type::Array && to->kind == Type::Array)
-    return from->arraySize == to->arraySize && CanConvert(from->element, to->element, truncates);
+  if ((from->kind == Type::Array || from->kind == Type::Struct) && (to->kind == Type::Array || to->kind == Type::Struct)) {
+    // Arrays and structs of the very same components, in order.
+    std::vector<const Type*> a, b;
+    FlattenComponents(from, &a);
+    FlattenComponents(to, &b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i]->base != b[i]->base || (a[i]->kind == Type::Object) != (b[i]->kind == Type::Object)) return false;
+    return true;
+  }
   if (from->kind == Type::Object && to->kind == Type::Object) {
     if (from->IsSampler() && to->IsSampler())
       return from->base == Base::Sampler || to->base == Base::Sampler || from->base == to->base;
@@ -89,8 +97,15 @@ const Type* CommonType(Module& m, const Type* a, const Type* b, const SourceLoc&
     if (a->rows != b->rows || a->cols != b->cols) diags.Warning(loc, 3206, "implicit truncation of matrix type");
     return m.Matrix(base, r, c);
   }
-  // A vector and a matrix: only when they have the same number of components.
+  // A vector and a matrix: only when they have the same number of
+  // components, or the matrix is one row or column (a vector then).
   if (a->Components() == b->Components()) return m.Numeric(base, a->rows, a->cols, a->kind);
+  const Type* v = a->kind == Type::Vector ? a : b;
+  const Type* mat = a->kind == Type::Matrix ? a : b;
+  if (v->kind == Type::Vector && mat->kind == Type::Matrix && (mat->rows == 1 || mat->cols == 1)) {
+    diags.Warning(loc, 3206, "implicit truncation of vector type");
+    return m.Vector(base, std::min(v->cols, mat->Components()));
+  }
   return nullptr;
 }
 
@@ -130,7 +145,11 @@ Expr* Parser::Convert(Expr* e, const Type* to, const char* context) {
     e->type = to;
     return e;
   }
-  if (e->kind == ExprKind::Literal && e->op == "NULL" && to->kind == Type::Object) {
+  if (e->kind == ExprKind::Literal && e->op == "NULL") {
+    if (to->kind != Type::Object) {
+      Error(e->loc, 3017, std::string(context) + ": NULL is for objects, not '" + TypeName(to) + "'");
+      return e;
+    }
     e->type = to;
     return e;
   }
@@ -153,16 +172,35 @@ Expr* Parser::Convert(Expr* e, const Type* to, const char* context) {
 
 Expr* Parser::MakeCast(const Type* type, Expr* e, const SourceLoc& loc) {
   if (IsError(e)) return ErrorExpr(loc);
-  if (type->kind == Type::Struct || type->kind == Type::Array) {
-    // (S)0: every member from one scalar.
-    if (e->type->kind == Type::Scalar) {
+  const bool compound = type->kind == Type::Struct || type->kind == Type::Array || e->type->kind == Type::Struct ||
+                        e->type->kind == Type::Array;
+  if (compound && e->type != type) {
+    // (S)0: every member from one scalar. Otherwise component by component
+    // in order: the value needs at least as many, numbers where the type
+    // has numbers and objects of the same kind where it has objects.
+    if (e->type->kind == Type::Scalar && type->kind != Type::Object) {
       Expr* c = NewExpr(ExprKind::Cast, loc, type);
       c->args = {e};
       return c;
     }
-    if (e->type == type) return e;
-    Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
-    return ErrorExpr(loc);
+    std::vector<const Type*> from, to;
+    FlattenComponents(e->type, &from);
+    FlattenComponents(type, &to);
+    // A matrix of several rows is not cut: as a target, nor as a value of
+    // several columns too.
+    const Type* s = e->type;
+    bool exact = (type->kind == Type::Matrix && type->rows > 1) || (s->kind == Type::Matrix && s->rows > 1 && s->cols > 1);
+    bool ok = (exact ? from.size() == to.size() : from.size() >= to.size()) && !to.empty();
+    for (size_t i = 0; ok && i < to.size(); ++i)
+      ok = to[i]->kind == Type::Object ? from[i]->kind == Type::Object && from[i]->base == to[i]->base
+                                       : from[i]->IsNumeric();
+    if (!ok) {
+      Error(loc, 3017, "cannot convert from '" + TypeName(e->type) + "' to '" + TypeName(type) + "'");
+      return ErrorExpr(loc);
+    }
+    Expr* c = NewExpr(ExprKind::Cast, loc, type);
+    c->args = {e};
+    return c;
   }
   bool truncates;
   if (!typing::CanConvert(e->type, type, &truncates) &&
@@ -263,19 +301,37 @@ Expr* Parser::MakeAssign(const std::string& op, Expr* target, Expr* value, const
 Expr* Parser::MakeTernary(Expr* c, Expr* a, Expr* b, const SourceLoc& loc) {
   if (IsError(c) || IsError(a) || IsError(b)) return ErrorExpr(loc);
   const Type* t = nullptr;
-  if (a->type->IsNumeric() && b->type->IsNumeric()) {
-    t = CommonType(m_, a->type, b->type, loc, diags_);
-  } else if (a->type == b->type) {
-    t = a->type;
+  const Type* ta = a->type;
+  const Type* tb = b->type;
+  if (ta->IsNumeric() && tb->IsNumeric()) {
+    // Two matrices where neither holds the other have no common type here.
+    bool crossed = ta->kind == Type::Matrix && tb->kind == Type::Matrix &&
+                   (ta->rows - tb->rows) * (ta->cols - tb->cols) < 0;
+    if (!crossed) t = CommonType(m_, ta, tb, loc, diags_);
+  } else if (ta == tb) {
+    t = ta;
   }
   if (!t) {
     Error(loc, 3020, "type mismatch between the two results of '?:'");
     return ErrorExpr(loc);
   }
-  Expr* e = NewExpr(ExprKind::Ternary, loc, t);
   const Type* condType = m_.Scalar(Base::Bool);
-  if (c->type->kind != Type::Scalar && c->type->IsNumeric() && t->IsNumeric())
+  const Type* ct = c->type;
+  if (ct->IsNumeric() && t->IsNumeric() && ct->Components() > 1) {
+    // A condition of several components selects per component when it has
+    // the results' class and size (or is typeN against type1xN); scalar
+    // results then take the condition's shape.
+    bool sameShape = ct->kind == t->kind && ct->rows == t->rows && ct->cols == t->cols;
+    bool rowMatch = ct->rows == 1 && t->rows == 1 && ct->cols == t->cols;
+    if (t->Components() == 1) {
+      t = m_.Numeric(t->base, ct->rows, ct->cols, ct->kind);
+    } else if (!sameShape && !rowMatch) {
+      Error(loc, 3020, "the condition of '?:' (" + TypeName(ct) + ") does not match its results (" + TypeName(t) + ")");
+      return ErrorExpr(loc);
+    }
     condType = m_.Numeric(Base::Bool, t->rows, t->cols, t->kind);  // per-component select
+  }
+  Expr* e = NewExpr(ExprKind::Ternary, loc, t);
   e->args = {Convert(c, condType, "condition"), t->IsNumeric() ? Convert(a, t, "operand") : a,
              t->IsNumeric() ? Convert(b, t, "operand") : b};
   return e;
@@ -285,11 +341,16 @@ Expr* Parser::MakeConstruct(const Type* type, std::vector<Expr*> args, const Sou
   int total = 0;
   for (Expr* a : args) {
     if (IsError(a)) return ErrorExpr(loc);
-    if (!a->type->IsNumeric()) {
+    // Arrays and structs of numbers give their components in order.
+    std::vector<const Type*> parts;
+    FlattenComponents(a->type, &parts);
+    bool numeric = !parts.empty();
+    for (const Type* p : parts) numeric = numeric && p->IsNumeric();
+    if (!numeric) {
       Error(a->loc, 3014, "incorrect number of arguments to numeric-type constructor");
       return ErrorExpr(loc);
     }
-    total += a->type->Components();
+    total += static_cast<int>(parts.size());
   }
   int want = type->Components();
   if (total == 1 && args.size() == 1 && want > 1) {
@@ -322,8 +383,9 @@ Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc)
   if (IsError(e)) return ErrorExpr(loc);
   const Type* t = e->type;
   if (t->kind == Type::Struct) {
+    // From the last: a derived struct's member hides the base's of that name.
     const StructDef* def = t->structDef;
-    for (size_t i = 0; i < def->fields.size(); ++i)
+    for (size_t i = def->fields.size(); i-- > 0;)
       if (def->fields[i].name == name) {
         Expr* f = NewExpr(ExprKind::Field, loc, def->fields[i].type);
         f->args = {e};
@@ -401,7 +463,7 @@ Expr* Parser::MakeMember(Expr* e, const std::string& name, const SourceLoc& loc)
 
 Expr* Parser::MakeIndex(Expr* e, Expr* index, const SourceLoc& loc) {
   if (IsError(e) || IsError(index)) return ErrorExpr(loc);
-  if (!index->type->IsNumeric() || !index->type->IsScalarLike()) {
+  if (!index->type->IsNumeric() || index->type->kind != Type::Scalar) {
     Error(index->loc, 3120, "an index must be a scalar");
     return ErrorExpr(loc);
   }

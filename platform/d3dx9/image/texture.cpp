@@ -181,6 +181,10 @@ using LevelGetter = std::function<HRESULT(DWORD, IDirect3DSurface9**)>;
 HRESULT FillChain(const LevelGetter& level, DWORD count, const Image& image, const std::vector<Level>& chain,
                   uint32_t skip, const CreateArgs& a, Failure* failure) {
   Colours previous;
+  // A level copied as the file stores it is decoded only when the next
+  // level is made from it, so that a large file whose chain is complete
+  // is never turned into colours.
+  const Level* copied = nullptr;
   for (DWORD i = 0; i < count; ++i) {
     ComRef<IDirect3DSurface9> surface;
     if (HRESULT hr = level(i, &surface.p); FAILED(hr))
@@ -194,13 +198,15 @@ HRESULT FillChain(const LevelGetter& level, DWORD count, const Image& image, con
     if (i > 0 && !fromFile) {
       // The rest of the chain comes from the levels above, unless mipmaps are not to be made.
       if ((a.mipFilter & 0xff) == D3DX_FILTER_NONE) return S_OK;
+      if (copied && FAILED(hr = LevelColours(image, *copied, &previous, failure))) return hr;
       return FilterChain(level, count, i - 1, std::move(previous), a.mipFilter, nullptr, failure);
     }
     const Level& source = chain[fromFile ? fileLevel : skip];
     if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
       hr = WriteSurfaceLevel(surface.p, source, failure);  // the file's own bits, not decoded again
-      if (SUCCEEDED(hr) && i + 1 < count) hr = LevelColours(image, source, &previous, failure);
+      copied = &source;
     } else {
+      copied = nullptr;
       Colours colours;
       if (hr = LevelColours(image, source, &colours, failure); FAILED(hr)) return hr;
       ApplyColorKey(&colours, a.colorKey);
@@ -428,6 +434,7 @@ HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, Crea
   }
   IDirect3DVolumeTexture9* target = staging.p ? staging.p : texture.p;
   std::vector<Colours> previous;  // the colours of the level above, once a level is made rather than copied
+  const Level* copied = nullptr;  // the level above when copied as stored: decoded only if needed
   for (UINT i = 0; i < levels; ++i) {
     D3DVOLUME_DESC desc;
     target->GetLevelDesc(i, &desc);
@@ -448,8 +455,9 @@ HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, Crea
                           static_cast<size_t>(y) * box.RowPitch,
                       source.data.data() + (static_cast<size_t>(z) * rows + y) * pitch, pitch);
       previous.clear();
-      if (i + 1 < levels) hr = VolumeColours(image, source, &previous, failure);
+      copied = &source;
     } else if (i == 0 || fromFile) {
+      copied = nullptr;
       std::vector<Colours> slices;
       hr = VolumeColours(image, fromFile ? image.levels[fileLevel] : top, &slices, failure);
       if (SUCCEEDED(hr)) {
@@ -458,8 +466,12 @@ HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, Crea
         hr = WriteVolumeColours(box, desc, previous, a.filter, failure);
       }
     } else {
-      previous = ResampleVolume(previous, desc.Width, desc.Height, desc.Depth, a.mipFilter);
-      hr = WriteVolumeColours(box, desc, previous, a.mipFilter, failure);
+      if (copied) hr = VolumeColours(image, *copied, &previous, failure);
+      copied = nullptr;
+      if (SUCCEEDED(hr)) {
+        previous = ResampleVolume(previous, desc.Width, desc.Height, desc.Depth, a.mipFilter);
+        hr = WriteVolumeColours(box, desc, previous, a.mipFilter, failure);
+      }
     }
     target->UnlockBox(i);
     if (FAILED(hr)) return hr;

@@ -34,7 +34,7 @@ Module modules[] = {
     {"d3d9.dll", ExportModule::D3d9, false, 0},          {"xinput1_4.dll", ExportModule::Xinput, false, 0},
     {"xinput1_3.dll", ExportModule::Xinput, false, 0},   {"xinput1_2.dll", ExportModule::Xinput, false, 0},
     {"xinput1_1.dll", ExportModule::Xinput, false, 0},   {"xinput9_1_0.dll", ExportModule::Xinput, false, 0},
-    {"dwmapi.dll", ExportModule::Dwmapi, false, 0},
+    {"dwmapi.dll", ExportModule::Dwmapi, false, 0},          {"imm32.dll", ExportModule::Imm32, true, 0},
 };
 // d3dx9_24.dll to d3dx9_43.dll: the D3DX versions of the SDKs.
 constexpr int kFirstD3dx = 24, kLastD3dx = 43;

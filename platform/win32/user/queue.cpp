@@ -9,6 +9,7 @@
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
 #include "win32/user/driver.h"
+#include "win32/user/ime.h"
 #include "win32/user/input.h"
 #include "win32/user/window.h"
 
@@ -74,27 +75,12 @@ char32_t Compose(char32_t accent, char32_t letter) {
 }
 
 // Posts a character message right behind the key message it came from, in
-// the window's encoding: UTF-16 for Unicode windows (two surrogates beyond
-// the first plane), the ANSI code page's bytes for the others.
+// the window's encoding.
 void PostCharacters(const MSG& key, UINT message, const std::u32string& text) {
-  auto w = FindWindowObject(key.hwnd);
-  if (!w) return;
   std::vector<WPARAM> units;
   for (char32_t c : text) {
-    if (w->unicode) {
-      if (c >= 0x10000) {
-        units.push_back(0xD800 + ((c - 0x10000) >> 10));
-        units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        units.push_back(c);
-      }
-    } else {
-      WCHAR wide[2] = {(WCHAR)c, 0};
-      char bytes[8];
-      int n = WideCharToMultiByte(CP_ACP, 0, wide, 1, bytes, sizeof bytes, nullptr, nullptr);
-      if (n <= 0) units.push_back('?');
-      for (int i = 0; i < n; ++i) units.push_back((unsigned char)bytes[i]);
-    }
+    std::vector<WPARAM> more = CharacterUnits(key.hwnd, c);
+    units.insert(units.end(), more.begin(), more.end());
   }
   // Each goes to the front: the last first.
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
@@ -105,6 +91,27 @@ void PostCharacters(const MSG& key, UINT message, const std::u32string& text) {
   }
 }
 }  // namespace
+
+std::vector<WPARAM> CharacterUnits(HWND window, char32_t c) {
+  auto w = FindWindowObject(window);
+  std::vector<WPARAM> units;
+  if (!w) return units;
+  if (w->unicode) {
+    if (c >= 0x10000) {
+      units.push_back(0xD800 + ((c - 0x10000) >> 10));
+      units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units.push_back(c);
+    }
+    return units;
+  }
+  WCHAR wide[2] = {(WCHAR)c, 0};
+  char bytes[8];
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, 1, bytes, sizeof bytes, nullptr, nullptr);
+  if (n <= 0) units.push_back('?');
+  for (int i = 0; i < n; ++i) units.push_back((unsigned char)bytes[i]);
+  return units;
+}
 
 uint64_t NowMilliseconds() {
   using namespace std::chrono;
@@ -128,6 +135,7 @@ void PostToQueue(MessageQueue& queue, const MSG& msg) {
 
 void ForgetWindow(HWND hwnd) {
   ForgetMouseWindow(hwnd);
+  ForgetInputContext(hwnd);
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> lock(q->mutex);
   auto& m = q->messages;
@@ -366,10 +374,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   if (!msg->hwnd || !IsWindow(msg->hwnd)) return 0;
   LRESULT r = CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   return r;
-}
-
-LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
 void WINAPI PostQuitMessage(int code) {

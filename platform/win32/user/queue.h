@@ -52,6 +52,11 @@ void PostToQueue(MessageQueue& queue, const MSG& msg);
 // TranslateMessage makes come right behind their key).
 bool PostInput(const MSG& msg, bool first = false);
 
+// A character in a window's encoding: UTF-16 units (two surrogates beyond
+// the first plane) for a Unicode window, the ANSI code page's bytes for
+// the others ('?' when it has none).
+std::vector<WPARAM> CharacterUnits(HWND window, char32_t character);
+
 // Takes (or peeks at) the next message of the calling thread that matches
 // the filter: posted messages first, then WM_QUIT, then WM_PAINT, then timers.
 bool TakeMessage(MSG* msg, HWND window, UINT first, UINT last, bool remove);

@@ -160,14 +160,24 @@ LRESULT Translated(const Call& call, HWND hwnd, UINT message, WPARAM wParam, LPA
 // place (SetWindowLongPtrW, subclassing a control): CallWindowProcW
 // reaches them with the texts translated, as the platform's does.
 std::mutex subclassMutex;
-std::set<WNDPROC> narrowProcs;
+std::set<WNDPROC> narrowProcs, wideProcs;
 
 bool IsNarrowProc(WNDPROC proc) {
   std::lock_guard<std::mutex> lock(subclassMutex);
   return narrowProcs.count(proc) != 0;
 }
 
+bool IsWideProc(WNDPROC proc) {
+  std::lock_guard<std::mutex> lock(subclassMutex);
+  return wideProcs.count(proc) != 0;
+}
+
 }  // namespace
+
+void RememberWideProc(WNDPROC proc) {
+  std::lock_guard<std::mutex> lock(subclassMutex);
+  wideProcs.insert(proc);
+}
 
 LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
   auto w = FindWindowObject(hwnd);
@@ -288,6 +298,13 @@ BOOL WINAPI PeekMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remov
 BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last) { return GetMessageA(msg, hwnd, first, last); }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) { return DispatchMessageA(msg); }
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  if (!IsWideProc(proc) || IsNarrowProc(proc)) return proc(hwnd, message, wParam, lParam);
+  auto call = [proc, hwnd](UINT m, WPARAM wp, LPARAM lp) { return proc(hwnd, m, wp, lp); };
+  return Translated(call, hwnd, message, wParam, lParam, false);
+}
 
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!proc) return 0;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/log.h"
 #include "win32/user/controls.h"
 #include "win32/user/cursor.h"
@@ -58,6 +59,52 @@ std::string Mnemonic(const std::string& text, std::string* shortcut) {
 
 namespace {
 
+// The input method's signals: text committed, composition begun and ended.
+void OnImCommit(GtkIMContext*, const char* text, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  if (n->filtering) {
+    n->committed += text;
+    return;
+  }
+  // Text that comes on its own (an input method that answers later).
+  std::u32string chars;
+  DecodeBytes(CP_UTF8, text, strlen(text), false, &chars);
+  CommitText(chars);
+}
+void OnImPreeditStart(GtkIMContext*, gpointer data) { ((NativeWindow*)data)->composing = true; }
+void OnImPreeditEnd(GtkIMContext*, gpointer data) { ((NativeWindow*)data)->composing = false; }
+
+// Offers a key to the input method. A press it takes while composing
+// (or that starts a composition, or commits other text than the key's own
+// character) is the input method's: VK_PROCESSKEY and what it commits go
+// to the program, as on the platform. A plain key it only echoes goes on
+// as the key itself.
+bool FilteredByInputMethod(NativeWindow* n, GdkEventKey* event, const KeyStroke& key, bool down) {
+  bool wasComposing = n->composing;
+  n->filtering = true;
+  n->committed.clear();
+  bool taken = gtk_im_context_filter_keypress(n->im, event);
+  n->filtering = false;
+  std::u32string chars;
+  DecodeBytes(CP_UTF8, n->committed.data(), n->committed.size(), false, &chars);
+  // The input method sees releases too (some end a composition on the
+  // release of a modifier); the release itself still reaches the program.
+  if (!down) {
+    if (!chars.empty()) CommitText(chars);
+    return false;
+  }
+  if (!taken) return false;
+  std::string own;
+  if (key.hasCharacter) {
+    WCHAR wide[2] = {(WCHAR)key.character, 0};
+    own = WideToUtf8(wide);
+  }
+  if (!wasComposing && !n->composing && (n->committed.empty() || n->committed == own)) return false;
+  ImeKeyEvent(key);
+  if (!chars.empty()) CommitText(chars);
+  return true;
+}
+
 // A key through the core: its state changes and its message is posted; the
 // generic modifier follows the left or right one.
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -89,6 +136,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     return FALSE;
   }
+  if (n->im && !key.dead && FilteredByInputMethod(n, event, key, down)) return TRUE;
   KeyEvent(key, down);
   return TRUE;
 }
@@ -344,6 +392,10 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
 
 gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
   auto* n = (NativeWindow*)data;
+  if (n->im) {
+    if (e->in) gtk_im_context_focus_in(n->im);
+    else gtk_im_context_focus_out(n->im);
+  }
   if (e->in) {
     if (!n->dialog) SetActive(n->hwnd, true);
   } else {
@@ -542,6 +594,7 @@ void ApplyFrame(NativeWindow& n, const Window& w, bool popup) {
 
 void OnRealized(GtkWidget*, gpointer data) {
   auto* n = (NativeWindow*)data;
+  if (n->im) gtk_im_context_set_client_window(n->im, gtk_widget_get_window(n->window));
   auto w = FindWindowObject(n->hwnd);
   if (w) ApplyFrame(*n, *w, (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION);
 }
@@ -612,6 +665,12 @@ class GtkBackend : public Backend {
                                          GDK_STRUCTURE_MASK);
     g_signal_connect(n->window, "key-press-event", G_CALLBACK(OnKey), n);
     g_signal_connect(n->window, "key-release-event", G_CALLBACK(OnKey), n);
+    if (!n->dialog) {
+      n->im = gtk_im_multicontext_new();
+      g_signal_connect(n->im, "commit", G_CALLBACK(OnImCommit), n);
+      g_signal_connect(n->im, "preedit-start", G_CALLBACK(OnImPreeditStart), n);
+      g_signal_connect(n->im, "preedit-end", G_CALLBACK(OnImPreeditEnd), n);
+    }
     g_signal_connect(n->window, "delete-event", G_CALLBACK(OnDelete), n);
     g_signal_connect(n->window, "window-state-event", G_CALLBACK(OnState), n);
     g_signal_connect(n->window, "focus-in-event", G_CALLBACK(OnFocus), n);
@@ -649,6 +708,10 @@ class GtkBackend : public Backend {
     if (n->settleTimer) g_source_remove(n->settleTimer);
     StopLeavingFullscreen(*n);
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
+    if (n->im) {
+      gtk_im_context_set_client_window(n->im, nullptr);
+      g_object_unref(n->im);
+    }
     StopPaintingWhileBusy(*n);
     NativeWindows().erase(w.hwnd());
     w.native = nullptr;
@@ -825,10 +888,27 @@ class GtkBackend : public Backend {
   }
 
   void CursorClipChanged(const RECT* clip) override { ConfinePointer(clip); }
-  bool SetClipboardText(const std::string& text) override { return SetDesktopClipboard(text); }
+  bool OfferClipboard(const ClipboardOffer& offer) override { return OfferDesktopClipboard(offer); }
+  bool ClipboardIsOurs() override { return DesktopClipboardIsOurs(); }
+  bool ClipboardImage(RgbaImage* image) override { return DesktopClipboardImage(image); }
+  bool ClipboardNamed(const std::string& name, std::vector<uint8_t>* bytes) override {
+    return DesktopClipboardNamed(name, bytes);
+  }
   void CaptureChanged(HWND hwnd) override { CapturePointer(hwnd ? Native(TopLevelOf(hwnd)) : nullptr); }
   bool ClipboardText(std::string* text) override { return DesktopClipboard(text); }
   void MoveCursor(POINT screen) override { WarpPointer(screen); }
+
+  void ImeSpotChanged(HWND hwnd, POINT client) override {
+    HWND top = TopLevelOf(hwnd);
+    NativeWindow* n = Native(top);
+    if (!n || !n->im || !n->area) return;
+    MapWindowPoints(hwnd, top, &client, 1);
+    // The input method's coordinates are those of the top-level window.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(n->area, n->window, client.x, client.y, &x, &y);
+    GdkRectangle spot = {x, y, 1, 16};
+    gtk_im_context_set_cursor_location(n->im, &spot);
+  }
 
   bool CursorPosition(POINT* screen) override {
     GdkDisplay* display = gdk_display_get_default();

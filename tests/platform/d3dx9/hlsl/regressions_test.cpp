@@ -78,8 +78,24 @@ TEST(HlslRegressions, IntegerLiteralBeyond32BitsWarnsAndKeepsTheLowBits) {
       << s.errors;
   EXPECT_NE(s.errors.find("X3078"), std::string::npos) << s.errors;
   s.Run();
-  // 11111111111 mod 2^32 = 2521176519.
-  EXPECT_TRUE(Near(s.Output(kColor, 0), {2521176519.0f}, 1e-6f)) << s.Disassembly();
+  // 11111111111 mod 2^32 = 2521176519, an int without its suffix: -1773790777.
+  EXPECT_TRUE(Near(s.Output(kColor, 0), {-1773790777.0f}, 1e-6f)) << s.Disassembly();
+}
+
+// Constant integers fold with 32-bit semantics before they become floats:
+// unsuffixed literals are int, uint wraps, int saturates; a negative int
+// does not become a uint.
+TEST(HlslRegressions, IntegerConstantsFoldWith32BitSemantics) {
+  Shader s;
+  ASSERT_TRUE(s.Compile("float4 main() : COLOR { return float4(3000000000, -1u, 3000000000u + 3000000000u, "
+                        "3000000000 + 3000000000); }",
+                        "ps_2_0"))
+      << s.errors;
+  s.Run();
+  EXPECT_TRUE(Near(s.Output(kColor, 0), {-1294967296.0f, 4294967295.0f, 1705032704.0f, -2147483648.0f}, 1e-7f))
+      << s.Disassembly();
+  Shader refused;
+  EXPECT_FALSE(refused.Compile("float4 main() : COLOR { uint x = 3000000000; return x; }", "ps_2_0"));
 }
 
 TEST(HlslRegressions, UnsignedAndHexLiteralsKeepTheirValues) {
