@@ -29,12 +29,13 @@ int64_t NowNs() {
 
 }  // namespace
 
-Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags)
+Device::Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags, bool ex)
     : d3d_(d3d),
       adapter_(adapter),
       type_(type),
       focusWindow_(focusWindow),
       behaviorFlags_(behaviorFlags),
+      ex_(ex),
       softwareVertexProcessing_((behaviorFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) != 0),
       raster_(type == D3DDEVTYPE_REF ? 1 : RasterThreadCount()) {
   d3d_->AddRef();
@@ -119,9 +120,9 @@ void Device::ResetState() {
 
 HRESULT Device::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9) {
+  if (riid == IID_IUnknown || riid == IID_IDirect3DDevice9 || (ex_ && riid == IID_IDirect3DDevice9Ex)) {
     AddRef();
-    *out = static_cast<IDirect3DDevice9*>(this);
+    *out = static_cast<IDirect3DDevice9Ex*>(this);
     return S_OK;
   }
   *out = nullptr;
@@ -164,13 +165,15 @@ void Device::UpdateLoss() {
   HWND window = present_.hDeviceWindow ? present_.hDeviceWindow : focusWindow_;
   bool minimized = !present_.Windowed && WindowMinimized(window);
   screenLost_ = forcedLoss_ || minimized;
-  if (screenLost_ && !needsReset_) {
+  // An Ex device's window is only occluded: nothing is lost.
+  if (screenLost_ && !needsReset_ && !ex_) {
     WINLIN_TRACE("d3d9", "device %p lost", static_cast<void*>(this));
     needsReset_ = true;
   }
 }
 
 HRESULT Device::TestCooperativeLevel() {
+  if (ex_) return D3D_OK;
   UpdateLoss();
   if (screenLost_) return D3DERR_DEVICELOST;
   if (needsReset_) return D3DERR_DEVICENOTRESET;
@@ -180,14 +183,15 @@ HRESULT Device::TestCooperativeLevel() {
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
   UpdateLoss();
-  if (screenLost_) return D3DERR_DEVICELOST;
+  if (screenLost_ && !ex_) return D3DERR_DEVICELOST;
   raster_.Flush();
   if (recording_) {
     recording_->Release();
     recording_ = nullptr;
   }
-  // The program must have released every default-pool resource and state block.
-  if (resetBlockers_ > 0) {
+  // The program must have released every default-pool resource and state
+  // block (an Ex device keeps them).
+  if (resetBlockers_ > 0 && !ex_) {
     WINLIN_TRACE("d3d9", "Reset refused: %d default-pool objects still held", int(resetBlockers_));
     needsReset_ = true;
     return D3DERR_INVALIDCALL;
@@ -325,6 +329,7 @@ HRESULT Device::PresentFrame(CONST RECT* source, CONST RECT* dest, HWND window) 
   if ((source || dest) && present_.SwapEffect != D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
   UpdateLoss();
   if (needsReset_) return D3DERR_DEVICELOST;
+  if (ex_ && screenLost_) return S_PRESENT_OCCLUDED;
   raster_.Flush();
   UINT width, height;
   std::vector<uint32_t> pixels = SurfacePixels(*backBuffer_, &width, &height);
@@ -366,8 +371,17 @@ HRESULT Device::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE typ
 }
 
 HRESULT Device::GetRasterStatus(UINT swapChain, D3DRASTER_STATUS* status) {
-  if (swapChain != 0 || !status) return D3DERR_INVALIDCALL;
-  return D3DERR_INVALIDCALL;  // no scan-line information (D3DCAPS_READ_SCANLINE is not set)
+  if (swapChain > additionalChains_.size() || !status) return D3DERR_INVALIDCALL;
+  // The scan line of a display refreshing at its rate from the clock's
+  // epoch: its rows, then a blank of kBlankRows in which ScanLine reads 0.
+  constexpr uint64_t kBlankRows = 45;
+  const DisplayInfo& d = d3d_->display(adapter_);
+  const uint64_t period = 1000000000ull / std::max(1u, d.refreshRate);
+  const uint64_t rows = std::max(1u, d.height) + kBlankRows;
+  const uint64_t line = uint64_t(NowNs()) % period * rows / period;
+  status->InVBlank = line >= d.height;
+  status->ScanLine = status->InVBlank ? 0 : UINT(line);
+  return D3D_OK;
 }
 
 HRESULT Device::SetDialogBoxMode(BOOL enable) {

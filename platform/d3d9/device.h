@@ -19,9 +19,10 @@
 
 namespace winlin::d3d9 {
 
-class Device final : public IDirect3DDevice9 {
+// The device answers for IDirect3DDevice9Ex when CreateDeviceEx made it.
+class Device final : public IDirect3DDevice9Ex {
  public:
-  Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags);
+  Device(Direct3D* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags, bool ex = false);
   // Creates the swap chain's buffers; the device is unusable if this fails.
   HRESULT Initialize(const D3DPRESENT_PARAMETERS& parameters);
 
@@ -170,6 +171,36 @@ class Device final : public IDirect3DDevice9 {
   STDMETHODIMP DrawTriPatch(UINT handle, CONST float* segments, CONST D3DTRIPATCH_INFO* info) override;
   STDMETHODIMP DeletePatch(UINT handle) override;
 
+  // device_ex.cpp: the IDirect3DDevice9Ex additions
+  STDMETHODIMP SetConvolutionMonoKernel(UINT width, UINT height, float* rows, float* columns) override;
+  STDMETHODIMP ComposeRects(IDirect3DSurface9* source, IDirect3DSurface9* dest, IDirect3DVertexBuffer9* sourceRects,
+                            UINT count, IDirect3DVertexBuffer9* destRects, D3DCOMPOSERECTSOP operation, int offsetX,
+                            int offsetY) override;
+  STDMETHODIMP PresentEx(CONST RECT* source, CONST RECT* dest, HWND window, CONST RGNDATA* dirty,
+                         DWORD flags) override;
+  STDMETHODIMP GetGPUThreadPriority(INT* priority) override;
+  STDMETHODIMP SetGPUThreadPriority(INT priority) override;
+  STDMETHODIMP WaitForVBlank(UINT swapChain) override;
+  STDMETHODIMP CheckResourceResidency(IDirect3DResource9** resources, UINT32 count) override;
+  STDMETHODIMP SetMaximumFrameLatency(UINT latency) override;
+  STDMETHODIMP GetMaximumFrameLatency(UINT* latency) override;
+  STDMETHODIMP CheckDeviceState(HWND window) override;
+  STDMETHODIMP CreateRenderTargetEx(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                    DWORD quality, BOOL lockable, IDirect3DSurface9** surface, HANDLE* shared,
+                                    DWORD usage) override;
+  STDMETHODIMP CreateOffscreenPlainSurfaceEx(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                             IDirect3DSurface9** surface, HANDLE* shared, DWORD usage) override;
+  STDMETHODIMP CreateDepthStencilSurfaceEx(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                           DWORD quality, BOOL discard, IDirect3DSurface9** surface, HANDLE* shared,
+                                           DWORD usage) override;
+  STDMETHODIMP ResetEx(D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* fullscreenMode) override;
+  STDMETHODIMP GetDisplayModeEx(UINT swapChain, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override;
+
+  // An Ex device (CreateDeviceEx): never lost, resets with its resources
+  // held, no managed pool.
+  bool ex() const { return ex_; }
+  bool PoolAllowed(D3DPOOL pool) const { return !(ex_ && pool == D3DPOOL_MANAGED); }
+
   // For the device's objects.
   void AcquireByChild(bool blocksReset);
   void ReleaseByChild(bool blocksReset);
@@ -234,6 +265,9 @@ class Device final : public IDirect3DDevice9 {
   D3DDEVTYPE type_;
   HWND focusWindow_;
   DWORD behaviorFlags_;
+  bool ex_;
+  INT gpuThreadPriority_ = 0;
+  UINT maximumFrameLatency_ = 3;
   D3DPRESENT_PARAMETERS present_{};
   D3DCAPS9 caps_{};
 

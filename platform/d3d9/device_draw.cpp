@@ -73,6 +73,8 @@ SamplerView MakeSamplerView(IDirect3DBaseTexture9* texture, const DWORD* states)
   view.minFilter = states[D3DSAMP_MINFILTER];
   view.mipFilter = states[D3DSAMP_MIPFILTER];
   view.lodBias = AsFloat(states[D3DSAMP_MIPMAPLODBIAS]);
+  if (view.minFilter == D3DTEXF_ANISOTROPIC)
+    view.maxAnisotropy = int(std::clamp<DWORD>(states[D3DSAMP_MAXANISOTROPY], 1, kMaxAnisotropy));
   DWORD maxLevel = states[D3DSAMP_MAXMIPLEVEL];
   if (auto* t = dynamic_cast<Texture*>(texture)) {
     view.kind = SamplerView::k2D;
@@ -371,6 +373,17 @@ void Device::BuildPixelState(const std::vector<VaryingSemantic>& semantics, bool
       ps->stageCount = st + 1;
       samplers |= 1u << st;
     }
+  }
+  // The bump-environment states of the texture stages.
+  for (int st = 0; st < ps->stageCount; ++st) {
+    const DWORD* ts = s.stageStates[st];
+    StageState& stage = ps->stages[st];
+    stage.bump[0] = AsFloat(ts[D3DTSS_BUMPENVMAT00]);
+    stage.bump[1] = AsFloat(ts[D3DTSS_BUMPENVMAT01]);
+    stage.bump[2] = AsFloat(ts[D3DTSS_BUMPENVMAT10]);
+    stage.bump[3] = AsFloat(ts[D3DTSS_BUMPENVMAT11]);
+    stage.bumpScale = AsFloat(ts[D3DTSS_BUMPENVLSCALE]);
+    stage.bumpOffset = AsFloat(ts[D3DTSS_BUMPENVLOFFSET]);
   }
   for (int i = 0; i < 16; ++i) {
     if (!(samplers & (1u << i)) || !s.textures[i]) continue;

@@ -42,6 +42,12 @@ HRESULT Hand(T* object, HRESULT hr, T** out) {
 void CopyRect(const SurfaceMemory& src, const RECT& s, SurfaceMemory& dst, LONG dx, LONG dy) {
   const FormatInfo& info = *src.info;
   dst.MarkChanged();
+  if (info.format == D3DFMT_A1) {
+    for (LONG y = 0; y < s.bottom - s.top; ++y)
+      for (LONG x = 0; x < s.right - s.left; ++x)
+        SetA1Pixel(dst, uint32_t(dx + x), uint32_t(dy + y), A1Pixel(src, uint32_t(s.left + x), uint32_t(s.top + y)));
+    return;
+  }
   if (info.block) {
     uint32_t rows = (uint32_t(s.bottom - s.top) + 3) / 4;
     uint32_t bytes = (uint32_t(s.right - s.left) + 3) / 4 * info.bytes;
@@ -67,6 +73,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
                               IDirect3DTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || width == 0 || height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
   HRESULT hr = CheckTextureArguments(usage, format, pool, false);
@@ -81,6 +88,7 @@ HRESULT Device::CreateVolumeTexture(UINT width, UINT height, UINT depth, UINT le
                                     D3DPOOL pool, IDirect3DVolumeTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || !width || !height || !depth || width > 2048 || height > 2048 || depth > 2048)
     return D3DERR_INVALIDCALL;
   if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_AUTOGENMIPMAP)) return D3DERR_INVALIDCALL;
@@ -95,6 +103,7 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
                                   IDirect3DCubeTexture9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || edge == 0 || edge > caps_.MaxTextureWidth) return D3DERR_INVALIDCALL;
   HRESULT hr = CheckTextureArguments(usage, format, pool, true);
   if (FAILED(hr)) return hr;
@@ -107,6 +116,7 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
                                    HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || length == 0 || !ValidPool(pool) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (fvf && FvfStride(fvf) == 0) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
@@ -125,6 +135,7 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
                                   IDirect3DIndexBuffer9** out, HANDLE* shared) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  if (!PoolAllowed(pool)) return D3DERR_INVALIDCALL;
   if (shared || length == 0 || !ValidPool(pool) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;

@@ -205,7 +205,10 @@ HRESULT Device::ValidateDevice(DWORD* passes) {
   for (int i = 0; i < kStages; ++i) {
     DWORD op = s.stageStates[i][D3DTSS_COLOROP];
     if (op == D3DTOP_DISABLE) break;
-    if (op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE) return D3DERR_UNSUPPORTEDCOLOROPERATION;
+    // A bump-mapping stage perturbs the next stage's coordinates: one must follow.
+    if ((op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE) &&
+        (i + 1 == kStages || s.stageStates[i + 1][D3DTSS_COLOROP] == D3DTOP_DISABLE))
+      return D3DERR_UNSUPPORTEDCOLOROPERATION;
     if (op < D3DTOP_DISABLE || op > D3DTOP_LERP) return D3DERR_UNSUPPORTEDCOLOROPERATION;
     DWORD aop = s.stageStates[i][D3DTSS_ALPHAOP];
     if (aop < D3DTOP_DISABLE || aop > D3DTOP_LERP || aop == D3DTOP_BUMPENVMAP || aop == D3DTOP_BUMPENVMAPLUMINANCE)

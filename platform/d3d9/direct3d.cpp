@@ -9,6 +9,7 @@
 #include "d3d9/device.h"
 #include "d3d9/formats.h"
 #include "d3d9/multisample.h"
+#include "d3d9/raster/pipeline.h"
 #include "d3d9/raster/rasterizer.h"
 #include "win32/kernel/log.h"
 
@@ -50,6 +51,7 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   std::memset(c, 0, sizeof *c);
   c->DeviceType = type;
   c->AdapterOrdinal = adapter;
+  c->Caps = D3DCAPS_READ_SCANLINE;
   c->Caps2 = D3DCAPS2_DYNAMICTEXTURES | D3DCAPS2_CANAUTOGENMIPMAP | D3DCAPS2_CANMANAGERESOURCE |
              D3DCAPS2_FULLSCREENGAMMA;
   c->Caps3 = D3DCAPS3_COPY_TO_VIDMEM | D3DCAPS3_COPY_TO_SYSTEMMEM;
@@ -68,16 +70,18 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE |
                   D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS |
                   D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG |
-                  D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MULTISAMPLE_TOGGLE;
+                  D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MULTISAMPLE_TOGGLE | D3DPRASTERCAPS_ANISOTROPY;
   c->ZCmpCaps = c->AlphaCmpCaps = 0xff;  // all eight comparisons
   c->SrcBlendCaps = c->DestBlendCaps = 0x3fff;  // ZERO .. BLENDFACTOR
   c->ShadeCaps = D3DPSHADECAPS_COLORGOURAUDRGB | D3DPSHADECAPS_SPECULARGOURAUDRGB | D3DPSHADECAPS_ALPHAGOURAUDBLEND;
   c->TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
                    D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_MIPCUBEMAP |
-                   D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP;
+                   D3DPTEXTURECAPS_VOLUMEMAP | D3DPTEXTURECAPS_MIPVOLUMEMAP | D3DPTEXTURECAPS_NOPROJECTEDBUMPENV;
   DWORD filters = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                   D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
-  c->TextureFilterCaps = c->CubeTextureFilterCaps = c->VolumeTextureFilterCaps = filters;
+  c->CubeTextureFilterCaps = c->VolumeTextureFilterCaps = filters;
+  // Anisotropic filtering of 2-D textures.
+  c->TextureFilterCaps = filters | D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
   c->VertexTextureFilterCaps = filters;
   c->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
                           D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
@@ -87,13 +91,13 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->MaxVolumeExtent = 2048;
   c->MaxTextureRepeat = 8192;
   c->MaxTextureAspectRatio = 8192;
-  c->MaxAnisotropy = 1;
+  c->MaxAnisotropy = kMaxAnisotropy;
   c->MaxVertexW = 1e10f;
   c->GuardBandLeft = c->GuardBandTop = -8192.0f;
   c->GuardBandRight = c->GuardBandBottom = 8192.0f;
   c->StencilCaps = 0x1ff;  // every operation, two-sided
   c->FVFCaps = 8 | D3DFVFCAPS_PSIZE;
-  c->TextureOpCaps = 0x03ffffff & ~DWORD(D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+  c->TextureOpCaps = 0x03ffffff;  // DISABLE .. LERP, the bump-mapping operations included
   c->MaxTextureBlendStages = 8;
   c->MaxSimultaneousTextures = 8;
   c->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
@@ -130,9 +134,16 @@ void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* c) {
   c->MaxPixelShader30InstructionSlots = D3DMAX30SHADERINSTRUCTIONS;
 }
 
-Direct3D::Direct3D() : displays_(QueryDisplays()) {}
+Direct3D::Direct3D(bool ex) : displays_(QueryDisplays()), ex_(ex) {}
 
-HRESULT Direct3D::QueryInterface(REFIID riid, void** out) { return QueryThis(riid, IID_IDirect3D9, out); }
+HRESULT Direct3D::QueryInterface(REFIID riid, void** out) {
+  if (ex_ && out && riid == IID_IDirect3D9Ex) {
+    AddRef();
+    *out = static_cast<IDirect3D9Ex*>(this);
+    return S_OK;
+  }
+  return QueryThis(riid, IID_IDirect3D9, out);
+}
 
 HRESULT Direct3D::RegisterSoftwareDevice(void*) { return D3DERR_NOTAVAILABLE; }
 
@@ -239,9 +250,11 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
   if ((usage & D3DUSAGE_QUERY_POSTPIXELSHADER_BLENDING) && !(info->uses & kUseBlend)) return D3DERR_NOTAVAILABLE;
   // Vertex shaders read every format a texture can have.
   if ((usage & D3DUSAGE_QUERY_VERTEXTEXTURE) && !(info->uses & kUseTexture)) return D3DERR_NOTAVAILABLE;
-  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE |
-               D3DUSAGE_QUERY_LEGACYBUMPMAP | D3DUSAGE_DMAP))
-    return D3DERR_NOTAVAILABLE;
+  // The formats the bump-mapping stages read du and dv (and l) from.
+  const bool bumpMap = format == D3DFMT_V8U8 || format == D3DFMT_L6V5U5 || format == D3DFMT_X8L8V8U8 ||
+                       format == D3DFMT_Q8W8V8U8 || format == D3DFMT_V16U16;
+  if ((usage & D3DUSAGE_QUERY_LEGACYBUMPMAP) && !bumpMap) return D3DERR_NOTAVAILABLE;
+  if (usage & (D3DUSAGE_QUERY_SRGBREAD | D3DUSAGE_QUERY_SRGBWRITE | D3DUSAGE_DMAP)) return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) return info->block ? D3DOK_NOAUTOGEN : D3D_OK;
   return D3D_OK;
 }
@@ -297,12 +310,16 @@ HRESULT Direct3D::ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND 
   const DisplayInfo& display = displays_[adapter];
   HWND window = pp->hDeviceWindow ? pp->hDeviceWindow : focusWindow;
   if (!window) return D3DERR_INVALIDCALL;
-  if (pp->BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX) {
-    pp->BackBufferCount = D3DPRESENT_BACK_BUFFERS_MAX;
+  // 9Ex allows more back buffers and the FLIPEX swap effect.
+  const UINT maxBackBuffers = ex_ ? D3DPRESENT_BACK_BUFFERS_MAX_EX : D3DPRESENT_BACK_BUFFERS_MAX;
+  if (pp->BackBufferCount > maxBackBuffers) {
+    pp->BackBufferCount = maxBackBuffers;
     return D3DERR_INVALIDCALL;
   }
   if (pp->BackBufferCount == 0) pp->BackBufferCount = 1;
-  if (pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
+  const bool flipEx = ex_ && pp->SwapEffect == D3DSWAPEFFECT_FLIPEX;
+  if ((pp->SwapEffect < D3DSWAPEFFECT_DISCARD || pp->SwapEffect > D3DSWAPEFFECT_COPY) && !flipEx)
+    return D3DERR_INVALIDCALL;
   if (pp->SwapEffect == D3DSWAPEFFECT_COPY && pp->BackBufferCount > 1) return D3DERR_INVALIDCALL;
   // A multisampled back buffer: only with D3DSWAPEFFECT_DISCARD, never lockable.
   if (SampleCount(pp->MultiSampleType, pp->MultiSampleQuality) == 0) return D3DERR_INVALIDCALL;
@@ -355,6 +372,14 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
                                D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
   if (!device) return D3DERR_INVALIDCALL;
   *device = nullptr;
+  Device* created = nullptr;
+  HRESULT hr = Create(adapter, type, focusWindow, flags, parameters, false, &created);
+  if (SUCCEEDED(hr)) *device = created;
+  return hr;
+}
+
+HRESULT Direct3D::Create(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+                         D3DPRESENT_PARAMETERS* parameters, bool ex, Device** device) {
   if (!ValidAdapter(adapter) || !parameters) return D3DERR_INVALIDCALL;
   if (!SupportedDeviceType(type)) return D3DERR_NOTAVAILABLE;
   DWORD vp = flags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
@@ -368,26 +393,119 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
   HRESULT hr = ValidatePresentParameters(adapter, type, focusWindow, &pp);
   *parameters = pp;
   if (FAILED(hr)) return hr;
-  Device* created = new (std::nothrow) Device(this, adapter, type, focusWindow, flags);
+  Device* created = new (std::nothrow) Device(this, adapter, type, focusWindow, flags, ex);
   if (!created) return E_OUTOFMEMORY;
   hr = created->Initialize(pp);
   if (FAILED(hr)) {
     created->Release();
     return hr;
   }
-  WINLIN_TRACE("d3d9", "CreateDevice(adapter %u, type %d, %ux%u %s, %s) -> device %p", adapter, int(type),
-               pp.BackBufferWidth, pp.BackBufferHeight, FormatName(pp.BackBufferFormat),
+  WINLIN_TRACE("d3d9", "CreateDevice%s(adapter %u, type %d, %ux%u %s, %s) -> device %p", ex ? "Ex" : "", adapter,
+               int(type), pp.BackBufferWidth, pp.BackBufferHeight, FormatName(pp.BackBufferFormat),
                pp.Windowed ? "windowed" : "fullscreen", static_cast<void*>(created));
   *device = created;
   return D3D_OK;
 }
 
+// ---------------------------------------------------------------------------
+// IDirect3D9Ex
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A filter passes the modes of its format; every mode is progressive.
+bool FilterValid(const D3DDISPLAYMODEFILTER* filter) {
+  return filter && filter->Size == sizeof(D3DDISPLAYMODEFILTER);
+}
+
+bool FilterPassesScanLines(const D3DDISPLAYMODEFILTER& filter) {
+  return filter.ScanLineOrdering != D3DSCANLINEORDERING_INTERLACED;
+}
+
+D3DDISPLAYMODEEX ModeEx(const D3DDISPLAYMODE& mode) {
+  return {sizeof(D3DDISPLAYMODEEX), mode.Width, mode.Height, mode.RefreshRate, mode.Format,
+          D3DSCANLINEORDERING_PROGRESSIVE};
+}
+
+}  // namespace
+
+UINT Direct3D::GetAdapterModeCountEx(UINT adapter, CONST D3DDISPLAYMODEFILTER* filter) {
+  if (!FilterValid(filter) || !FilterPassesScanLines(*filter)) return 0;
+  return GetAdapterModeCount(adapter, filter->Format);
+}
+
+HRESULT Direct3D::EnumAdapterModesEx(UINT adapter, CONST D3DDISPLAYMODEFILTER* filter, UINT mode,
+                                     D3DDISPLAYMODEEX* out) {
+  if (!out || out->Size != sizeof(D3DDISPLAYMODEEX) || !FilterValid(filter) || !ValidAdapter(adapter))
+    return D3DERR_INVALIDCALL;
+  if (!FilterPassesScanLines(*filter)) return D3DERR_INVALIDCALL;
+  D3DDISPLAYMODE plain;
+  HRESULT hr = EnumAdapterModes(adapter, filter->Format, mode, &plain);
+  if (FAILED(hr)) return hr;
+  *out = ModeEx(plain);
+  return D3D_OK;
+}
+
+HRESULT Direct3D::GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) {
+  if (!ValidAdapter(adapter) || (mode && mode->Size != sizeof(D3DDISPLAYMODEEX))) return D3DERR_INVALIDCALL;
+  D3DDISPLAYMODE plain;
+  GetAdapterDisplayMode(adapter, &plain);
+  if (mode) *mode = ModeEx(plain);
+  if (rotation) *rotation = D3DDISPLAYROTATION_IDENTITY;
+  return D3D_OK;
+}
+
+HRESULT Direct3D::CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags,
+                                 D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* fullscreenMode,
+                                 IDirect3DDevice9Ex** device) {
+  if (!device) return D3DERR_INVALIDCALL;
+  *device = nullptr;
+  if (!parameters) return D3DERR_INVALIDCALL;
+  // The full-screen mode is given for a full-screen device only, and is the back buffer's.
+  if (parameters->Windowed ? fullscreenMode != nullptr
+                           : !fullscreenMode || !FullscreenModeMatches(*fullscreenMode, *parameters))
+    return D3DERR_INVALIDCALL;
+  Device* created = nullptr;
+  HRESULT hr = Create(adapter, type, focusWindow, flags, parameters, true, &created);
+  if (SUCCEEDED(hr)) *device = created;
+  return hr;
+}
+
+HRESULT Direct3D::GetAdapterLUID(UINT adapter, LUID* luid) {
+  if (!ValidAdapter(adapter) || !luid) return D3DERR_INVALIDCALL;
+  // Unique within the machine for as long as it runs: the adapter's place.
+  *luid = {0x5d3e0000u + adapter, 0};
+  return D3D_OK;
+}
+
+bool FullscreenModeMatches(const D3DDISPLAYMODEEX& mode, const D3DPRESENT_PARAMETERS& pp) {
+  return mode.Size == sizeof(D3DDISPLAYMODEEX) && mode.Width == pp.BackBufferWidth &&
+         mode.Height == pp.BackBufferHeight && mode.RefreshRate == pp.FullScreen_RefreshRateInHz &&
+         (mode.Format == pp.BackBufferFormat || pp.BackBufferFormat == D3DFMT_UNKNOWN ||
+          (mode.Format == D3DFMT_X8R8G8B8 && pp.BackBufferFormat == D3DFMT_A8R8G8B8) ||
+          (mode.Format == D3DFMT_X1R5G5B5 && pp.BackBufferFormat == D3DFMT_A1R5G5B5));
+}
+
 }  // namespace winlin::d3d9
 
-extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
+namespace {
+bool KnownSdkVersion(UINT sdkVersion) {
   UINT version = sdkVersion & 0x7fffffff;  // the debug runtime's bit
-  if (version != D3D_SDK_VERSION && version != 31) return nullptr;
+  return version == D3D_SDK_VERSION || version == 31;
+}
+}  // namespace
+
+extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT sdkVersion) {
+  if (!KnownSdkVersion(sdkVersion)) return nullptr;
   return new (std::nothrow) winlin::d3d9::Direct3D();
+}
+
+extern "C" HRESULT WINAPI Direct3DCreate9Ex(UINT sdkVersion, IDirect3D9Ex** d3d) {
+  if (!d3d) return D3DERR_INVALIDCALL;
+  *d3d = nullptr;
+  if (!KnownSdkVersion(sdkVersion)) return D3DERR_NOTAVAILABLE;
+  *d3d = new (std::nothrow) winlin::d3d9::Direct3D(true);
+  return *d3d ? S_OK : E_OUTOFMEMORY;
 }
 
 namespace {

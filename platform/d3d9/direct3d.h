@@ -12,9 +12,13 @@
 
 namespace winlin::d3d9 {
 
-class Direct3D final : public RefCounted<IDirect3D9> {
+class Device;
+
+// One class serves Direct3DCreate9 and Direct3DCreate9Ex: only the
+// latter's object answers for IDirect3D9Ex.
+class Direct3D final : public RefCounted<IDirect3D9Ex> {
  public:
-  Direct3D();
+  explicit Direct3D(bool ex = false);
 
   STDMETHODIMP QueryInterface(REFIID riid, void** out) override;
   STDMETHODIMP RegisterSoftwareDevice(void* initialize) override;
@@ -38,7 +42,18 @@ class Direct3D final : public RefCounted<IDirect3D9> {
   STDMETHODIMP CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
                             D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) override;
 
+  // IDirect3D9Ex
+  STDMETHODIMP_(UINT) GetAdapterModeCountEx(UINT adapter, CONST D3DDISPLAYMODEFILTER* filter) override;
+  STDMETHODIMP EnumAdapterModesEx(UINT adapter, CONST D3DDISPLAYMODEFILTER* filter, UINT mode,
+                                  D3DDISPLAYMODEEX* out) override;
+  STDMETHODIMP GetAdapterDisplayModeEx(UINT adapter, D3DDISPLAYMODEEX* mode, D3DDISPLAYROTATION* rotation) override;
+  STDMETHODIMP CreateDeviceEx(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                              D3DPRESENT_PARAMETERS* parameters, D3DDISPLAYMODEEX* fullscreenMode,
+                              IDirect3DDevice9Ex** device) override;
+  STDMETHODIMP GetAdapterLUID(UINT adapter, LUID* luid) override;
+
   const DisplayInfo& display(UINT adapter) const { return displays_[adapter]; }
+  bool ex() const { return ex_; }
   // Checks present parameters for a device on this adapter and fills in
   // the defaults (sizes, format, back-buffer count) as the platform does.
   HRESULT ValidatePresentParameters(UINT adapter, D3DDEVTYPE type, HWND focusWindow,
@@ -48,9 +63,17 @@ class Direct3D final : public RefCounted<IDirect3D9> {
   ~Direct3D() override = default;
   std::vector<D3DDISPLAYMODE> Modes(UINT adapter, D3DFORMAT format) const;
   bool ValidAdapter(UINT adapter) const { return adapter < displays_.size(); }
+  // CreateDevice and CreateDeviceEx: an Ex device when ex.
+  HRESULT Create(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD flags, D3DPRESENT_PARAMETERS* parameters,
+                 bool ex, Device** device);
 
   std::vector<DisplayInfo> displays_;
+  bool ex_;
 };
+
+// Whether a full-screen display mode given to CreateDeviceEx or ResetEx is
+// the one the present parameters ask for.
+bool FullscreenModeMatches(const D3DDISPLAYMODEEX& mode, const D3DPRESENT_PARAMETERS& pp);
 
 // The capabilities of our device (HAL and REF alike).
 void FillDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps);

@@ -36,6 +36,8 @@ const FormatInfo kFormats[] = {
     {D3DFMT_L16, 2, false, false, kSampled, 0, 0, "D3DFMT_L16"},
     {D3DFMT_V8U8, 2, false, false, kSampled, 0, 0, "D3DFMT_V8U8"},
     {D3DFMT_Q8W8V8U8, 4, false, false, kSampled, 0, 0, "D3DFMT_Q8W8V8U8"},
+    {D3DFMT_X8L8V8U8, 4, false, false, kSampled, 0, 0, "D3DFMT_X8L8V8U8"},
+    {D3DFMT_L6V5U5, 2, false, false, kSampled, 0, 0, "D3DFMT_L6V5U5"},
     {D3DFMT_V16U16, 4, false, false, kSampled, 0, 0, "D3DFMT_V16U16"},
     {D3DFMT_DXT1, 8, true, true, kSampled, 0, 0, "D3DFMT_DXT1"},
     {D3DFMT_DXT2, 16, true, true, kSampled, 0, 0, "D3DFMT_DXT2"},
@@ -51,6 +53,8 @@ const FormatInfo kFormats[] = {
     {D3DFMT_D16, 2, false, false, kUseDepth, 16, 0, "D3DFMT_D16"},
     {D3DFMT_D32F_LOCKABLE, 4, false, false, kUseDepth, 32, 0, "D3DFMT_D32F_LOCKABLE"},
     {D3DFMT_D24FS8, 4, false, false, kUseDepth, 24, 8, "D3DFMT_D24FS8"},
+    // One bit per pixel, for ComposeRects only.
+    {D3DFMT_A1, 0, false, true, 0, 0, 0, "D3DFMT_A1"},
     {D3DFMT_VERTEXDATA, 1, false, false, kUseBuffer, 0, 0, "D3DFMT_VERTEXDATA"},
     {D3DFMT_INDEX16, 2, false, false, kUseBuffer, 0, 0, "D3DFMT_INDEX16"},
     {D3DFMT_INDEX32, 4, false, false, kUseBuffer, 0, 0, "D3DFMT_INDEX32"},
@@ -75,6 +79,7 @@ const FormatInfo* FindFormat(D3DFORMAT format) {
 
 uint32_t RowPitch(const FormatInfo& info, uint32_t width) {
   if (info.block) return std::max<uint32_t>(1, (width + 3) / 4) * info.bytes;
+  if (info.format == D3DFMT_A1) return (width + 7) / 8;
   return width * info.bytes;
 }
 

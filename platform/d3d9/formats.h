@@ -21,7 +21,7 @@ enum FormatUse : uint32_t {
 
 struct FormatInfo {
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  uint32_t bytes = 0;   // per pixel, or per 4x4 block when block is true
+  uint32_t bytes = 0;   // per pixel, or per 4x4 block when block is true; 0 for D3DFMT_A1 (a bit)
   bool block = false;   // DXT compressed: 4x4 blocks
   bool alpha = false;   // has an alpha channel
   uint32_t uses = 0;    // FormatUse bits

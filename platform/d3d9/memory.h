@@ -61,6 +61,15 @@ struct SurfaceMemory {
 
 using MemoryPtr = std::shared_ptr<SurfaceMemory>;
 
+// A pixel of a D3DFMT_A1 surface: eight to a byte, the leftmost in the
+// highest bit.
+inline bool A1Pixel(const SurfaceMemory& m, uint32_t x, uint32_t y) { return (m.Row(y)[x / 8] >> (7 - x % 8)) & 1; }
+inline void SetA1Pixel(SurfaceMemory& m, uint32_t x, uint32_t y, bool on) {
+  uint8_t& byte = m.Row(y)[x / 8];
+  const uint8_t bit = uint8_t(0x80u >> (x % 8));
+  byte = on ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+}
+
 // Null when the allocation fails.
 MemoryPtr AllocateSurfaceMemory(const FormatInfo& info, uint32_t width, uint32_t height);
 

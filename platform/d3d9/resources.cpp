@@ -168,11 +168,22 @@ HRESULT Surface::UnlockRect() {
   return D3D_OK;
 }
 
+namespace {
+
+// The formats GDI draws into on the platform. The DC draws into a 32-bit
+// copy of the pixels that ReleaseDC converts back.
+bool DrawableByGdi(D3DFORMAT format) {
+  return format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5 ||
+         format == D3DFMT_R8G8B8;
+}
+
+}  // namespace
+
 HRESULT Surface::GetDC(HDC* hdc) {
   if (!hdc) return D3DERR_INVALIDCALL;
   *hdc = nullptr;
-  // The formats GDI draws into; a surface in use (locked, a DC out) refuses.
-  if (desc_.Format != D3DFMT_X8R8G8B8 || locked_ || dc_ || multisampled()) return D3DERR_INVALIDCALL;
+  // A surface in use (locked, a DC out) refuses.
+  if (!DrawableByGdi(desc_.Format) || locked_ || dc_ || multisampled()) return D3DERR_INVALIDCALL;
   if (!lockable_ && desc_.Usage != D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -192,7 +203,19 @@ HRESULT Surface::GetDC(HDC* hdc) {
   }
   device_->WaitForMemory(memory_.get());
   const size_t row = size_t(desc_.Width) * 4;
-  for (UINT y = 0; y < desc_.Height; ++y) std::memcpy(static_cast<uint8_t*>(bits) + y * row, memory_->Row(y), row);
+  LoadPixelFn load = PixelLoader(desc_.Format);
+  for (UINT y = 0; y < desc_.Height; ++y) {
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(bits) + y * row);
+    if (desc_.Format == D3DFMT_X8R8G8B8) {
+      std::memcpy(out, memory_->Row(y), row);
+      continue;
+    }
+    for (UINT x = 0; x < desc_.Width; ++x) {
+      float rgba[4];
+      load(memory_->Row(y) + size_t(x) * memory_->info->bytes, rgba);
+      out[x] = PackArgb(rgba) & 0x00ffffffu;
+    }
+  }
   dcOldBitmap_ = SelectObject(dc, bitmap);
   dc_ = dc;
   dcBitmap_ = bitmap;
@@ -206,7 +229,19 @@ HRESULT Surface::ReleaseDC(HDC hdc) {
   if (!dc_ || hdc != dc_) return D3DERR_INVALIDCALL;
   GdiFlush();
   const size_t row = size_t(desc_.Width) * 4;
-  for (UINT y = 0; y < desc_.Height; ++y) std::memcpy(memory_->Row(y), static_cast<uint8_t*>(dcBits_) + y * row, row);
+  StorePixelFn store = PixelStorer(desc_.Format);
+  for (UINT y = 0; y < desc_.Height; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(dcBits_) + y * row);
+    if (desc_.Format == D3DFMT_X8R8G8B8) {
+      std::memcpy(memory_->Row(y), in, row);
+      continue;
+    }
+    for (UINT x = 0; x < desc_.Width; ++x) {
+      float rgba[4];
+      UnpackArgb(in[x] | 0xff000000u, rgba);
+      store(memory_->Row(y) + size_t(x) * memory_->info->bytes, rgba);
+    }
+  }
   memory_->MarkChanged();
   SelectObject(dc_, dcOldBitmap_);
   DeleteObject(dcBitmap_);

@@ -39,6 +39,17 @@
 #define D3DERR_DRIVERINVALIDCALL MAKE_D3DHRESULT(2157)
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
 #define D3DOK_NOAUTOGEN MAKE_D3DSTATUS(2159)
+#define D3DERR_DEVICEREMOVED MAKE_D3DHRESULT(2160)
+#define D3DERR_DEVICEHUNG MAKE_D3DHRESULT(2164)
+#define S_NOT_RESIDENT MAKE_D3DSTATUS(2165)
+#define S_RESIDENT_IN_SHARED_MEMORY MAKE_D3DSTATUS(2166)
+#define S_PRESENT_MODE_CHANGED MAKE_D3DSTATUS(2167)
+#define S_PRESENT_OCCLUDED MAKE_D3DSTATUS(2168)
+#define D3DERR_UNSUPPORTEDOVERLAY MAKE_D3DHRESULT(2171)
+#define D3DERR_UNSUPPORTEDOVERLAYFORMAT MAKE_D3DHRESULT(2172)
+#define D3DERR_CANNOTPROTECTCONTENT MAKE_D3DHRESULT(2173)
+#define D3DERR_UNSUPPORTEDCRYPTO MAKE_D3DHRESULT(2174)
+#define D3DERR_PRESENT_STATISTICS_DISJOINT MAKE_D3DHRESULT(2180)
 
 #define D3DCREATE_FPU_PRESERVE 0x00000002
 #define D3DCREATE_MULTITHREADED 0x00000004
@@ -50,6 +61,10 @@
 #define D3DCREATE_ADAPTERGROUP_DEVICE 0x00000200
 #define D3DCREATE_DISABLE_DRIVER_MANAGEMENT_EX 0x00000400
 #define D3DCREATE_NOWINDOWCHANGES 0x00000800
+#define D3DCREATE_DISABLE_PSGP_THREADING 0x00002000
+#define D3DCREATE_ENABLE_PRESENTSTATS 0x00004000
+#define D3DCREATE_DISABLE_PRINTSCREEN 0x00008000
+#define D3DCREATE_SCREENSAVER 0x10000000
 
 #define D3DADAPTER_DEFAULT 0
 #define D3DENUM_WHQL_LEVEL 0x00000002
@@ -58,6 +73,15 @@
 #define D3DPRESENT_DONOTWAIT 0x00000001
 #define D3DPRESENT_LINEAR_CONTENT 0x00000002
 #define D3DPRESENT_BACK_BUFFERS_MAX 3
+#define D3DPRESENT_BACK_BUFFERS_MAX_EX 30
+// PresentEx flags.
+#define D3DPRESENT_DONOTFLIP 0x00000004
+#define D3DPRESENT_FLIPRESTART 0x00000008
+#define D3DPRESENT_VIDEO_RESTRICT_TO_MONITOR 0x00000010
+#define D3DPRESENT_UPDATEOVERLAYONLY 0x00000020
+#define D3DPRESENT_HIDEOVERLAY 0x00000040
+#define D3DPRESENT_UPDATECOLORKEY 0x00000080
+#define D3DPRESENT_FORCEIMMEDIATE 0x00000100
 
 #define D3DSGR_NO_CALIBRATION 0x00000000
 #define D3DSGR_CALIBRATE 0x00000001
@@ -90,6 +114,8 @@ DEFINE_GUID(IID_IDirect3DVertexDeclaration9, 0xdd13c59c, 0x36fa, 0x4098, 0xa8, 0
 DEFINE_GUID(IID_IDirect3DVertexShader9, 0xefc5557e, 0x6265, 0x4613, 0x8a, 0x94, 0x43, 0x85, 0x78, 0x89, 0xeb, 0x36);
 DEFINE_GUID(IID_IDirect3DPixelShader9, 0x6d3bdbdc, 0x5b02, 0x4415, 0xb8, 0x52, 0xce, 0x5e, 0x8b, 0xcc, 0xb2, 0x89);
 DEFINE_GUID(IID_IDirect3DStateBlock9, 0xb07c4fe5, 0x310d, 0x4ba8, 0xa2, 0x3c, 0x4f, 0x0f, 0x20, 0x6f, 0x21, 0x8b);
+DEFINE_GUID(IID_IDirect3D9Ex, 0x02177241, 0x69fc, 0x400c, 0x8f, 0xf1, 0x93, 0xa4, 0x4d, 0xf6, 0x86, 0x1d);
+DEFINE_GUID(IID_IDirect3DDevice9Ex, 0xb18b10ce, 0x2649, 0x405a, 0x87, 0x0f, 0x95, 0xf7, 0x77, 0xd4, 0x31, 0x3a);
 DEFINE_GUID(IID_IDirect3DQuery9, 0xd9771460, 0xa695, 0x4f26, 0xbb, 0xd3, 0x27, 0xb8, 0x40, 0xb5, 0x41, 0xcc);
 
 interface IDirect3D9;
@@ -446,9 +472,64 @@ interface IDirect3DQuery9 : public IUnknown {
 typedef IDirect3DQuery9* LPDIRECT3DQUERY9;
 typedef IDirect3DQuery9* PDIRECT3DQUERY9;
 
+// ---------------------------------------------------------------------------
+// Direct3D 9Ex: the Direct3D object and the device with their additions
+// ---------------------------------------------------------------------------
+#if !defined(D3D_DISABLE_9EX)
+
+interface IDirect3DDevice9Ex;
+
+interface IDirect3D9Ex : public IDirect3D9 {
+  STDMETHOD_(UINT, GetAdapterModeCountEx)(UINT Adapter, CONST D3DDISPLAYMODEFILTER* pFilter) PURE;
+  STDMETHOD(EnumAdapterModesEx)(UINT Adapter, CONST D3DDISPLAYMODEFILTER* pFilter, UINT Mode,
+                                D3DDISPLAYMODEEX* pMode) PURE;
+  STDMETHOD(GetAdapterDisplayModeEx)(UINT Adapter, D3DDISPLAYMODEEX* pMode, D3DDISPLAYROTATION* pRotation) PURE;
+  STDMETHOD(CreateDeviceEx)(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusWindow, DWORD BehaviorFlags,
+                            D3DPRESENT_PARAMETERS* pPresentationParameters, D3DDISPLAYMODEEX* pFullscreenDisplayMode,
+                            IDirect3DDevice9Ex** ppReturnedDeviceInterface) PURE;
+  STDMETHOD(GetAdapterLUID)(UINT Adapter, LUID* pLUID) PURE;
+};
+typedef IDirect3D9Ex* LPDIRECT3D9EX;
+typedef IDirect3D9Ex* PDIRECT3D9EX;
+
+interface IDirect3DDevice9Ex : public IDirect3DDevice9 {
+  STDMETHOD(SetConvolutionMonoKernel)(UINT width, UINT height, float* rows, float* columns) PURE;
+  STDMETHOD(ComposeRects)(IDirect3DSurface9* pSrc, IDirect3DSurface9* pDst, IDirect3DVertexBuffer9* pSrcRectDescs,
+                          UINT NumRects, IDirect3DVertexBuffer9* pDstRectDescs, D3DCOMPOSERECTSOP Operation,
+                          int Xoffset, int Yoffset) PURE;
+  STDMETHOD(PresentEx)(CONST RECT* pSourceRect, CONST RECT* pDestRect, HWND hDestWindowOverride,
+                       CONST RGNDATA* pDirtyRegion, DWORD dwFlags) PURE;
+  STDMETHOD(GetGPUThreadPriority)(INT* pPriority) PURE;
+  STDMETHOD(SetGPUThreadPriority)(INT Priority) PURE;
+  STDMETHOD(WaitForVBlank)(UINT iSwapChain) PURE;
+  STDMETHOD(CheckResourceResidency)(IDirect3DResource9** pResourceArray, UINT32 NumResources) PURE;
+  STDMETHOD(SetMaximumFrameLatency)(UINT MaxLatency) PURE;
+  STDMETHOD(GetMaximumFrameLatency)(UINT* pMaxLatency) PURE;
+  STDMETHOD(CheckDeviceState)(HWND hDestinationWindow) PURE;
+  STDMETHOD(CreateRenderTargetEx)(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                  DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
+                                  HANDLE* pSharedHandle, DWORD Usage) PURE;
+  STDMETHOD(CreateOffscreenPlainSurfaceEx)(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                           IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle, DWORD Usage) PURE;
+  STDMETHOD(CreateDepthStencilSurfaceEx)(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
+                                         DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface,
+                                         HANDLE* pSharedHandle, DWORD Usage) PURE;
+  STDMETHOD(ResetEx)(D3DPRESENT_PARAMETERS* pPresentationParameters, D3DDISPLAYMODEEX* pFullscreenDisplayMode) PURE;
+  STDMETHOD(GetDisplayModeEx)(UINT iSwapChain, D3DDISPLAYMODEEX* pMode, D3DDISPLAYROTATION* pRotation) PURE;
+};
+typedef IDirect3DDevice9Ex* LPDIRECT3DDEVICE9EX;
+typedef IDirect3DDevice9Ex* PDIRECT3DDEVICE9EX;
+
+#endif  // !D3D_DISABLE_9EX
+
 // The entry point: the Direct3D object for programs built with this
 // D3D_SDK_VERSION; null when the version does not match.
 extern "C" IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion);
+#if !defined(D3D_DISABLE_9EX)
+// The same with the 9Ex additions; D3DERR_NOTAVAILABLE when the version
+// does not match.
+extern "C" HRESULT WINAPI Direct3DCreate9Ex(UINT SDKVersion, IDirect3D9Ex** ppD3D);
+#endif
 
 // Events and markers for a profiler. Without one attached they only keep
 // the nesting: D3DPERF_BeginEvent returns the level the event starts in,

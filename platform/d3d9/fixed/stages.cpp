@@ -91,6 +91,8 @@ float Op(const Registers& r, DWORD op, const DWORD* args, int c, int l) {
       float t = Arg(r, args[0], c, l);
       return Sat(t * a1() + (1.0f - t) * a2());
     }
+    // A bump-mapping stage passes the current colour on; its texture
+    // perturbs the next stage's read (RunTextureStages).
     case D3DTOP_BUMPENVMAP:
     case D3DTOP_BUMPENVMAPLUMINANCE:
     default: return Arg(r, D3DTA_CURRENT, c, l);
@@ -164,15 +166,24 @@ void RunTextureStages(const PixelState& state, sh::TextureSampler& sampler, cons
       r.temp.v[c][l] = 0.0f;
     }
   }
+  // What a bump-mapping stage leaves for the next one: the offsets of its
+  // coordinates and (BUMPENVMAPLUMINANCE) the factor of its colour.
+  bool bumped = false, luminance = false;
+  float bumpU[kLanes], bumpV[kLanes], bumpL[kLanes];
   for (int s = 0; s < state.stageCount; ++s) {
     const StageState& stage = state.stages[s];
     if (stage.colorOp == D3DTOP_DISABLE) break;
     r.stage = &stage;
+    const bool bumpStage = stage.colorOp == D3DTOP_BUMPENVMAP || stage.colorOp == D3DTOP_BUMPENVMAPLUMINANCE;
     auto readsTexture = [](DWORD op, const DWORD* args) {
       for (int a = 0; a < 3; ++a)
         if ((args[a] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
-      return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM;
+      return op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM || op == D3DTOP_BUMPENVMAP ||
+             op == D3DTOP_BUMPENVMAPLUMINANCE;
     };
+    const bool perturbed = bumped;
+    const bool modulated = perturbed && luminance;
+    bumped = luminance = false;
     const bool colorReadsTexture = readsTexture(stage.colorOp, stage.colorArg);
     const bool alphaReadsTexture = stage.alphaOp != D3DTOP_DISABLE && readsTexture(stage.alphaOp, stage.alphaArg);
     // Without a texture, an operation that reads it passes the current
@@ -196,10 +207,32 @@ void RunTextureStages(const PixelState& state, sh::TextureSampler& sampler, cons
               for (int c = 0; c < 3; ++c) coords.v[c][l] /= w;
           }
         }
+        // u' = u + M00 du + M10 dv, v' = v + M01 du + M11 dv from the stage before.
+        if (perturbed)
+          for (int l = 0; l < kLanes; ++l) {
+            coords.v[0][l] += bumpU[l];
+            coords.v[1][l] += bumpV[l];
+          }
         Vec4Lanes ddx, ddy;
         QuadDerivatives(coords, &ddx, &ddy);
         sampler.Sample(s, coords, &ddx, &ddy, nullptr, sh::SampleKind::Normal, laneMask, &r.texture);
+        if (modulated)
+          for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < kLanes; ++l) r.texture.v[c][l] *= bumpL[l];
       }
+    }
+    if (bumpStage && !textureMissing) {
+      // The bump map's du and dv (signed, red and green) through the
+      // stage's matrix; its luminance (blue) scaled and offset.
+      const float* m = stage.bump;
+      for (int l = 0; l < kLanes; ++l) {
+        const float du = r.texture.v[0][l], dv = r.texture.v[1][l];
+        bumpU[l] = m[0] * du + m[2] * dv;
+        bumpV[l] = m[1] * du + m[3] * dv;
+        bumpL[l] = Sat(r.texture.v[2][l] * stage.bumpScale + stage.bumpOffset);
+      }
+      bumped = true;
+      luminance = stage.colorOp == D3DTOP_BUMPENVMAPLUMINANCE;
     }
     Vec4Lanes result{};
     DWORD alphaOp = stage.alphaOp == D3DTOP_DISABLE ? DWORD(D3DTOP_SELECTARG1) : stage.alphaOp;

@@ -19,7 +19,8 @@
 namespace winlin::d3d9 {
 
 constexpr int kMaxRenderTargets = 4;
-constexpr int kMaxVaryings = 16;  // vec4 attributes carried from vertices to pixels
+constexpr int kMaxVaryings = 16;
+constexpr DWORD kMaxAnisotropy = 16;  // vec4 attributes carried from vertices to pixels
 
 struct RenderTargets {
   MemoryPtr color[kMaxRenderTargets];
@@ -40,6 +41,9 @@ struct SamplerView {
   DWORD minFilter = D3DTEXF_POINT;
   DWORD mipFilter = D3DTEXF_NONE;
   float lodBias = 0.0f;
+  // Anisotropic minification of 2-D views: up to this many reads along the
+  // long axis of the pixel's footprint (1: none).
+  int maxAnisotropy = 1;
   // Volumes: each level's slices are stacked in its memory, sliceRows
   // rows of pixels apart.
   struct VolumeLevel {
@@ -57,7 +61,10 @@ struct StageState {
   int texCoord = -1;   // varying that carries this stage's coordinates, -1 none
   bool projected = false;
   int coordCount = 2;  // components the stage's coordinates have
+  // The bump-environment states of the bump-mapping operations: the matrix
+  // BUMPENVMAT00, 01, 10, 11, and the luminance's scale and offset.
   float bump[4] = {0, 0, 0, 0};
+  float bumpScale = 0.0f, bumpOffset = 0.0f;
 };
 
 // Everything the pixel stage and output merger need for one draw.

@@ -242,6 +242,8 @@ DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
       return Path::kFast;
     }
   }
+  // Anisotropic reads take several samples: the general path.
+  if (view->maxAnisotropy > 1) return Path::kGeneral;
   if (PrepareMipView(*view, &mip_[samplerIndex])) return Path::kMip;
   return Path::kGeneral;
 }
@@ -373,6 +375,39 @@ float LodFromDerivatives(const SamplerView& view, float dudx, float dvdx, float 
   return rho > 0.0f ? 0.5f * std::log2(rho) : -100.0f;
 }
 
+namespace {
+
+// An anisotropic read of a 2-D view: the footprint's long axis (in texels
+// of the base level) over its short one gives the number of reads, up to
+// the view's maximum, spread evenly along the long axis; each is an
+// isotropic read at the level of detail of the long axis over their number.
+void SampleAnisotropic(const SamplerView& view, float u, float v, float dudx, float dvdx, float dudy, float dvdy,
+                       float bias, float result[4]) {
+  const SurfaceMemory& base = *view.levels[size_t(std::min(view.firstLevel, view.levelCount - 1))];
+  const float w = float(base.width), h = float(base.height);
+  const float alongX = std::hypot(dudx * w, dvdx * h), alongY = std::hypot(dudy * w, dvdy * h);
+  const float major = std::max(alongX, alongY), minor = std::min(alongX, alongY);
+  int reads = 1;
+  if (major > 0.0f)
+    reads = minor > 0.0f ? int(std::min(std::ceil(major / minor), float(view.maxAnisotropy))) : view.maxAnisotropy;
+  if (reads <= 1) {
+    SampleAtLod(view, 0, u, v, LodFromDerivatives(view, dudx, dvdx, dudy, dvdy) + bias, result);
+    return;
+  }
+  const float lod = std::log2(major / float(reads)) + bias;
+  const float axisU = alongX >= alongY ? dudx : dudy, axisV = alongX >= alongY ? dvdx : dvdy;
+  float sum[4] = {0, 0, 0, 0};
+  for (int i = 0; i < reads; ++i) {
+    const float t = (float(i) + 0.5f) / float(reads) - 0.5f;
+    float one[4];
+    SampleAtLod(view, 0, u + axisU * t, v + axisV * t, lod, one);
+    for (int c = 0; c < 4; ++c) sum[c] += one[c];
+  }
+  for (int c = 0; c < 4; ++c) result[c] = sum[c] / float(reads);
+}
+
+}  // namespace
+
 void SampleGeneral(const SamplerView& view, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx,
                    const sh::Vec4Lanes* ddy, const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask,
                    sh::Vec4Lanes* out) {
@@ -383,6 +418,13 @@ void SampleGeneral(const SamplerView& view, const sh::Vec4Lanes& coords, const s
     int face = 0;
     if (cube) face = CubeFace(coords.v[0][l], coords.v[1][l], coords.v[2][l], &u, &v);
 
+    if (view.maxAnisotropy > 1 && view.kind == SamplerView::k2D && kind != sh::SampleKind::Lod && ddx && ddy) {
+      const float bias = view.lodBias + (kind == sh::SampleKind::Bias && lodBiasOrLod ? lodBiasOrLod[l] : 0.0f);
+      float result[4];
+      SampleAnisotropic(view, u, v, ddx->v[0][l], ddx->v[1][l], ddy->v[0][l], ddy->v[1][l], bias, result);
+      for (int c = 0; c < 4; ++c) out->v[c][l] = result[c];
+      continue;
+    }
     // Level of detail from the derivatives, in texels of the base level.
     float lod = 0.0f;
     if (kind == sh::SampleKind::Lod) {

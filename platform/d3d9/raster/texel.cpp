@@ -135,6 +135,21 @@ void LoadV8U8(const uint8_t* p, float rgba[4]) {
   rgba[1] = FromSnorm8(p[1]);
   rgba[2] = rgba[3] = 1.0f;
 }
+// Bump maps with a luminance: the signed du, dv and the unsigned l in blue.
+void LoadX8L8V8U8(const uint8_t* p, float rgba[4]) {
+  rgba[0] = FromSnorm8(p[0]);
+  rgba[1] = FromSnorm8(p[1]);
+  rgba[2] = FromUnorm(p[2], 255);
+  rgba[3] = 1.0f;
+}
+void LoadL6V5U5(const uint8_t* p, float rgba[4]) {
+  const uint16_t bits = Read<uint16_t>(p);
+  auto snorm5 = [](int v) { return std::max(-1.0f, float(v >= 16 ? v - 32 : v) / 15.0f); };
+  rgba[0] = snorm5(bits & 31);
+  rgba[1] = snorm5((bits >> 5) & 31);
+  rgba[2] = FromUnorm(bits >> 10, 63);
+  rgba[3] = 1.0f;
+}
 void LoadQ8W8V8U8(const uint8_t* p, float rgba[4]) {
   for (int c = 0; c < 4; ++c) rgba[c] = FromSnorm8(p[c]);
 }
@@ -200,6 +215,8 @@ LoadPixelFn PixelLoader(D3DFORMAT format) {
     case D3DFMT_A16B16G16R16: return LoadA16B16G16R16;
     case D3DFMT_V8U8: return LoadV8U8;
     case D3DFMT_Q8W8V8U8: return LoadQ8W8V8U8;
+    case D3DFMT_X8L8V8U8: return LoadX8L8V8U8;
+    case D3DFMT_L6V5U5: return LoadL6V5U5;
     case D3DFMT_V16U16: return LoadV16U16;
     case D3DFMT_R16F: return LoadHalf<1>;
     case D3DFMT_G16R16F: return LoadHalf<2>;

@@ -477,3 +477,152 @@ TEST_F(FixedFunctionTest, VolumeTexturesAreSampled) {
   device->SetTexture(0, nullptr);
   volume->Release();
 }
+
+namespace {
+
+// A texture of one level filled texel by texel.
+IDirect3DTexture9* FilledTexture(IDirect3DDevice9* device, UINT width, UINT height, D3DFORMAT format, UINT bytes,
+                                 const std::vector<uint32_t>& texels) {
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_EQ(device->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  texture->LockRect(0, &locked, nullptr, 0);
+  for (UINT y = 0; y < height; ++y)
+    for (UINT x = 0; x < width; ++x)
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * bytes, &texels[y * width + x], bytes);
+  texture->UnlockRect(0);
+  return texture;
+}
+
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+}  // namespace
+
+// A bump-mapping stage moves the next stage's coordinates by its texel's
+// du and dv through the stage's matrix; with luminance, its l scaled and
+// offset multiplies the next stage's colour. The environment map is four
+// texels (red, green, blue, white) across; the probed pixel reads u = 1/8.
+TEST_F(FixedFunctionTest, BumpEnvironmentMapping) {
+  IDirect3DTexture9* environment =
+      FilledTexture(device, 4, 1, D3DFMT_A8R8G8B8, 4, {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff});
+  struct Case {
+    D3DFORMAT format;
+    UINT bytes;
+    uint32_t texel;  // the bump map's one texel: du, dv (signed) [, l]
+    D3DTEXTUREOP op;
+    float m00, m01, m10, m11, scale, offset;
+    uint32_t expected;
+  } cases[] = {
+      {D3DFMT_V8U8, 2, 0x0040, D3DTOP_BUMPENVMAP, 0, 0, 0, 0, 0, 0, 0xff0000},
+      {D3DFMT_V8U8, 2, 0x0040, D3DTOP_BUMPENVMAP, 0.5f, 0, 0, 0, 0, 0, 0x00ff00},      // u + 0.25
+      {D3DFMT_V8U8, 2, 0x4000, D3DTOP_BUMPENVMAP, 0, 0, 0.5f, 0, 0, 0, 0x00ff00},      // dv into u
+      {D3DFMT_V8U8, 2, 0x0040, D3DTOP_BUMPENVMAP, 1.0f, 0, 0, 0, 0, 0, 0x0000ff},      // u + 0.5
+      {D3DFMT_V8U8, 2, 0x00c0, D3DTOP_BUMPENVMAP, 0.5f, 0, 0, 0, 0, 0, 0xffffff},      // u - 0.25, wrapped
+      {D3DFMT_V8U8, 2, 0x0040, D3DTOP_BUMPENVMAP, 0, 1.0f, 0, 1.0f, 0, 0, 0xff0000},   // v only
+      {D3DFMT_X8L8V8U8, 4, 0xff0000, D3DTOP_BUMPENVMAPLUMINANCE, 0, 0, 0, 0, 1.0f, 0, 0xff0000},
+      {D3DFMT_X8L8V8U8, 4, 0x400000, D3DTOP_BUMPENVMAPLUMINANCE, 0, 0, 0, 0, 2.0f, 0, 0x800000},
+      {D3DFMT_X8L8V8U8, 4, 0xff0040, D3DTOP_BUMPENVMAPLUMINANCE, 0.5f, 0, 0, 0, 0.25f, 0.25f, 0x008000},
+      {D3DFMT_X8L8V8U8, 4, 0xff0000, D3DTOP_BUMPENVMAPLUMINANCE, 0, 0, 0, 0, 1.0f, -2.0f, 0x000000},
+  };
+  device->SetTexture(1, environment);
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.format << " texel " << std::hex << c.texel);
+    IDirect3DTexture9* bump = FilledTexture(device, 1, 1, c.format, c.bytes, {c.texel});
+    device->SetTexture(0, bump);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT00, FloatBits(c.m00));
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT01, FloatBits(c.m01));
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT10, FloatBits(c.m10));
+    device->SetTextureStageState(0, D3DTSS_BUMPENVMAT11, FloatBits(c.m11));
+    device->SetTextureStageState(0, D3DTSS_BUMPENVLSCALE, FloatBits(c.scale));
+    device->SetTextureStageState(0, D3DTSS_BUMPENVLOFFSET, FloatBits(c.offset));
+    DWORD passes = 0;
+    EXPECT_EQ(device->ValidateDevice(&passes), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    DrawRect(0, 0, 64, 64, 0xffffffff);
+    device->EndScene();
+    const uint32_t got = Pixel(ReadTarget(), 8, 32);
+    for (int shift = 0; shift < 24; shift += 8)
+      EXPECT_NEAR(Channel(got, shift), Channel(c.expected, shift), 1) << std::hex << got;
+    device->SetTexture(0, nullptr);
+    bump->Release();
+  }
+  // A bump stage with no stage after it does not validate.
+  device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  DWORD passes = 0;
+  EXPECT_EQ(device->ValidateDevice(&passes), D3DERR_UNSUPPORTEDCOLOROPERATION);
+  device->SetTexture(1, nullptr);
+  environment->Release();
+
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP);
+  EXPECT_TRUE(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+  EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE,
+                                   D3DFMT_V8U8),
+            D3D_OK);
+  EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_QUERY_LEGACYBUMPMAP, D3DRTYPE_TEXTURE,
+                                   D3DFMT_A8R8G8B8),
+            D3DERR_NOTAVAILABLE);
+}
+
+// Anisotropic filtering keeps the detail across a squeezed texture: rows
+// of black and white, eight texels per pixel across and one down, stay
+// rows where an isotropic read takes a smaller level (grey).
+TEST_F(FixedFunctionTest, AnisotropicFiltering) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(64, 64, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+    D3DLOCKED_RECT locked;
+    texture->LockRect(level, &locked, nullptr, 0);
+    const UINT size = 64u >> level;
+    for (UINT y = 0; y < size; ++y)
+      for (UINT x = 0; x < size; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] =
+            level > 0 ? 0xff808080 : (y % 2 ? 0xffffffff : 0xff000000);
+    texture->UnlockRect(level);
+  }
+  device->SetTexture(0, texture);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_POINT);
+  struct Case {
+    DWORD minFilter, maxAnisotropy;
+    uint32_t row10, row11;
+  } cases[] = {
+      {D3DTEXF_ANISOTROPIC, 8, 0x000000, 0xffffff},
+      {D3DTEXF_ANISOTROPIC, 16, 0x000000, 0xffffff},
+      {D3DTEXF_ANISOTROPIC, 4, 0x808080, 0x808080},  // four reads at level 1
+      {D3DTEXF_ANISOTROPIC, 1, 0x808080, 0x808080},
+      {D3DTEXF_LINEAR, 8, 0x808080, 0x808080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.minFilter << " " << c.maxAnisotropy);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, c.minFilter);
+    device->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, c.maxAnisotropy);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    device->BeginScene();
+    DrawRect(-0.5f, -0.5f, 7.5f, 63.5f, 0xffffffff);
+    device->EndScene();
+    std::vector<uint32_t> pixels = ReadTarget();
+    EXPECT_EQ(Pixel(pixels, 3, 10), c.row10);
+    EXPECT_EQ(Pixel(pixels, 3, 11), c.row11);
+  }
+  device->SetTexture(0, nullptr);
+  texture->Release();
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  EXPECT_EQ(caps.MaxAnisotropy, 16u);
+  EXPECT_TRUE(caps.RasterCaps & D3DPRASTERCAPS_ANISOTROPY);
+  EXPECT_TRUE(caps.TextureFilterCaps & D3DPTFILTERCAPS_MINFANISOTROPIC);
+}

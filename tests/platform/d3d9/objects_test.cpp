@@ -375,6 +375,80 @@ TEST_F(DeviceTest, GetDcDrawsIntoTheSurface) {
   alpha->Release();
 }
 
+// The 16- and 24-bit formats GDI draws into: their pixels show in the DC
+// as colours and what GDI draws comes back in the format; pixels GDI did
+// not touch keep their bits. A8R8G8B8 is not one of them.
+TEST_F(DeviceTest, GetDcOnTheOtherFormatsGdiDrawsInto) {
+  struct Case {
+    D3DFORMAT format;
+    UINT bytes;
+    uint32_t red, green;  // the pixel's bits
+  } cases[] = {
+      {D3DFMT_R5G6B5, 2, 0xf800, 0x07e0},
+      {D3DFMT_X1R5G5B5, 2, 0x7c00, 0x03e0},
+      {D3DFMT_R8G8B8, 3, 0xff0000, 0x00ff00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    IDirect3DSurface9* surface = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, c.format, D3DPOOL_SYSTEMMEM, &surface, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * c.bytes, &c.red, c.bytes);
+    surface->UnlockRect();
+    HDC dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), D3D_OK);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0xff, 0, 0));
+    SetPixel(dc, 2, 1, RGB(0, 0xff, 0));
+    ASSERT_EQ(surface->ReleaseDC(dc), D3D_OK);
+    ASSERT_EQ(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t left = 0, right = 0;
+    std::memcpy(&left, static_cast<uint8_t*>(locked.pBits) + locked.Pitch + 1 * c.bytes, c.bytes);
+    std::memcpy(&right, static_cast<uint8_t*>(locked.pBits) + locked.Pitch + 2 * c.bytes, c.bytes);
+    EXPECT_EQ(left, c.red);
+    EXPECT_EQ(right, c.green);
+    surface->UnlockRect();
+    surface->Release();
+  }
+  IDirect3DSurface9* argb = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &argb, nullptr), D3D_OK);
+  HDC dc = nullptr;
+  EXPECT_EQ(argb->GetDC(&dc), D3DERR_INVALIDCALL);
+  argb->Release();
+}
+
+// The scan line runs over the display's rows and reads 0 in the blank.
+TEST_F(DeviceTest, GetRasterStatusFollowsTheRefresh) {
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  EXPECT_TRUE(caps.Caps & D3DCAPS_READ_SCANLINE);
+  D3DDISPLAYMODE mode;
+  d3d->GetAdapterDisplayMode(0, &mode);
+  bool blank = false, rows = false;
+  UINT first = 0;
+  bool moved = false;
+  for (int i = 0; i < 20000 && !(blank && rows && moved); ++i) {
+    D3DRASTER_STATUS status{};
+    ASSERT_EQ(device->GetRasterStatus(0, &status), D3D_OK);
+    if (status.InVBlank) {
+      EXPECT_EQ(status.ScanLine, 0u);
+      blank = true;
+    } else {
+      EXPECT_LT(status.ScanLine, mode.Height);
+      if (!rows) first = status.ScanLine;
+      moved = moved || status.ScanLine != first;
+      rows = true;
+    }
+    if (i % 100 == 99) Sleep(1);
+  }
+  EXPECT_TRUE(blank);
+  EXPECT_TRUE(rows && moved);
+  EXPECT_EQ(device->GetRasterStatus(1, nullptr), D3DERR_INVALIDCALL);
+  D3DRASTER_STATUS status;
+  EXPECT_EQ(device->GetRasterStatus(1, &status), D3DERR_INVALIDCALL);
+}
+
 // ProcessVertices writes the vertex stage's screen positions and colours
 // into a buffer of pretransformed vertices.
 TEST_F(DeviceTest, ProcessVerticesWritesScreenVertices) {
