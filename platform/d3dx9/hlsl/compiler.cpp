@@ -123,7 +123,10 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
   if (!options.skipOptimization) PropagateCopies(p);
   RemoveDeadCode(p);
   Legalize(p, profile);
-  if (!options.skipOptimization) RemoveDeadCode(p);
+  if (!options.skipOptimization) {
+    RemoveDeadCode(p);
+    WriteOutputsDirectly(p, profile);
+  }
   EmitInput in;
   in.module = &source.module;
   in.profile = &profile;
