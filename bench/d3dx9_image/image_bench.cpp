@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "d3dx9/image/image.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/resample.h"
 
 namespace {

@@ -271,6 +271,7 @@ class Device final : public IDirect3DDevice9 {
   int psConstantsUsed_ = 0;  // registers 0..n-1 set so far
   std::shared_ptr<const PixelState> pixelState_;
   std::shared_ptr<const PixelConstants> pixelConstants_;
+  std::shared_ptr<const DrawPlanes> lastPlanes_;  // the last draw's, for the next to share
   FixedVertexState fixedVertex_;
   std::vector<VaryingSemantic> lastSemantics_;
   bool lastPretransformed_ = false;

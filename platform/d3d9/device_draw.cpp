@@ -556,6 +556,21 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
     int count = std::max(psConstantsUsed_, ConstantRegistersRead(*pixelState_->shader));
     count = std::max(1, std::min(count, kPsConstantsF));
     constants->f.assign(&s.psConstF[0][0], &s.psConstF[0][0] + size_t(count) * 4);
+    // Pixel shaders 1.x read the bump-environment states of their stages as
+    // constants after those they can name.
+    const sh::ShaderProgram& ps = *pixelState_->shader;
+    for (int stage = 0; stage < 8; ++stage) {
+      if (!(ps.bumpStages >> stage & 1)) continue;
+      const DWORD* tss = s.stageStates[stage];
+      const DWORD values[8] = {tss[D3DTSS_BUMPENVMAT00], tss[D3DTSS_BUMPENVMAT01],  tss[D3DTSS_BUMPENVMAT10],
+                               tss[D3DTSS_BUMPENVMAT11], tss[D3DTSS_BUMPENVLSCALE], tss[D3DTSS_BUMPENVLOFFSET],
+                               0, 0};
+      // (the copy holds the registers the program reads)
+      for (int k = 0; k < 2; ++k) {
+        const size_t at = size_t((k ? sh::kPsBumpLuminanceConstant : sh::kPsBumpMatrixConstant) + stage) * 4;
+        if (at + 4 <= constants->f.size()) std::memcpy(&constants->f[at], values + 4 * k, 4 * sizeof(float));
+      }
+    }
     std::memcpy(constants->i, s.psConstI, sizeof constants->i);
     std::memcpy(constants->b, s.psConstB, sizeof constants->b);
     pixelConstants_ = std::move(constants);
@@ -563,6 +578,23 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   }
   // A texture that queued draws still render into must be finished first.
   if (TexturesPendingWrite()) raster_.Flush();
+  // Levels read through float planes: their planes as the levels are now,
+  // once those draws are done (the same set as the last draw's, mostly).
+  DrawPlanes planes;
+  bool any = false;
+  for (uint32_t used = pixelState_->samplersUsed; used; used &= used - 1) {
+    const int i = __builtin_ctz(used);
+    const SamplerView& view = pixelState_->samplers[i];
+    if (!view.levels.empty() && PlanesServe(view)) planes.sampler[i] = CurrentPlanes(*view.levels[size_t(view.firstLevel)]);
+    any = any || planes.sampler[i];
+  }
+  if (!any) {
+    lastPlanes_.reset();
+  } else if (!lastPlanes_ || !std::equal(std::begin(planes.sampler), std::end(planes.sampler),
+                                         std::begin(lastPlanes_->sampler))) {
+    lastPlanes_ = std::make_shared<const DrawPlanes>(planes);
+  }
+  command.planes = lastPlanes_;
 
   command.state = pixelState_;
   command.constants = pixelConstants_;

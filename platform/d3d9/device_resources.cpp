@@ -41,6 +41,7 @@ HRESULT Hand(T* object, HRESULT hr, T** out) {
 // Copies a rectangle between two surfaces of the same format.
 void CopyRect(const SurfaceMemory& src, const RECT& s, SurfaceMemory& dst, LONG dx, LONG dy) {
   const FormatInfo& info = *src.info;
+  dst.MarkChanged();
   if (info.block) {
     uint32_t rows = (uint32_t(s.bottom - s.top) + 3) / 4;
     uint32_t bytes = (uint32_t(s.right - s.left) + 3) / 4 * info.bytes;
@@ -209,7 +210,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* source, CONST RECT* sourceRect,
   if (!RectInside(d, dst->desc().Width, dst->desc().Height)) return D3DERR_INVALIDCALL;
   WaitForMemory(nullptr);
   CopyRect(*src->memory(), r, *dst->memory(), p.x, p.y);
-  dst->memory()->decodedStale = true;
+  dst->memory()->MarkChanged();
   return D3D_OK;
 }
 
@@ -225,7 +226,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
     for (UINT i = 0; i < dst->levels(); ++i) {
       const SurfaceMemory& from = *src->level(i)->memory();
       CopyRect(from, RECT{0, 0, LONG(from.width), LONG(from.height)}, *dst->level(i)->memory(), 0, 0);
-      dst->level(i)->memory()->decodedStale = true;
+      dst->level(i)->memory()->MarkChanged();
     }
     return D3D_OK;
   }
@@ -241,7 +242,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
       for (UINT i = 0; i < dstCube->levels(); ++i) {
         const SurfaceMemory& from = *srcCube->face(f, i)->memory();
         CopyRect(from, RECT{0, 0, LONG(from.width), LONG(from.height)}, *dstCube->face(f, i)->memory(), 0, 0);
-        dstCube->face(f, i)->memory()->decodedStale = true;
+        dstCube->face(f, i)->memory()->MarkChanged();
       }
     }
     return D3D_OK;
@@ -260,7 +261,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTextur
     for (UINT i = 0; i < dstVolume->levels(); ++i) {
       const SurfaceMemory& from = *srcVolume->level(i)->memory();
       CopyRect(from, RECT{0, 0, LONG(from.width), LONG(from.height)}, *dstVolume->level(i)->memory(), 0, 0);
-      dstVolume->level(i)->memory()->decodedStale = true;
+      dstVolume->level(i)->memory()->MarkChanged();
     }
     return D3D_OK;
   }
@@ -291,6 +292,7 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* dest) {
   SurfaceMemory& m = *dst->memory();
   for (UINT y = 0; y < frontHeight_; ++y)
     std::memcpy(m.Row(y), &frontBuffer_[size_t(y) * frontWidth_], size_t(frontWidth_) * 4);
+  m.MarkChanged();
   return D3D_OK;
 }
 
@@ -357,7 +359,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* source, CONST RECT* sourceRect, I
       store(dm.Row(uint32_t(y)) + size_t(x) * dm.info->bytes, rgba);
     }
   }
-  dm.decodedStale = true;
+  dm.MarkChanged();
   return D3D_OK;
 }
 
@@ -379,6 +381,7 @@ HRESULT Device::ColorFill(IDirect3DSurface9* surface, CONST RECT* rect, D3DCOLOR
     SurfaceMemory& m = *s->plane(i);
     for (LONG y = r.top; y < r.bottom; ++y)
       for (LONG x = r.left; x < r.right; ++x) std::memcpy(m.Row(uint32_t(y)) + size_t(x) * m.info->bytes, pixel, m.info->bytes);
+    m.MarkChanged();
   }
   return D3D_OK;
 }

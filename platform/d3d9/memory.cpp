@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "d3d9/raster/texel.h"
+#include "pixels/dxt.h"
 
 namespace winlin::d3d9 {
 
@@ -41,7 +41,7 @@ void SurfaceMemory::RefreshDecoded() {
   uint32_t texels[16];
   for (uint32_t by = 0; by < rows; ++by) {
     for (uint32_t bx = 0; bx < pitch / info->bytes; ++bx) {
-      DecodeDxtBlock(format, Row(by) + bx * info->bytes, texels);
+      pixels::DecodeBlockArgb(format, Row(by) + bx * info->bytes, texels);
       for (uint32_t i = 0; i < 16; ++i) {
         uint32_t x = bx * 4 + (i & 3), y = by * 4 + (i >> 2);
         if (x < width && y < height) decoded[size_t(y) * width + x] = texels[i];

@@ -15,6 +15,8 @@
 
 namespace winlin::d3d9 {
 
+struct TexelPlanes;
+
 struct SurfaceMemory {
   SurfaceMemory(const FormatInfo& info, uint32_t width, uint32_t height);
 
@@ -37,6 +39,20 @@ struct SurfaceMemory {
   bool decodedStale = true;
   void RefreshDecoded();
   bool HasDecodedCopy() const;
+
+  // Counts the changes of the contents: the program's writes, copies into
+  // the memory and each flush of draws into it. MarkChanged also makes the
+  // decoded copy stale.
+  uint64_t version = 0;
+  void MarkChanged() {
+    decodedStale = true;
+    ++version;
+  }
+  // The float planes of one version (see raster/sampler_planes.h), and the
+  // draws recorded so far that read the current version.
+  std::shared_ptr<const TexelPlanes> planes;
+  uint64_t planeReadsOf = 0;
+  int planeReads = 0;
 
   // Set while queued rasterizer work writes this memory; the device flushes
   // the queue before anything else reads or writes it.

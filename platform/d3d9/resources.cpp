@@ -158,7 +158,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, CONST RECT* rect, DWORD flags)
   locked->pBits = memory_->Row(row) + column;
   locked->Pitch = INT(memory_->pitch);
   locked_ = true;
-  if (!(flags & D3DLOCK_READONLY)) memory_->decodedStale = true;
+  if (!(flags & D3DLOCK_READONLY)) memory_->MarkChanged();
   return D3D_OK;
 }
 
@@ -207,7 +207,7 @@ HRESULT Surface::ReleaseDC(HDC hdc) {
   GdiFlush();
   const size_t row = size_t(desc_.Width) * 4;
   for (UINT y = 0; y < desc_.Height; ++y) std::memcpy(memory_->Row(y), static_cast<uint8_t*>(dcBits_) + y * row, row);
-  memory_->decodedStale = true;
+  memory_->MarkChanged();
   SelectObject(dc_, dcOldBitmap_);
   DeleteObject(dcBitmap_);
   DeleteDC(dc_);
@@ -478,7 +478,7 @@ HRESULT Volume::LockBox(D3DLOCKED_BOX* locked, CONST D3DBOX* box, DWORD flags) {
              (info->block ? box->Left / 4 : box->Left) * info->bytes;
   }
   device_->WaitForMemory(memory_.get());
-  if (!(flags & D3DLOCK_READONLY)) memory_->decodedStale = true;
+  if (!(flags & D3DLOCK_READONLY)) memory_->MarkChanged();
   locked->pBits = memory_->bytes.data() + offset;
   locked->RowPitch = INT(rowPitch_);
   locked->SlicePitch = INT(slicePitch_);

@@ -16,8 +16,7 @@
 
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
-#include "d3dx9/fx/preshader.h"
-#include "d3dx9/fx/state_table.h"
+#include "d3dx9/fx/listing.h"
 
 namespace {
 
@@ -37,10 +36,14 @@ const char kUsage[] =
     "   /Zpr                pack matrices in row-major order\n"
     "   /Zpc                pack matrices in column-major order\n"
     "   /Gpp                force partial precision\n"
+    "   /Gfa                avoid flow control constructs\n"
+    "   /Gfp                prefer flow control constructs\n"
     "   /Od                 disable optimizations\n"
+    "   /Op                 disable preshaders (uniform arithmetic stays in the shaders)\n"
     "   /O0 /O1 /O2 /O3     optimization level (1 is the default)\n"
     "   /Zi                 enable debugging information\n"
     "   /dumpbin            read a compiled object (an effect or a shader) instead of a source\n"
+    "   /WX                 treat warnings as errors\n"
     "   /nologo             suppress the copyright message\n";
 
 bool ReadFile(const std::string& path, std::vector<char>* out) {
@@ -103,67 +106,6 @@ class Includes : public ID3DXInclude {
   std::map<LPCVOID, std::string> folders_;
 };
 
-// A shader's disassembly, its preshader (if it has one) first.
-std::string Listing(const DWORD* tokens, size_t count) {
-  ID3DXBuffer* text = nullptr;
-  if (FAILED(D3DXDisassembleShader(tokens, FALSE, nullptr, &text))) return "// the shader cannot be disassembled\n";
-  std::string s(static_cast<const char*>(text->GetBufferPointer()));
-  text->Release();
-  bool found = false;
-  winlin::fx::Preshader preshader;
-  std::string why;
-  if (!winlin::fx::FindShaderPreshader(tokens, count, &found, &preshader, &why)) return "// preshader: " + why + "\n" + s;
-  return found ? winlin::fx::PreshaderListing(preshader) + "\n" + s : s;
-}
-
-// The effect as text: parameters, techniques, passes with their states,
-// and each shader's disassembly.
-std::string EffectListing(const winlin::fx::EffectDesc& d) {
-  using winlin::fx::ValueKind;
-  std::string out = "//\n// fx_2_0 effect\n//\n";
-  for (const winlin::fx::ParamDesc& p : d.params) {
-    out += "// parameter " + p.type.name;
-    if (p.type.elements) out += "[" + std::to_string(p.type.elements) + "]";
-    if (!p.type.semantic.empty()) out += " : " + p.type.semantic;
-    out += "\n";
-  }
-  for (const winlin::fx::TechniqueDesc& t : d.techniques) {
-    out += "\ntechnique " + t.name + "\n{\n";
-    for (const winlin::fx::PassDesc& p : t.passes) {
-      out += "    pass " + p.name + "\n    {\n";
-      for (const winlin::fx::StateDesc& s : p.states) {
-        const winlin::fx::StateInfo* info = winlin::fx::StateOfOp(s.op);
-        std::string name = info ? info->name : "state" + std::to_string(s.op);
-        if (info && info->indexed) name += "[" + std::to_string(s.index) + "]";
-        std::string value;
-        switch (s.kind) {
-          case ValueKind::Constant:
-            for (size_t i = 0; i < s.words.size(); ++i) {
-              char b[32];
-              float f;
-              std::memcpy(&f, &s.words[i], 4);
-              if (s.type.type == D3DXPT_FLOAT) std::snprintf(b, sizeof b, "%g", f);
-              else std::snprintf(b, sizeof b, "%d", static_cast<int>(s.words[i]));
-              value += (i ? ", " : "") + std::string(b);
-            }
-            break;
-          case ValueKind::Param: value = "(" + s.param + ")"; break;
-          case ValueKind::Expression: value = "<expression>"; break;
-          case ValueKind::ArraySelect: value = s.param + "[<expression>]"; break;
-          case ValueKind::Shader: value = s.shader < 0 ? "NULL" : "shader " + std::to_string(s.shader); break;
-        }
-        out += "        " + name + " = " + value + ";\n";
-        if (s.expression) out += winlin::fx::PreshaderListing(*s.expression);
-      }
-      out += "    }\n";
-    }
-    out += "}\n";
-  }
-  for (size_t i = 0; i < d.shaders.size(); ++i)
-    out += "\n// shader " + std::to_string(i) + "\n" + Listing(d.shaders[i].tokens.data(), d.shaders[i].tokens.size());
-  return out;
-}
-
 std::string Header(const std::string& name, const void* data, size_t size) {
   std::string out = "#if 0\n// compiled by fxc\n#endif\n\nconst BYTE " + name + "[] =\n{\n";
   const auto* b = static_cast<const unsigned char*>(data);
@@ -175,6 +117,10 @@ std::string Header(const std::string& name, const void* data, size_t size) {
   }
   return out + "};\n";
 }
+
+// With /WX a warning fails the compilation as an error does.
+const char kWarningsFailed[] = "compilation failed; warnings are treated as errors (/WX); no code produced";
+bool HasWarning(const std::string& messages) { return messages.find(": warning X") != std::string::npos; }
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -188,7 +134,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> includeDirs;
   std::vector<std::pair<std::string, std::string>> defines;
   DWORD flags = 0;
-  bool logo = true, dumpbin = false;
+  bool logo = true, dumpbin = false, warningsAreErrors = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     // On this system a path may start with '/': an existing file is the input.
@@ -224,8 +170,16 @@ int main(int argc, char** argv) {
       flags |= D3DXSHADER_PACKMATRIX_COLUMNMAJOR;
     } else if (opt == "Gpp") {
       flags |= D3DXSHADER_PARTIALPRECISION;
+    } else if (opt == "Gfa") {
+      flags = (flags & ~DWORD(D3DXSHADER_PREFER_FLOW_CONTROL)) | D3DXSHADER_AVOID_FLOW_CONTROL;
+    } else if (opt == "Gfp") {
+      flags = (flags & ~DWORD(D3DXSHADER_AVOID_FLOW_CONTROL)) | D3DXSHADER_PREFER_FLOW_CONTROL;
+    } else if (opt == "WX") {
+      warningsAreErrors = true;
     } else if (opt == "Od") {
       flags |= D3DXSHADER_SKIPOPTIMIZATION;
+    } else if (opt == "Op") {
+      flags |= D3DXSHADER_NO_PRESHADER;
     } else if (opt == "Zi") {
       flags |= D3DXSHADER_DEBUG;
     } else if (opt == "O0" || opt == "O1" || opt == "O2" || opt == "O3") {
@@ -265,13 +219,13 @@ int main(int argc, char** argv) {
       std::string why;
       if (!winlin::fx::ReadEffectBinary(object.data(), object.size(), &desc, &why))
         return Fail(input + ": error X1000: not a valid effect binary: " + why);
-      listing = EffectListing(desc);
+      listing = winlin::fx::EffectListing(desc);
     } else {
       std::vector<DWORD> tokens(object.size() / 4);
       if (!tokens.empty()) std::memcpy(tokens.data(), object.data(), tokens.size() * 4);
       if (tokens.empty() || !D3DXGetShaderSize(tokens.data()) || D3DXGetShaderSize(tokens.data()) > object.size())
         return Fail(input + ": error X1000: neither an effect binary nor a shader");
-      listing = Listing(tokens.data(), tokens.size());
+      listing = winlin::fx::ShaderListing(tokens.data(), tokens.size());
     }
     // Without an output file the listing goes to the console.
     if (fo.empty() && fc.empty() && fh.empty()) {
@@ -290,22 +244,26 @@ int main(int argc, char** argv) {
     bool ok = winlin::fx::CompileEffect(source, &desc, &messages);
     if (!messages.empty()) std::fputs(messages.c_str(), stderr);
     if (!ok) return Fail("compilation failed; no code produced");
+    if (warningsAreErrors && HasWarning(messages)) return Fail(kWarningsFailed);
     object = winlin::fx::WriteEffectBinary(desc);
-    if (!fc.empty()) listing = EffectListing(desc);
+    if (!fc.empty()) listing = winlin::fx::EffectListing(desc);
   } else if (target.size() >= 6 && (target.compare(0, 3, "vs_") == 0 || target.compare(0, 3, "ps_") == 0)) {
     ID3DXBuffer* code = nullptr;
     ID3DXBuffer* errors = nullptr;
     HRESULT hr = D3DXCompileShaderFromFileA(input.c_str(), macros.data(), &includes, entry.c_str(), target.c_str(),
                                             flags, &code, &errors, nullptr);
-    if (errors) {
-      std::fputs(static_cast<const char*>(errors->GetBufferPointer()), stderr);
-      errors->Release();
-    }
+    std::string messages = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
+    if (errors) errors->Release();
+    std::fputs(messages.c_str(), stderr);
     if (FAILED(hr) || !code) return Fail("compilation failed; no code produced");
+    if (warningsAreErrors && HasWarning(messages)) {
+      code->Release();
+      return Fail(kWarningsFailed);
+    }
     const auto* bytes = static_cast<const uint8_t*>(code->GetBufferPointer());
     object.assign(bytes, bytes + code->GetBufferSize());
     code->Release();
-    if (!fc.empty()) listing = Listing(reinterpret_cast<const DWORD*>(object.data()), object.size() / 4);
+    if (!fc.empty()) listing = winlin::fx::ShaderListing(reinterpret_cast<const DWORD*>(object.data()), object.size() / 4);
   } else {
     return Fail("error X1000: unknown target profile '" + target + "'");
   }

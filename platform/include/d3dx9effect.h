@@ -217,8 +217,20 @@ HRESULT WINAPI D3DXCreateEffectFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSr
                                            const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
                                            LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
                                            LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromFileW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, const D3DXMACRO* pDefines,
+                                         LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                         LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile,
+                                           const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                           LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                           LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+#ifdef UNICODE
+#define D3DXCreateEffectFromFile D3DXCreateEffectFromFileW
+#define D3DXCreateEffectFromFileEx D3DXCreateEffectFromFileExW
+#else
 #define D3DXCreateEffectFromFile D3DXCreateEffectFromFileA
 #define D3DXCreateEffectFromFileEx D3DXCreateEffectFromFileExA
+#endif
 // Resources are the program's own (the module handle is not looked at): an
 // RCDATA resource of its resource script holding the source or a binary.
 HRESULT WINAPI D3DXCreateEffectFromResourceA(IDirect3DDevice9* pDevice, HMODULE hSrcModule, LPCSTR pSrcResource,
@@ -229,8 +241,23 @@ HRESULT WINAPI D3DXCreateEffectFromResourceExA(IDirect3DDevice9* pDevice, HMODUL
                                                const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
                                                LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
                                                LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromResourceW(IDirect3DDevice9* pDevice, HMODULE hSrcModule, LPCWSTR pSrcResource,
+                                             const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
+                                             LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
+                                             LPD3DXBUFFER* ppCompilationErrors);
+HRESULT WINAPI D3DXCreateEffectFromResourceExW(IDirect3DDevice9* pDevice, HMODULE hSrcModule, LPCWSTR pSrcResource,
+                                               const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                               LPCSTR pSkipConstants, DWORD Flags, LPD3DXEFFECTPOOL pPool,
+                                               LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+#ifdef UNICODE
+#define D3DXCreateEffectFromResource D3DXCreateEffectFromResourceW
+#define D3DXCreateEffectFromResourceEx D3DXCreateEffectFromResourceExW
+#else
 #define D3DXCreateEffectFromResource D3DXCreateEffectFromResourceA
 #define D3DXCreateEffectFromResourceEx D3DXCreateEffectFromResourceExA
+#endif
+
+HRESULT WINAPI D3DXDisassembleEffect(LPD3DXEFFECT pEffect, BOOL EnableColorCode, LPD3DXBUFFER* ppDisassembly);
 
 HRESULT WINAPI D3DXCreateEffectCompiler(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
                                         LPD3DXINCLUDE pInclude, DWORD Flags, LPD3DXEFFECTCOMPILER* ppCompiler,
@@ -241,8 +268,19 @@ HRESULT WINAPI D3DXCreateEffectCompilerFromFileA(LPCSTR pSrcFile, const D3DXMACR
 HRESULT WINAPI D3DXCreateEffectCompilerFromResourceA(HMODULE hSrcModule, LPCSTR pSrcResource, const D3DXMACRO* pDefines,
                                                      LPD3DXINCLUDE pInclude, DWORD Flags,
                                                      LPD3DXEFFECTCOMPILER* ppCompiler, LPD3DXBUFFER* ppParseErrors);
+HRESULT WINAPI D3DXCreateEffectCompilerFromFileW(LPCWSTR pSrcFile, const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude,
+                                                 DWORD Flags, LPD3DXEFFECTCOMPILER* ppCompiler,
+                                                 LPD3DXBUFFER* ppParseErrors);
+HRESULT WINAPI D3DXCreateEffectCompilerFromResourceW(HMODULE hSrcModule, LPCWSTR pSrcResource, const D3DXMACRO* pDefines,
+                                                     LPD3DXINCLUDE pInclude, DWORD Flags,
+                                                     LPD3DXEFFECTCOMPILER* ppCompiler, LPD3DXBUFFER* ppParseErrors);
+#ifdef UNICODE
+#define D3DXCreateEffectCompilerFromFile D3DXCreateEffectCompilerFromFileW
+#define D3DXCreateEffectCompilerFromResource D3DXCreateEffectCompilerFromResourceW
+#else
 #define D3DXCreateEffectCompilerFromFile D3DXCreateEffectCompilerFromFileA
 #define D3DXCreateEffectCompilerFromResource D3DXCreateEffectCompilerFromResourceA
+#endif
 
 #ifdef __cplusplus
 }

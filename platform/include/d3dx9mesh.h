@@ -6,6 +6,7 @@
 
 DEFINE_GUID(IID_ID3DXBaseMesh, 0x7ed943dd, 0x52e8, 0x40b5, 0xa8, 0xd8, 0x76, 0x68, 0x5c, 0x40, 0x63, 0x30);
 DEFINE_GUID(IID_ID3DXMesh, 0x4020e5c2, 0x1403, 0x4929, 0x88, 0x3f, 0xe2, 0xe8, 0x49, 0xfa, 0xc1, 0x95);
+DEFINE_GUID(IID_ID3DXSkinInfo, 0x11eaa540, 0xf9a6, 0x4d49, 0xae, 0x6a, 0xe1, 0x92, 0x21, 0xf7, 0x0c, 0xc4);
 
 #define UNUSED16 (0xffff)
 #define UNUSED32 (0xffffffff)
@@ -120,6 +121,54 @@ interface ID3DXMesh : public ID3DXBaseMesh {
 };
 typedef ID3DXMesh* LPD3DXMESH;
 
+typedef struct _D3DXBONECOMBINATION {
+  DWORD AttribId;
+  DWORD FaceStart;
+  DWORD FaceCount;
+  DWORD VertexStart;
+  DWORD VertexCount;
+  DWORD* BoneId;
+} D3DXBONECOMBINATION, *LPD3DXBONECOMBINATION;
+
+// The bones of a skinned mesh: for each bone its name, its offset matrix
+// (mesh space to the bone's space) and the vertices it moves with their
+// weights.
+interface ID3DXSkinInfo : public IUnknown {
+  STDMETHOD(SetBoneInfluence)(DWORD Bone, DWORD numInfluences, CONST DWORD* vertices, CONST FLOAT* weights) PURE;
+  STDMETHOD(SetBoneVertexInfluence)(DWORD boneNum, DWORD influenceNum, float weight) PURE;
+  STDMETHOD_(DWORD, GetNumBoneInfluences)(DWORD bone) PURE;
+  STDMETHOD(GetBoneInfluence)(DWORD bone, DWORD* vertices, FLOAT* weights) PURE;
+  STDMETHOD(GetBoneVertexInfluence)(DWORD boneNum, DWORD influenceNum, float* pWeight, DWORD* pVertexNum) PURE;
+  STDMETHOD(GetMaxVertexInfluences)(DWORD* maxVertexInfluences) PURE;
+  STDMETHOD_(DWORD, GetNumBones)() PURE;
+  STDMETHOD(FindBoneVertexInfluenceIndex)(DWORD boneNum, DWORD vertexNum, DWORD* pInfluenceIndex) PURE;
+  STDMETHOD(GetMaxFaceInfluences)(LPDIRECT3DINDEXBUFFER9 pIB, DWORD NumFaces, DWORD* maxFaceInfluences) PURE;
+  STDMETHOD(SetMinBoneInfluence)(FLOAT MinInfl) PURE;
+  STDMETHOD_(FLOAT, GetMinBoneInfluence)() PURE;
+  STDMETHOD(SetBoneName)(DWORD Bone, LPCSTR pName) PURE;
+  STDMETHOD_(LPCSTR, GetBoneName)(DWORD Bone) PURE;
+  STDMETHOD(SetBoneOffsetMatrix)(DWORD Bone, CONST D3DXMATRIX* pBoneTransform) PURE;
+  STDMETHOD_(LPD3DXMATRIX, GetBoneOffsetMatrix)(DWORD Bone) PURE;
+  STDMETHOD(Clone)(ID3DXSkinInfo** ppSkinInfo) PURE;
+  STDMETHOD(Remap)(DWORD NumVertices, DWORD* pVertexRemap) PURE;
+  STDMETHOD(SetFVF)(DWORD FVF) PURE;
+  STDMETHOD(SetDeclaration)(CONST D3DVERTEXELEMENT9* pDeclaration) PURE;
+  STDMETHOD_(DWORD, GetFVF)() PURE;
+  STDMETHOD(GetDeclaration)(D3DVERTEXELEMENT9 Declaration[MAX_FVF_DECL_SIZE]) PURE;
+  STDMETHOD(UpdateSkinnedMesh)(CONST D3DXMATRIX* pBoneTransforms, CONST D3DXMATRIX* pBoneInvTransposeTransforms,
+                               LPCVOID pVerticesSrc, PVOID pVerticesDst) PURE;
+  STDMETHOD(ConvertToBlendedMesh)(LPD3DXMESH pMesh, DWORD Options, CONST DWORD* pAdjacencyIn, LPDWORD pAdjacencyOut,
+                                  DWORD* pFaceRemap, LPD3DXBUFFER* ppVertexRemap, DWORD* pMaxFaceInfl,
+                                  DWORD* pNumBoneCombinations, LPD3DXBUFFER* ppBoneCombinationTable,
+                                  LPD3DXMESH* ppMesh) PURE;
+  STDMETHOD(ConvertToIndexedBlendedMesh)(LPD3DXMESH pMesh, DWORD Options, DWORD paletteSize,
+                                         CONST DWORD* pAdjacencyIn, LPDWORD pAdjacencyOut, DWORD* pFaceRemap,
+                                         LPD3DXBUFFER* ppVertexRemap, DWORD* pMaxVertexInfl,
+                                         DWORD* pNumBoneCombinations, LPD3DXBUFFER* ppBoneCombinationTable,
+                                         LPD3DXMESH* ppMesh) PURE;
+};
+typedef ID3DXSkinInfo* LPD3DXSKININFO;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -140,6 +189,11 @@ HRESULT WINAPI D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWO
 HRESULT WINAPI D3DXLoadMeshFromXof(ID3DXFileData* pxofMesh, DWORD Options, IDirect3DDevice9* pD3DDevice,
                                    LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
                                    LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);
+// The same with the mesh's skin (no bones when it has no SkinWeights).
+HRESULT WINAPI D3DXLoadSkinMeshFromXof(ID3DXFileData* pxofMesh, DWORD Options, IDirect3DDevice9* pD3DDevice,
+                                       LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                                       LPD3DXBUFFER* ppEffectInstances, DWORD* pMatOut, LPD3DXSKININFO* ppSkinInfo,
+                                       LPD3DXMESH* ppMesh);
 // Writes the mesh as a .X file; `Format` is a D3DXF_FILEFORMAT_ value.
 HRESULT WINAPI D3DXSaveMeshToXA(LPCSTR pFilename, LPD3DXMESH pMesh, CONST DWORD* pAdjacency,
                                 CONST D3DXMATERIAL* pMaterials, CONST D3DXEFFECTINSTANCE* pEffectInstances,
@@ -150,6 +204,10 @@ HRESULT WINAPI D3DXSaveMeshToXA(LPCSTR pFilename, LPD3DXMESH pMesh, CONST DWORD*
 #endif
 
 HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, CONST DWORD* pAdjacency);
+
+HRESULT WINAPI D3DXCreateSkinInfo(DWORD NumVertices, CONST D3DVERTEXELEMENT9* pDeclaration, DWORD NumBones,
+                                  LPD3DXSKININFO* ppSkinInfo);
+HRESULT WINAPI D3DXCreateSkinInfoFVF(DWORD NumVertices, DWORD FVF, DWORD NumBones, LPD3DXSKININFO* ppSkinInfo);
 
 UINT WINAPI D3DXGetFVFVertexSize(DWORD FVF);
 UINT WINAPI D3DXGetDeclVertexSize(CONST D3DVERTEXELEMENT9* pDecl, DWORD Stream);

@@ -19,7 +19,7 @@ TEST(ValueNames, MultisampleTypesByNumberAndUnknownOnesCompareUnsigned) {
     EXPECT_EQ(MultisampleTypeName((D3DMULTISAMPLE_TYPE)samples),
               "D3DMULTISAMPLE_" + std::to_string(samples) + "_SAMPLES");
   EXPECT_STREQ(MultisampleTypeName((D3DMULTISAMPLE_TYPE)17), "Unknown Multisample Type");
-  EXPECT_STREQ(MultisampleTypeName((D3DMULTISAMPLE_TYPE)-1), "Unknown Multisample Type");
+  EXPECT_STREQ(MultisampleTypeName(D3DMULTISAMPLE_FORCE_DWORD), "Unknown Multisample Type");
 }
 
 TEST(ValueNames, VertexProcessingAndPresentIntervals) {

@@ -50,7 +50,12 @@ bool IsYellow(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF)
 // full (32 x 511 quads over 512 x 512 targets), some seconds in a release
 // build and several minutes under the sanitizers, whose builds skip it.
 TEST_F(ProgramTest, DrawsTheTerrainOverlayAndThumbnailsAndClosesWithEsc) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the full cover-map computation is too slow under the sanitizers";
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)  // gcc
   GTEST_SKIP() << "the full cover-map computation is too slow under the sanitizers";
 #endif
   fs::current_path(MEDIA_DIR);

@@ -161,7 +161,7 @@ TEST_F(ReportErrorTest, KindsAppendTheirTextAndIconAndTheFatalOneSilencesTheRest
       "\n\nSwitching to the reference rasterizer,\na software device that implements the "
       "entire\nDirect3D feature set, but runs very slowly.";
   EXPECT_EQ(scene.ReportError(E_OUTOFMEMORY, REPORT_SWITCHED_TO_REF), E_OUTOFMEMORY);
-  EXPECT_EQ(scene.ReportError(E_OUTOFMEMORY, (ReportKind)7), E_OUTOFMEMORY);
+  EXPECT_EQ(scene.ReportError(E_OUTOFMEMORY, (ReportKind)3), E_OUTOFMEMORY);  // unknown, within the type
   EXPECT_EQ(scene.ReportError(SHELLERR_RESET_FAILED, REPORT_FATAL), SHELLERR_RESET_FAILED);
   // After the fatal report: no box of any kind, the code comes back.
   EXPECT_EQ(scene.ReportError(E_FAIL, REPORT_FATAL), E_FAIL);

@@ -108,8 +108,9 @@ TEST_P(FrameTimerTest, ResetMakesAppTimeStartNowAndRuns) {
 }
 
 TEST_P(FrameTimerTest, UnknownCommandsReturnMinusOneAndChangeNothing) {
+  // 7 is the one value the enumeration holds beyond its commands (its
+  // values are 0-7 in C++; a cast of anything else is undefined).
   EXPECT_FLOAT_EQ(Run((TimerCommand)7), -1.0f);
-  EXPECT_FLOAT_EQ(Run((TimerCommand)-1), -1.0f);
   EXPECT_EQ(frequencyProbes, 1);
   Wait(100);
   EXPECT_FLOAT_EQ(Run(TimerReadAppTime), 0.1f);

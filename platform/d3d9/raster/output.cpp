@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "d3d9/raster/texel.h"
+#include "d3d9/raster/triangle.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -591,6 +593,151 @@ void WriteColorBlock(const PixelState& state, SurfaceMemory& target, DWORD write
     float pixel[4] = {out[0][l], out[1][l], out[2][l], out[3][l]};
     store(at[l], pixel);
   }
+}
+
+bool ColorChain::Takes(const DrawCommand& draw) {
+  const PixelState& st = *draw.state;
+  const SurfaceMemory* target = draw.targets.color[0].get();
+  return target && target->format == D3DFMT_A8R8G8B8 && st.blend && !st.separateAlpha &&
+         (st.blendOp == D3DBLENDOP_MAX || st.blendOp == D3DBLENDOP_MIN);
+}
+
+bool ColorChain::Continues(const DrawCommand& draw) const {
+  return Takes(draw) && draw.targets.color[0].get() == target_ && (draw.state->blendOp == D3DBLENDOP_MAX) == max_;
+}
+
+void ColorChain::Begin(const DrawCommand& draw, const TileRect& tile) {
+  target_ = draw.targets.color[0].get();
+  max_ = draw.state->blendOp == D3DBLENDOP_MAX;
+  x0_ = tile.x0;
+  y0_ = tile.y0;
+  x1_ = std::min(tile.x1, std::min(tile.x0 + kChainSize, int(target_->width)));
+  y1_ = std::min(tile.y1, std::min(tile.y0 + kChainSize, int(target_->height)));
+  channels_ = 0;
+  touched_[0] = touched_[1] = INT32_MAX;
+  touched_[2] = touched_[3] = INT32_MIN;
+}
+
+float* ColorChain::Channel(int c) {
+  float* values = value_[c];
+  if (!(channels_ & (1u << c))) {
+    std::fill_n(values, kChainSize * kChainSize, max_ ? 0.0f : 1.0f);
+    channels_ |= 1u << c;
+  }
+  return values;
+}
+
+namespace {
+
+#if WINLIN_OUTPUT_AVX2
+// Whole blocks into a chain's values (rows kChainSize floats apart, the
+// first block's first pixel at values): pairs of blocks a row of eight
+// pixels at a time, clamped as the byte path clamps.
+template <bool kMax>
+__attribute__((target("avx2"))) void ChainBlocks(float* values, int blocks, const float* color) {
+  int b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    float* row = values + 4 * b;
+    for (int half = 0; half < 2; ++half, row += 2 * kChainSize) {
+      __m256 upper, lower;
+      ClampedRowsPair(color + 16 * b, half, &upper, &lower);
+      const __m256 a = _mm256_loadu_ps(row), c = _mm256_loadu_ps(row + kChainSize);
+      _mm256_storeu_ps(row, kMax ? _mm256_max_ps(a, upper) : _mm256_min_ps(a, upper));
+      _mm256_storeu_ps(row + kChainSize, kMax ? _mm256_max_ps(c, lower) : _mm256_min_ps(c, lower));
+    }
+  }
+  for (; b < blocks; ++b) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    for (int h = 0; h < 2; ++h) {
+      const float* lanes = color + 16 * b + 8 * h;
+      const __m128 left = _mm_loadu_ps(lanes), right = _mm_loadu_ps(lanes + 4);
+      float* row = values + 2 * h * kChainSize + 4 * b;
+      for (int r = 0; r < 2; ++r, row += kChainSize) {
+        __m128 v = r ? _mm_shuffle_ps(left, right, _MM_SHUFFLE(3, 2, 3, 2))
+                     : _mm_shuffle_ps(left, right, _MM_SHUFFLE(1, 0, 1, 0));
+        v = _mm_min_ps(_mm_max_ps(v, zero), one);  // NaN to 0
+        const __m128 old = _mm_loadu_ps(row);
+        _mm_storeu_ps(row, kMax ? _mm_max_ps(old, v) : _mm_min_ps(old, v));
+      }
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+void ColorChain::Touch(int x0, int y0, int x1, int y1) {
+  touched_[0] = std::min(touched_[0], x0);
+  touched_[1] = std::min(touched_[1], y0);
+  touched_[2] = std::max(touched_[2], x1);
+  touched_[3] = std::max(touched_[3], y1);
+}
+
+void ColorChain::Span(DWORD writeMask, int bx, int by, int blocks, const float* const color[4]) {
+  if (!(writeMask & 0xf) || blocks <= 0) return;
+  const bool inside = bx >= x0_ && by >= y0_ && bx + 4 * blocks <= x1_ && by + 4 <= y1_;
+  Touch(bx, by, bx + 4 * blocks, by + 4);
+  for (int c = 0; c < 4; ++c) {
+    if (!(writeMask & (1u << c))) continue;
+    float* values = Channel(c);
+#if WINLIN_OUTPUT_AVX2
+    if (inside && HasAvx2()) {
+      float* first = values + (by - y0_) * kChainSize + (bx - x0_);
+      if (max_)
+        ChainBlocks<true>(first, blocks, color[c]);
+      else
+        ChainBlocks<false>(first, blocks, color[c]);
+      continue;
+    }
+#endif
+    for (int b = 0; b < blocks; ++b)
+      for (int l = 0; l < 16; ++l) {
+        const int x = bx + 4 * b + kLaneX[l], y = by + kLaneY[l];
+        if (x < x0_ || x >= x1_ || y < y0_ || y >= y1_) continue;
+        float& v = values[(y - y0_) * kChainSize + (x - x0_)];
+        const float s = Clamp01(color[c][16 * b + l]);
+        v = max_ ? std::max(v, s) : std::min(v, s);
+      }
+  }
+}
+
+void ColorChain::Block(DWORD writeMask, const QuadOrigins& quads, const float (*color)[16], uint32_t mask) {
+  if (!(writeMask & 0xf) || !mask) return;
+  for (int q = 0; q < 4; ++q)
+    if (mask >> (4 * q) & 0xfu) Touch(quads.x[q], quads.y[q], quads.x[q] + 2, quads.y[q] + 2);
+  for (int c = 0; c < 4; ++c) {
+    if (!(writeMask & (1u << c))) continue;
+    float* values = Channel(c);
+    for (int l = 0; l < 16; ++l) {
+      if (!(mask & (1u << l))) continue;
+      const int x = quads.x[l / 4] + (l & 1), y = quads.y[l / 4] + ((l >> 1) & 1);
+      if (x < x0_ || x >= x1_ || y < y0_ || y >= y1_) continue;
+      float& v = values[(y - y0_) * kChainSize + (x - x0_)];
+      const float s = Clamp01(color[c][l]);
+      v = max_ ? std::max(v, s) : std::min(v, s);
+    }
+  }
+}
+
+void ColorChain::Finish() {
+  // Only the pixels the draws reached, inside the tile and the target.
+  const int xa = std::max(x0_, touched_[0]), ya = std::max(y0_, touched_[1]);
+  const int xb = std::min(x1_, touched_[2]), yb = std::min(y1_, touched_[3]);
+  for (int c = 0; c < 4; ++c) {
+    if (!(channels_ & (1u << c))) continue;
+    const int byte = c == 3 ? 3 : 2 - c;  // bytes B, G, R, A
+    for (int y = ya; y < yb; ++y) {
+      uint8_t* row = target_->Row(uint32_t(y)) + byte;
+      const float* values = value_[c] + (y - y0_) * kChainSize;
+      for (int x = xa; x < xb; ++x) {
+        const uint8_t q = uint8_t(int(values[x - x0_] * 255.0f + 0.5f));
+        uint8_t& old = row[size_t(x) * 4];
+        old = max_ ? std::max(old, q) : std::min(old, q);
+      }
+    }
+  }
+  target_ = nullptr;
+  channels_ = 0;
 }
 
 }  // namespace winlin::d3d9

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "d3d9/memory.h"
+#include "d3d9/raster/sampler_planes.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
@@ -131,6 +132,11 @@ enum class PrimitiveKind { kTriangles, kLines, kPoints };
 
 // A draw after the vertex stage: screen-space vertices (x, y, z, 1/w and
 // then the varyings, 4 floats each) and the primitives as vertex indices.
+// The planes of the levels a draw's samplers read, by sampler.
+struct DrawPlanes {
+  std::shared_ptr<const TexelPlanes> sampler[16];
+};
+
 struct DrawCommand {
   std::shared_ptr<const PixelState> state;
   std::shared_ptr<const PixelConstants> constants;
@@ -147,6 +153,10 @@ struct DrawCommand {
   float sampleOffset[2] = {0.0f, 0.0f};
   // An occlusion query's count of the samples that pass every test, or null.
   std::shared_ptr<std::atomic<uint64_t>> samples;
+  // Each pixel sampler's level as float planes, where its view is read
+  // through them (null for the others), as the level was when the draw was
+  // recorded; null when no sampler has planes. Consecutive draws share it.
+  std::shared_ptr<const DrawPlanes> planes;
   int Stride() const { return 4 + 4 * varyings; }
 };
 

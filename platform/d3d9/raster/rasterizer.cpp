@@ -252,6 +252,17 @@ void BinChunk(const TileGrid& grid, BinnedChunk* chunk) {
   }
 }
 
+constexpr size_t kPrefetchAhead = 4;
+
+void Prefetch(const DrawCommand& draw) {
+  __builtin_prefetch(draw.vertices.data());
+  __builtin_prefetch(draw.indices.data());
+  if (const PixelConstants* constants = draw.constants.get()) {
+    __builtin_prefetch(constants);
+    __builtin_prefetch(constants->f.data());
+  }
+}
+
 }  // namespace
 
 void Rasterizer::Flush() {
@@ -294,12 +305,23 @@ void Rasterizer::Flush() {
     tile.x1 = tile.x0 + size;
     tile.y1 = tile.y0 + size;
     std::vector<TriangleSpan> spans;
+    // Consecutive MAX or MIN draws into one target keep the tile's values
+    // in floating point until the chain ends.
+    thread_local ColorChain chain;
     for (size_t c = 0; c < commands_.size(); ++c) {
       const Command& command = commands_[c];
+      // Every tile reads every command: a long queue of small draws is far
+      // larger than the caches, so the data of the draws a little ahead is
+      // fetched while this one runs.
+      if (c + kPrefetchAhead < commands_.size())
+        if (const auto* ahead = std::get_if<DrawCommand>(&commands_[c + kPrefetchAhead])) Prefetch(*ahead);
       if (const auto* draw = std::get_if<DrawCommand>(&command)) {
+        if (chain.active() && !chain.Continues(*draw)) chain.Finish();
+        if (!chain.active() && ColorChain::Takes(*draw)) chain.Begin(*draw, tile);
+        ColorChain* keep = chain.active() ? &chain : nullptr;
         auto [first, count] = drawChunks[c];
         if (!count) {
-          DrawTile(*draw, tile);
+          DrawTile(*draw, tile, nullptr, 0, keep);
           continue;
         }
         spans.clear();
@@ -308,15 +330,20 @@ void Rasterizer::Flush() {
           uint32_t begin = chunk.start[size_t(index)], end = chunk.start[size_t(index) + 1];
           if (end > begin) spans.push_back({chunk.triangles.data() + begin, end - begin});
         }
-        if (!spans.empty()) DrawTile(*draw, tile, spans.data(), int(spans.size()));
+        if (!spans.empty()) DrawTile(*draw, tile, spans.data(), int(spans.size()), keep);
       } else {
+        if (chain.active()) chain.Finish();
         ClearTile(std::get<ClearCommand>(command), tile);
       }
     }
+    if (chain.active()) chain.Finish();
   };
   pool_.Run(grid.count(), job);
   commands_.clear();
-  for (const MemoryPtr& m : written_) m->pendingWrite = false;
+  for (const MemoryPtr& m : written_) {
+    m->pendingWrite = false;
+    m->MarkChanged();
+  }
   written_.clear();
   queuedBytes_ = 0;
   width_ = height_ = 0;

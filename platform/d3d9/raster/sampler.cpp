@@ -199,14 +199,31 @@ void FetchTexel(const SurfaceMemory& level, int x, int y, float rgba[4]) {
   }
 }
 
+namespace {
+
+// One level, one filter: no level of detail to compute.
+bool OneLevel(const SamplerView& view) {
+  return view.kind == SamplerView::k2D && (view.mipFilter == D3DTEXF_NONE || view.levelCount - view.firstLevel == 1) &&
+         view.magFilter == view.minFilter && (view.magFilter == D3DTEXF_POINT || view.magFilter == D3DTEXF_LINEAR);
+}
+
+}  // namespace
+
+bool PlanesServe(const SamplerView& view) {
+  return OneLevel(view) && view.address[0] == D3DTADDRESS_CLAMP &&
+         (view.address[1] == D3DTADDRESS_WRAP || view.address[1] == D3DTADDRESS_CLAMP);
+}
+
 DrawSampler::Path DrawSampler::Classify(int samplerIndex) {
   const SamplerView* view = &views_[samplerIndex];
-  const int levels = view->levelCount;
-  if (view->kind == SamplerView::k2D && (view->mipFilter == D3DTEXF_NONE || levels - view->firstLevel == 1) &&
-      view->magFilter == view->minFilter && (view->magFilter == D3DTEXF_POINT || view->magFilter == D3DTEXF_LINEAR) &&
-      (view->address[0] == D3DTADDRESS_WRAP || view->address[0] == D3DTADDRESS_CLAMP) &&
+  if (planes_ && planes_[samplerIndex] && PlanesServe(*view)) {
+    const TexelPlanes& planes = *planes_[samplerIndex];
+    planeSample_[samplerIndex] =
+        PlaneSampler(planes, view->address[1] == D3DTADDRESS_WRAP, view->magFilter == D3DTEXF_LINEAR);
+    if (planeSample_[samplerIndex]) return Path::kPlanes;
+  }
+  if (OneLevel(*view) && (view->address[0] == D3DTADDRESS_WRAP || view->address[0] == D3DTADDRESS_CLAMP) &&
       (view->address[1] == D3DTADDRESS_WRAP || view->address[1] == D3DTADDRESS_CLAMP)) {
-    // One level, one filter: no level of detail to compute.
     const SurfaceMemory& level = *view->levels[size_t(view->firstLevel)];
     const bool argb = level.format == D3DFMT_A8R8G8B8 || level.format == D3DFMT_X8R8G8B8;
     const bool pow2 = (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0;
@@ -233,7 +250,8 @@ bool DrawSampler::UsesDerivatives(int samplerIndex) {
   if (samplerIndex < 0 || samplerIndex >= 16) return true;
   const SamplerView& view = views_[samplerIndex];
   if (view.kind == SamplerView::kNone || view.levels.empty()) return false;
-  return PathOf(samplerIndex) != Path::kFast;
+  const Path path = PathOf(samplerIndex);
+  return path != Path::kFast && path != Path::kPlanes;
 }
 
 void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], const float* const ddx[4],
@@ -243,6 +261,10 @@ void DrawSampler::SampleRows(int samplerIndex, const float* const coords[4], con
   if (view && view->kind != SamplerView::kNone && !view->levels.empty()) {
     const Path path = PathOf(samplerIndex);
     channels &= 0xF;
+    if (path == Path::kPlanes) {
+      if (channels) planeSample_[samplerIndex](*planes_[samplerIndex], coords[0], coords[1], lanes, channels, out);
+      return;
+    }
     if (path == Path::kFast) {
       // The one-level path straight on the rows.
       if (channels) fastSample_[samplerIndex](fast_[samplerIndex], coords[0], coords[1], lanes, channels, out);
@@ -292,6 +314,12 @@ void DrawSampler::SampleChannels(int samplerIndex, const sh::Vec4Lanes& coords, 
     return;
   }
   const Path path = PathOf(samplerIndex);
+  if (path == Path::kPlanes) {
+    float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
+    channels &= 0xF;
+    if (channels) planeSample_[samplerIndex](*planes_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);
+    return;
+  }
   if (path == Path::kFast) {
     float* const rows[4] = {out->v[0], out->v[1], out->v[2], out->v[3]};
     SampleFast(fast_[samplerIndex], coords.v[0], coords.v[1], kLanes, channels, rows);

@@ -5,13 +5,16 @@
 #include "d3d9/raster/pipeline.h"
 #include "d3d9/raster/sampler_fast.h"
 #include "d3d9/raster/sampler_mip.h"
+#include "d3d9/raster/sampler_planes.h"
 #include "d3d9/shader/shader.h"
 
 namespace winlin::d3d9 {
 
 class DrawSampler final : public sh::TextureSampler {
  public:
-  explicit DrawSampler(const SamplerView* views) : views_(views) {}
+  // planes, when not null, holds for each sampler its level's planes or null.
+  explicit DrawSampler(const SamplerView* views, const std::shared_ptr<const TexelPlanes>* planes = nullptr)
+      : views_(views), planes_(planes) {}
 
   void Sample(int samplerIndex, const sh::Vec4Lanes& coords, const sh::Vec4Lanes* ddx, const sh::Vec4Lanes* ddy,
               const float* lodBiasOrLod, sh::SampleKind kind, uint32_t laneMask, sh::Vec4Lanes* out) override;
@@ -27,7 +30,7 @@ class DrawSampler final : public sh::TextureSampler {
   // Whether a sampler takes the one-level path, the mip-mapped rows or the
   // general path, decided at its first read in this draw (the views do not
   // change while a draw runs).
-  enum class Path : uint8_t { kUnknown, kFast, kMip, kGeneral };
+  enum class Path : uint8_t { kUnknown, kPlanes, kFast, kMip, kGeneral };
   Path PathOf(int samplerIndex) {
     Path& path = path_[samplerIndex];
     if (path == Path::kUnknown) path = Classify(samplerIndex);
@@ -41,7 +44,9 @@ class DrawSampler final : public sh::TextureSampler {
                  uint32_t channels, float* const out[4]);
 
   const SamplerView* views_;
+  const std::shared_ptr<const TexelPlanes>* planes_;
   Path path_[16] = {};
+  PlaneSampleFn planeSample_[16];
   FastLevel fast_[16];
   FastSampleFn fastSample_[16];
   MipView mip_[16];
@@ -60,6 +65,10 @@ float LodFromDerivatives(const SamplerView& view, float dudx, float dvdx, float 
 // One read of face `face` (0 for 2-D views) at a level of detail: the
 // filter and the level or the two levels it selects, then the texels.
 void SampleAtLod(const SamplerView& view, int face, float u, float v, float lod, float result[4]);
+
+// Whether a view reads one level with one filter, point or bilinear, and
+// clamped columns: the views that planes of the level can serve.
+bool PlanesServe(const SamplerView& view);
 
 // One texel of a level, addressed with integer coordinates already wrapped
 // into range; used by the sampler and by StretchRect.

@@ -161,74 +161,7 @@ void StoreFloat(uint8_t* p, const float rgba[4]) {
   for (int c = 0; c < Channels; ++c) Write<float>(p + 4 * c, rgba[c]);
 }
 
-uint32_t Expand565(uint16_t c) {
-  uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-  r = (r << 3) | (r >> 2);
-  g = (g << 2) | (g >> 4);
-  b = (b << 3) | (b >> 2);
-  return (r << 16) | (g << 8) | b;
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t div) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-    out |= ((ca * wa + cb * wb + div / 2) / div) << shift;
-  }
-  return out;
-}
-
 }  // namespace
-
-float HalfToFloat(uint16_t h) {
-  uint32_t sign = uint32_t(h >> 15) << 31;
-  uint32_t exponent = (h >> 10) & 31;
-  uint32_t mantissa = h & 1023;
-  uint32_t bits;
-  if (exponent == 0) {
-    if (mantissa == 0) {
-      bits = sign;
-    } else {  // subnormal: normalise
-      int e = -1;
-      do {
-        ++e;
-        mantissa <<= 1;
-      } while ((mantissa & 1024) == 0);
-      bits = sign | (uint32_t(127 - 15 - e) << 23) | ((mantissa & 1023) << 13);
-    }
-  } else if (exponent == 31) {
-    bits = sign | 0x7f800000u | (mantissa << 13);
-  } else {
-    bits = sign | ((exponent + 127 - 15) << 23) | (mantissa << 13);
-  }
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-uint16_t FloatToHalf(float f) {
-  uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  uint32_t sign = (bits >> 16) & 0x8000;
-  int32_t exponent = int32_t((bits >> 23) & 255) - 127 + 15;
-  uint32_t mantissa = bits & 0x7fffff;
-  if (((bits >> 23) & 255) == 255) return uint16_t(sign | 0x7c00 | (mantissa ? 0x200 : 0));
-  if (exponent >= 31) return uint16_t(sign | 0x7c00);
-  if (exponent <= 0) {
-    if (exponent < -10) return uint16_t(sign);
-    mantissa |= 0x800000;
-    uint32_t shift = uint32_t(14 - exponent);
-    uint32_t half = mantissa >> shift;
-    uint32_t rest = mantissa & ((1u << shift) - 1);
-    uint32_t mid = 1u << (shift - 1);
-    if (rest > mid || (rest == mid && (half & 1))) ++half;
-    return uint16_t(sign | half);
-  }
-  uint32_t half = sign | (uint32_t(exponent) << 10) | (mantissa >> 13);
-  uint32_t rest = mantissa & 0x1fff;
-  if (rest > 0x1000 || (rest == 0x1000 && (half & 1))) ++half;  // round to nearest even
-  return uint16_t(half);
-}
 
 uint32_t PackArgb(const float rgba[4]) {
   return (ToUnorm(rgba[3], 255) << 24) | (ToUnorm(rgba[0], 255) << 16) | (ToUnorm(rgba[1], 255) << 8) |
@@ -240,45 +173,6 @@ void UnpackArgb(uint32_t argb, float rgba[4]) {
   rgba[1] = FromUnorm((argb >> 8) & 255, 255);
   rgba[2] = FromUnorm(argb & 255, 255);
   rgba[3] = FromUnorm(argb >> 24, 255);
-}
-
-void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t out[16]) {
-  const uint8_t* colorBlock = format == D3DFMT_DXT1 ? block : block + 8;
-  uint16_t c0 = Read<uint16_t>(colorBlock), c1 = Read<uint16_t>(colorBlock + 2);
-  uint32_t palette[4];
-  palette[0] = Expand565(c0) | 0xff000000u;
-  palette[1] = Expand565(c1) | 0xff000000u;
-  if (format != D3DFMT_DXT1 || c0 > c1) {
-    palette[2] = Mix(palette[0], palette[1], 2, 1, 3) | 0xff000000u;
-    palette[3] = Mix(palette[0], palette[1], 1, 2, 3) | 0xff000000u;
-  } else {
-    palette[2] = Mix(palette[0], palette[1], 1, 1, 2) | 0xff000000u;
-    palette[3] = 0;  // transparent black
-  }
-  uint32_t indices = Read<uint32_t>(colorBlock + 4);
-  for (int i = 0; i < 16; ++i) out[i] = palette[(indices >> (2 * i)) & 3];
-
-  if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
-    uint64_t alphas = Read<uint64_t>(block);
-    for (int i = 0; i < 16; ++i) {
-      uint32_t a = uint32_t(alphas >> (4 * i)) & 15;
-      out[i] = (out[i] & 0x00ffffffu) | ((a * 17) << 24);
-    }
-  } else if (format == D3DFMT_DXT4 || format == D3DFMT_DXT5) {
-    uint32_t a[8];
-    a[0] = block[0];
-    a[1] = block[1];
-    if (a[0] > a[1]) {
-      for (int i = 1; i < 7; ++i) a[i + 1] = ((7 - i) * a[0] + i * a[1] + 3) / 7;
-    } else {
-      for (int i = 1; i < 5; ++i) a[i + 1] = ((5 - i) * a[0] + i * a[1] + 2) / 5;
-      a[6] = 0;
-      a[7] = 255;
-    }
-    uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
-    for (int i = 0; i < 16; ++i) out[i] = (out[i] & 0x00ffffffu) | (a[(bits >> (3 * i)) & 7] << 24);
-  }
 }
 
 LoadPixelFn PixelLoader(D3DFORMAT format) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "pixels/half.h"
+
 namespace winlin::d3d9 {
 
 using LoadPixelFn = void (*)(const uint8_t* pixel, float rgba[4]);
@@ -17,12 +19,9 @@ using StorePixelFn = void (*)(uint8_t* pixel, const float rgba[4]);
 LoadPixelFn PixelLoader(D3DFORMAT format);
 StorePixelFn PixelStorer(D3DFORMAT format);
 
-// DXT1..DXT5: decodes one 4x4 block into 16 A8R8G8B8 texels (row-major).
-void DecodeDxtBlock(D3DFORMAT format, const uint8_t* block, uint32_t out[16]);
-
-// Half floats.
-float HalfToFloat(uint16_t h);
-uint16_t FloatToHalf(float f);
+// Half floats and DXT blocks: those of the pixel-format library.
+using pixels::FloatToHalf;
+using pixels::HalfToFloat;
 
 // A colour to a D3DCOLOR and back (channels clamped to 0..1, rounded).
 uint32_t PackArgb(const float rgba[4]);

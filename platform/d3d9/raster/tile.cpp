@@ -74,12 +74,15 @@ static_assert(sh::kPsInputSlots * 4 <= 64);
 
 // Everything a tile keeps while it draws one command.
 struct DrawContext {
-  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers) {}
+  DrawContext(const DrawCommand& c, const TileRect& t) : command(c), state(*c.state), tile(t), sampler(c.state->samplers, c.planes ? c.planes->sampler : nullptr) {}
 
   const DrawCommand& command;
   const PixelState& state;
   const TileRect& tile;
   DrawSampler sampler;
+  // Where the writes into the first target go while a chain of MAX or MIN
+  // draws keeps them (null: into the target).
+  ColorChain* chain = nullptr;
   sh::ShaderContext shaderContext{};
   int usedVaryings[kMaxVaryings];
   int usedCount = 0;
@@ -210,6 +213,22 @@ uint32_t AlphaTest(const PixelState& st, const float* alpha, uint32_t mask) {
 }
 
 void FlushWide(DrawContext& dc);
+
+// Colour writes into target i: the chain's where it keeps them.
+void WriteBlock(DrawContext& dc, int i, SurfaceMemory& target, const QuadOrigins& at, const float (*color)[16],
+                uint32_t mask) {
+  if (i == 0 && dc.chain)
+    dc.chain->Block(dc.state.writeMask[0], at, color, mask);
+  else
+    WriteColorBlock(dc.state, target, dc.state.writeMask[i], at, color, mask);
+}
+
+void WriteSpan(DrawContext& dc, int i, SurfaceMemory& target, int bx, int by, int blocks, const float* const color[4]) {
+  if (i == 0 && dc.chain)
+    dc.chain->Span(dc.state.writeMask[0], bx, by, blocks, color);
+  else
+    WriteColorSpan(dc.state, target, dc.state.writeMask[i], bx, by, blocks, color);
+}
 
 // Blends the fog colour into a block's colour by each pixel's factor.
 void ApplyFog(const DrawContext& dc, const float* z, const float* w, Vec4Lanes* color) {
@@ -399,7 +418,7 @@ void ShadeBatch(DrawContext& dc, QuadBatch& batch) {
   for (int i = 0; i < kMaxRenderTargets; ++i) {
     SurfaceMemory* target = dc.command.targets.color[i].get();
     if (!target || !(outputs & (1u << i))) continue;
-    WriteColorBlock(st, *target, st.writeMask[i], batch.at, colors[i].v, coverage);
+    WriteBlock(dc, i, *target, batch.at, colors[i].v, coverage);
   }
 }
 
@@ -572,8 +591,8 @@ uint32_t SpanBlockDepth(DrawContext& dc, const Triangle& t, int bx, int by, uint
 
 // Writes the lanes that passed of each block of a span: runs of whole
 // blocks as a span, the others block by block.
-void WriteSpanMasked(const PixelState& st, SurfaceMemory& target, DWORD writeMask, const BlockSpan& span,
-                     const sh::WideLanes& color, const uint32_t* passed) {
+void WriteSpanMasked(DrawContext& dc, int i, SurfaceMemory& target, const BlockSpan& span, const sh::WideLanes& color,
+                     const uint32_t* passed) {
   for (int b = 0; b < span.count;) {
     if (!passed[b]) {
       ++b;
@@ -585,14 +604,14 @@ void WriteSpanMasked(const PixelState& st, SurfaceMemory& target, DWORD writeMas
       for (int c = 0; c < 4; ++c) std::memcpy(block[c], color.v[c] + 16 * b, sizeof block[c]);
       QuadOrigins at;
       for (int q = 0; q < 4; ++q) at.x[q] = bx + 2 * (q & 1), at.y[q] = span.by + 2 * (q >> 1);
-      WriteColorBlock(st, target, writeMask, at, block, passed[b]);
+      WriteBlock(dc, i, target, at, block, passed[b]);
       ++b;
       continue;
     }
     int run = 1;
     while (b + run < span.count && passed[b + run] == 0xffffu) ++run;
     const float* const rows[4] = {color.v[0] + 16 * b, color.v[1] + 16 * b, color.v[2] + 16 * b, color.v[3] + 16 * b};
-    WriteColorSpan(st, target, writeMask, bx, span.by, run, rows);
+    WriteSpan(dc, i, target, bx, span.by, run, rows);
     b += run;
   }
 }
@@ -646,9 +665,9 @@ void ShadeSpan(DrawContext& dc) {
     if (!target || !(outputs & (1u << i))) continue;
     if (whole) {
       const float* const rows[4] = {colors[i].v[0], colors[i].v[1], colors[i].v[2], colors[i].v[3]};
-      WriteColorSpan(st, *target, st.writeMask[i], span.bx, span.by, span.count, rows);
+      WriteSpan(dc, i, *target, span.bx, span.by, span.count, rows);
     } else {
-      WriteSpanMasked(st, *target, st.writeMask[i], span, colors[i], passed);
+      WriteSpanMasked(dc, i, *target, span, colors[i], passed);
     }
   }
   span.count = 0;
@@ -673,7 +692,7 @@ void FlushWide(DrawContext& dc) {
       if (!target || !(outputs & (1u << i))) continue;
       float block[4][16];
       for (int c = 0; c < 4; ++c) std::memcpy(block[c], colors[i].v[c] + 16 * g, sizeof block[c]);
-      WriteColorBlock(st, *target, st.writeMask[i], dc.groups[g].at, block, dc.groups[g].coverage);
+      WriteBlock(dc, i, *target, dc.groups[g].at, block, dc.groups[g].coverage);
     }
   }
   dc.groupCount = 0;
@@ -824,11 +843,13 @@ void DrawTriangle(DrawContext& dc, const float* v0, const float* v1, const float
 
 }  // namespace
 
-void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSpan* spans, int spanCount) {
+void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSpan* spans, int spanCount,
+              ColorChain* chain) {
   const PixelState& st = *command.state;
   if (tile.x0 >= st.clip.right || tile.y0 >= st.clip.bottom || tile.x1 <= st.clip.left || tile.y1 <= st.clip.top)
     return;
   DrawContext dc(command, tile);
+  if (chain && chain->target() == command.targets.color[0].get()) dc.chain = chain;
   if (st.shader)
     for (const sh::InputDecl& in : st.shader->inputs)
       if (in.slot >= 0 && in.slot < sh::kPsInputSlots && st.inputVarying[in.slot] < 0) {
@@ -841,6 +862,11 @@ void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSp
     dc.shaderContext.constB = command.constants->b;
     dc.shaderContext.sampler = &dc.sampler;
     dc.writesDepth = st.shader->writesDepth;
+    // The colour components the targets' write masks keep, and depth.
+    uint32_t kept = 0xfu << (4 * sh::kPsOutDepth);
+    for (int i = 0; i < kMaxRenderTargets; ++i)
+      if (command.targets.color[i]) kept |= (st.writeMask[i] & 0xfu) << (4 * i);
+    dc.shaderContext.wideOutputs = kept;
   }
   bool used[kMaxVaryings] = {};
   if (st.shader) {

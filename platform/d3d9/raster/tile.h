@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d3d9/raster/output.h"
 #include "d3d9/raster/pipeline.h"
 #include "d3d9/raster/triangle.h"
 
@@ -12,6 +13,7 @@ namespace winlin::d3d9 {
 
 constexpr int kTileSize = 64;
 constexpr int kMinTileSize = 16;  // a multiple of the 4x4 block
+static_assert(kTileSize <= kChainSize);
 
 // Triangle numbers of a draw (in draw order) that may reach a tile.
 struct TriangleSpan {
@@ -22,7 +24,9 @@ struct TriangleSpan {
 void ClearTile(const ClearCommand& command, const TileRect& tile);
 // Draws the triangles of the spans, in order; every triangle of the
 // command when spans is null.
+// Writes into the first target go to chain where it is given (and keeps
+// that target).
 void DrawTile(const DrawCommand& command, const TileRect& tile, const TriangleSpan* spans = nullptr,
-              int spanCount = 0);
+              int spanCount = 0, ColorChain* chain = nullptr);
 
 }  // namespace winlin::d3d9

@@ -88,8 +88,11 @@ struct ExecProgram {
   int inputCount = 0;
   int outputCount = 0;
   bool vertex = false;
-  // Pixel shaders 1.x read float constants clamped to [-range, range] (0: as given).
+  // Pixel shaders 1.x read float constants c0..c(constantsInRange - 1)
+  // clamped to [-range, range] (0: as given); the registers after them hold
+  // what the device puts there for the program (bump-environment matrices).
   float constantRange = 0.0f;
+  int constantsInRange = 0;
   bool usesPredicate = false;  // p0 is read or written (cleared before a run)
   bool usesAddress = false;    // a0 is read or written
   // A pixel program of straight-line arithmetic and texture reads (no flow

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "d3dbc/opcodes.h"
+#include "d3dbc/writer.h"
 
 namespace winlin::sh {
 namespace {
@@ -19,7 +20,8 @@ struct Limits {
   int temps, inputs, consts, samplers;
 };
 
-// Whether the interpreter's fast path can run an instruction.
+// Whether the interpreter's fast path can run an instruction: the kernels it
+// has, on plain registers (a property of that executor, not of the instruction).
 bool IsSimple(const XInstr& x) {
   switch (x.kernel) {
     case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
@@ -77,6 +79,17 @@ class Builder {
   const TokenStream& stream_;
   unsigned legacy_ = 0;     // pixel shaders 1.x: the version given (version_ is then 2.0)
   TokenStream rewritten_;   // their instructions in the model of 2.0
+  // For each rewritten instruction: a step of a 1.x instruction's own
+  // arithmetic, whose result is not kept in the range of the registers.
+  std::vector<uint8_t> internal_;
+  std::vector<int> pads_;  // the stages of the texm3x2pad / texm3x3pad read so far
+  DWORD padOpcode_ = 0;
+  bool Internal(const Instruction& ins) const {
+    if (!legacy_ || rewritten_.instructions.empty()) return false;
+    const Instruction* first = rewritten_.instructions.data();
+    if (&ins < first || &ins >= first + rewritten_.instructions.size()) return false;
+    return internal_[size_t(&ins - first)] != 0;
+  }
   ShaderProgram* prog_;
   std::string* error_;
   unsigned version_ = 0;
@@ -94,6 +107,8 @@ class Builder {
   bool boolDefined_[kBoolConstants] = {};
   size_t failToken_ = 0;
   std::vector<size_t> offsets_;           // token offset of each entry of code_
+  std::vector<const OpcodeInfo*> infos_;  // the instruction of each entry of code_
+  int arithmeticSlots_ = 0, textureSlots_ = 0;
   size_t resolving_ = SIZE_MAX;           // offset of the instruction Resolve looks at
   const Instruction* current_ = nullptr;  // the instruction being lowered
 };
@@ -210,16 +225,26 @@ void Builder::NoteOutput(const DstParam& p) {
 //   divide by z or w; texcrd r#, t# copies the coordinates;
 // - the colour is r0 at the end; constants read in [-1, 1] (defined ones
 //   are clamped here); co-issued instructions run one after the other;
-//   phase marks nothing the registers need.
+//   phase marks nothing the registers need;
+// - the bump-map and matrix texture instructions become the arithmetic they
+//   stand for on scratch registers r6-r10 and a texld; the bump-environment
+//   matrix of stage n is c(kPsBumpMatrixConstant + n) = (00, 01, 10, 11)
+//   and its luminance scale and offset c(kPsBumpLuminanceConstant + n),
+//   which the device fills from the stage states.
 bool Builder::RewriteLegacyPixel() {
   const unsigned v = legacy_;
   if (v < 0x101 || v > 0x104) return Fail(nullptr, "unsupported pixel shader version %u.%u", v >> 8, v & 0xFF);
   const bool ps14 = v == 0x104;
   const int temps = ps14 ? 6 : 2, coords = ps14 ? 6 : 4;
-  constexpr int kOne = 31;  // a constant register 1.x programs cannot name, defined as 1
+  constexpr int kOne = 31;   // constant registers 1.x programs cannot name, defined as 1
+  constexpr int kZero = 30;  // and as 0
   bool sampled[16] = {};
-  bool needOne = false;
+  bool needOne = false, needZero = false;
   TokenStream& out = rewritten_;
+  auto push = [&](const Instruction& ins, bool internal) {
+    out.instructions.push_back(ins);
+    internal_.push_back(internal ? 1 : 0);
+  };
   out.version = D3DPS_VERSION(2, 0);
   out.tokenCount = stream_.tokenCount;
   auto coordinate = [](int n) {
@@ -266,7 +291,7 @@ bool Builder::RewriteLegacyPixel() {
         f = f < -1.0f ? -1.0f : (f > 1.0f ? 1.0f : f);
         std::memcpy(&bits, &f, sizeof f);
       }
-      out.instructions.push_back(ins);
+      push(ins, false);
       continue;
     }
     if (ins.opcode == D3DSIO_TEX || ins.opcode == D3DSIO_TEXCOORD) {
@@ -294,7 +319,7 @@ bool Builder::RewriteLegacyPixel() {
           // texcoord: the coordinates saturated, alpha 1.
           mov.dst.writeMask = 0x7;
           mov.dst.modifiers |= 1;
-          out.instructions.push_back(mov);
+          push(mov, false);
           mov.dst.writeMask = 0x8;
           mov.dst.modifiers &= ~1u;
           mov.src[0] = SrcParam{};
@@ -302,7 +327,7 @@ bool Builder::RewriteLegacyPixel() {
           mov.src[0].index = kOne;
           needOne = true;
         }
-        out.instructions.push_back(mov);
+        push(mov, false);
         continue;
       }
       Instruction tex = ins;
@@ -321,7 +346,201 @@ bool Builder::RewriteLegacyPixel() {
       tex.src[1].regType = D3DSPR_SAMPLER;
       tex.src[1].index = n;
       sampled[n] = true;
-      out.instructions.push_back(tex);
+      push(tex, false);
+      continue;
+    }
+    if (in.info && ((in.info->kind == OpClass::Texture && in.opcode != D3DSIO_TEXKILL) || in.opcode == D3DSIO_BEM)) {
+      // The bump-map and matrix texture instructions.
+      auto temp = [](int index, DWORD mask = 0xF, DWORD modifiers = 0) {
+        return MakeDst(D3DSPR_TEMP, index, mask, modifiers);
+      };
+      auto reg = [](DWORD type, int index, uint8_t swizzle = 0xE4, DWORD modifier = kModNone) {
+        return MakeSrc(type, index, swizzle, modifier);
+      };
+      auto emit = [&](DWORD opcode, const DstParam& dst, std::initializer_list<SrcParam> srcs, bool internal = true) {
+        Instruction x;
+        x.opcode = opcode;
+        x.info = FindOpcode(opcode);
+        x.hasDst = true;
+        x.dst = dst;
+        x.srcCount = int(srcs.size());
+        int k = 0;
+        for (const SrcParam& p : srcs) x.src[k++] = p;
+        x.tokenOffset = in.tokenOffset;
+        push(x, internal);
+      };
+      auto sample = [&](int stage, const DstParam& dst, const SrcParam& coords) {
+        Instruction x;
+        x.opcode = D3DSIO_TEX;
+        x.info = FindOpcode(D3DSIO_TEX);
+        x.hasDst = true;
+        x.dst = dst;
+        x.srcCount = 2;
+        x.src[0] = coords;
+        x.src[1] = reg(D3DSPR_SAMPLER, stage);
+        x.tokenOffset = in.tokenOffset;
+        sampled[stage] = true;
+        push(x, false);
+      };
+      const SrcParam one = reg(D3DSPR_CONST, kOne), zero = reg(D3DSPR_CONST, kZero);
+      // oDepth = z / w of two components of a register, 1 where w is 0.
+      auto depth = [&](int regIndex, int z, int w) {
+        emit(D3DSIO_RCP, temp(8, 0x1), {reg(D3DSPR_TEMP, regIndex, Replicate(w))});
+        emit(D3DSIO_MUL, temp(8, 0x1), {reg(D3DSPR_TEMP, regIndex, Replicate(z)), reg(D3DSPR_TEMP, 8, Replicate(0))});
+        emit(D3DSIO_MUL, temp(8, 0x2), {reg(D3DSPR_TEMP, regIndex, Replicate(w)), reg(D3DSPR_TEMP, regIndex, Replicate(w))});
+        emit(D3DSIO_CMP, MakeDst(D3DSPR_DEPTHOUT, 0, 0x1),
+             {reg(D3DSPR_TEMP, 8, Replicate(1), kModNeg), one, reg(D3DSPR_TEMP, 8, Replicate(0))});
+        needOne = true;
+      };
+      // r6.rg = base.rg + the matrix of `stage` times (du, dv).
+      auto bump = [&](int stage, const SrcParam& du, const SrcParam& dv, const SrcParam& base) {
+        prog_->bumpStages |= 1u << stage;
+        const int m = kPsBumpMatrixConstant + stage;
+        emit(D3DSIO_MAD, temp(6, 0x3), {du, reg(D3DSPR_CONST, m, Swizzle(0, 1, 0, 1)), base});
+        emit(D3DSIO_MAD, temp(6, 0x3), {dv, reg(D3DSPR_CONST, m, Swizzle(2, 3, 2, 3)), reg(D3DSPR_TEMP, 6)});
+      };
+      // texdepth r5 and bem of 1.4.
+      if (in.opcode == D3DSIO_TEXDEPTH || in.opcode == D3DSIO_BEM) {
+        if (in.opcode == D3DSIO_TEXDEPTH) {
+          if (in.dst.regType != D3DSPR_TEMP || in.dst.index != 5) return Fail(&in, "texdepth writes r5");
+          depth(5, 0, 1);  // r5.r / r5.g
+          continue;
+        }
+        // bem dst.rg, src0, src1: src0 + the matrix of stage dst# times src1.rg.
+        if (in.dst.regType != D3DSPR_TEMP || in.dst.index >= temps || (in.dst.writeMask & ~3u) || !in.dst.writeMask)
+          return Fail(&in, "bem writes .rg of r#");
+        Instruction mapped = ins;
+        for (int i = 0; i < 2; ++i)
+          if (!map(in, &mapped.src[i].regType, &mapped.src[i].index, false)) return false;
+        const SrcParam a = mapped.src[0], b = mapped.src[1];
+        SrcParam bx = b, by = b;
+        bx.swizzle = Replicate(b.swizzle & 3);
+        by.swizzle = Replicate(b.swizzle >> 2 & 3);
+        bump(in.dst.index, bx, by, a);
+        DstParam d = ins.dst;
+        emit(D3DSIO_MOV, d, {reg(D3DSPR_TEMP, 6)}, false);
+        continue;
+      }
+      if (ps14) return Fail(&in, "instruction not available in ps_1_4");
+      if (in.dst.regType != D3DSPR_TEXTURE || in.dst.index >= coords)
+        return Fail(&in, "%s writes t0-t%d", in.info->name, coords - 1);
+      const int n = in.dst.index;
+      const DstParam result = temp(2 + n);
+      // The register the instruction reads (a texture result, t#).
+      if (in.srcCount < 1 || in.src[0].regType != D3DSPR_TEXTURE || in.src[0].index >= coords ||
+          in.src[0].modifier != kModNone)
+        return Fail(&in, "%s reads t# without modifiers", in.info->name);
+      const int from = in.src[0].index;
+      const SrcParam value = reg(D3DSPR_TEMP, 2 + from);
+      const SrcParam r6 = reg(D3DSPR_TEMP, 6), r7 = reg(D3DSPR_TEMP, 7);
+      // The rows of a texm3x2 or texm3x3 matrix are the coordinates of the
+      // stages of its pads and of its last instruction.
+      auto row = [&](int component) {
+        if (component > 0 && (pads_.size() != size_t(component) || pads_.back() + 1 != n))
+          return Fail(&in, "%s needs the pads of the stages before it", in.info->name);
+        emit(D3DSIO_DP3, temp(7, 1u << component), {coordinate(n), value});
+        return true;
+      };
+      switch (in.opcode) {
+        case D3DSIO_TEXBEM:
+        case D3DSIO_TEXBEML: {
+          if (from >= n) return Fail(&in, "%s reads a stage before its own", in.info->name);
+          emit(D3DSIO_MOV, temp(6), {coordinate(n)});
+          bump(n, reg(D3DSPR_TEMP, 2 + from, Replicate(0)), reg(D3DSPR_TEMP, 2 + from, Replicate(1)), r6);
+          sample(n, result, r6);
+          if (in.opcode == D3DSIO_TEXBEML) {
+            // The colour times the luminance blue * scale + offset, in [0, 1].
+            const SrcParam l = reg(D3DSPR_CONST, kPsBumpLuminanceConstant + n, Replicate(0));
+            const SrcParam o = reg(D3DSPR_CONST, kPsBumpLuminanceConstant + n, Replicate(1));
+            emit(D3DSIO_MAD, temp(8, 0x1, 1), {reg(D3DSPR_TEMP, 2 + from, Replicate(2)), l, o});
+            emit(D3DSIO_MUL, temp(2 + n, 0x7), {reg(D3DSPR_TEMP, 2 + n), reg(D3DSPR_TEMP, 8, Replicate(0))}, false);
+          }
+          break;
+        }
+        case D3DSIO_TEXREG2AR:
+        case D3DSIO_TEXREG2GB:
+        case D3DSIO_TEXREG2RGB: {
+          const uint8_t swizzle = in.opcode == D3DSIO_TEXREG2AR   ? Swizzle(3, 0, 0, 0)
+                                  : in.opcode == D3DSIO_TEXREG2GB ? Swizzle(1, 2, 2, 2)
+                                                                  : Swizzle(0, 1, 2, 2);
+          emit(D3DSIO_MOV, temp(6), {reg(D3DSPR_TEMP, 2 + from, swizzle)});
+          sample(n, result, r6);
+          break;
+        }
+        case D3DSIO_TEXM3x2PAD:
+        case D3DSIO_TEXM3x3PAD:
+          if (!pads_.empty() && (pads_.back() + 1 != n || pads_.size() >= (in.opcode == D3DSIO_TEXM3x2PAD ? 1u : 2u)))
+            return Fail(&in, "%s out of sequence", in.info->name);
+          if (!row(int(pads_.size()))) return false;
+          pads_.push_back(n);
+          padOpcode_ = in.opcode;
+          continue;
+        case D3DSIO_TEXM3x2TEX:
+        case D3DSIO_TEXM3x2DEPTH:
+          if (padOpcode_ != D3DSIO_TEXM3x2PAD || !row(1)) return Fail(&in, "%s needs texm3x2pad before it", in.info->name);
+          if (in.opcode == D3DSIO_TEXM3x2TEX) {
+            sample(n, result, r7);
+          } else {
+            depth(7, 0, 1);  // the two rows' dot products
+          }
+          pads_.clear();
+          padOpcode_ = 0;
+          break;
+        case D3DSIO_TEXM3x3TEX:
+        case D3DSIO_TEXM3x3:
+        case D3DSIO_TEXM3x3SPEC:
+        case D3DSIO_TEXM3x3VSPEC: {
+          if (padOpcode_ != D3DSIO_TEXM3x3PAD || !row(2)) return Fail(&in, "%s needs two texm3x3pad before it", in.info->name);
+          if (in.opcode == D3DSIO_TEXM3x3TEX) {
+            sample(n, result, r7);
+          } else if (in.opcode == D3DSIO_TEXM3x3) {
+            emit(D3DSIO_MOV, temp(2 + n, 0x7), {r7}, false);
+            emit(D3DSIO_MOV, temp(2 + n, 0x8), {one}, false);
+            needOne = true;
+          } else {
+            // The reflection of the eye vector about the normal (u, v, w):
+            // 2 N (N.E) / (N.N) - E; the eye is a constant (spec) or the w
+            // of the three rows' coordinates (vspec).
+            SrcParam eye;
+            if (in.opcode == D3DSIO_TEXM3x3SPEC) {
+              if (in.srcCount < 2 || in.src[1].regType != D3DSPR_CONST || in.src[1].index >= 8 ||
+                  in.src[1].modifier != kModNone)
+                return Fail(&in, "texm3x3spec takes its eye vector from c0-c7");
+              eye = reg(D3DSPR_CONST, in.src[1].index);
+            } else {
+              for (int k = 0; k < 3; ++k) {
+                SrcParam w = coordinate(k < 2 ? pads_[size_t(k)] : n);
+                w.swizzle = Replicate(3);
+                emit(D3DSIO_MOV, temp(9, 1u << k), {w});
+              }
+              eye = reg(D3DSPR_TEMP, 9);
+            }
+            SrcParam negEye = eye;
+            negEye.modifier = kModNeg;
+            emit(D3DSIO_DP3, temp(8, 0x1), {r7, eye});
+            emit(D3DSIO_DP3, temp(8, 0x2), {r7, r7});
+            emit(D3DSIO_RCP, temp(8, 0x2), {reg(D3DSPR_TEMP, 8, Replicate(1))});
+            emit(D3DSIO_MUL, temp(8, 0x1), {reg(D3DSPR_TEMP, 8, Replicate(0)), reg(D3DSPR_TEMP, 8, Replicate(1))});
+            emit(D3DSIO_ADD, temp(8, 0x1), {reg(D3DSPR_TEMP, 8, Replicate(0)), reg(D3DSPR_TEMP, 8, Replicate(0))});
+            emit(D3DSIO_MAD, temp(10, 0x7), {r7, reg(D3DSPR_TEMP, 8, Replicate(0)), negEye});
+            sample(n, result, reg(D3DSPR_TEMP, 10));
+          }
+          pads_.clear();
+          padOpcode_ = 0;
+          break;
+        }
+        case D3DSIO_TEXDP3TEX:
+          // A 1D read at (coordinates . t#, 0).
+          emit(D3DSIO_DP3, temp(7, 0x1), {coordinate(n), value});
+          emit(D3DSIO_MOV, temp(7, 0xE), {zero});
+          needZero = true;
+          sample(n, result, r7);
+          break;
+        case D3DSIO_TEXDP3:
+          emit(D3DSIO_DP3, result, {coordinate(n), value}, false);
+          break;
+        default: return Fail(&in, "%s is not run", in.info->name);
+      }
       continue;
     }
     if (ins.opcode == D3DSIO_TEXKILL) {
@@ -330,13 +549,13 @@ bool Builder::RewriteLegacyPixel() {
       if (coordinates ? ins.dst.index >= coords : !(ps14 && ins.dst.regType == D3DSPR_TEMP && ins.dst.index < temps))
         return Fail(&in, "texkill needs %s", ps14 ? "r# or t#" : "t#");
       ins.dst.writeMask = 0x7;
-      out.instructions.push_back(ins);
+      push(ins, false);
       continue;
     }
     if (ins.hasDst && !map(in, &ins.dst.regType, &ins.dst.index, true)) return false;
     for (int i = 0; i < ins.srcCount; ++i)
       if (!map(in, &ins.src[i].regType, &ins.src[i].index, false)) return false;
-    out.instructions.push_back(ins);
+    push(ins, false);
   }
   // The colour is what r0 holds at the end.
   Instruction color;
@@ -346,18 +565,21 @@ bool Builder::RewriteLegacyPixel() {
   color.dst.regType = D3DSPR_COLOROUT;
   color.srcCount = 1;
   color.tokenOffset = stream_.tokenCount ? stream_.tokenCount - 1 : 0;
-  out.instructions.push_back(color);
-  if (needOne) {
-    Instruction one;
-    one.opcode = D3DSIO_DEF;
-    one.info = FindOpcode(D3DSIO_DEF);
-    one.hasDst = true;
-    one.dst.regType = D3DSPR_CONST;
-    one.dst.index = kOne;
-    const float f = 1.0f;
-    for (DWORD& bits : one.values) std::memcpy(&bits, &f, sizeof f);
-    out.instructions.insert(out.instructions.begin(), one);
-  }
+  push(color, false);
+  // The constants the rewriting uses, defined first.
+  auto define = [&](int index, float value) {
+    Instruction def;
+    def.opcode = D3DSIO_DEF;
+    def.info = FindOpcode(D3DSIO_DEF);
+    def.hasDst = true;
+    def.dst.regType = D3DSPR_CONST;
+    def.dst.index = index;
+    for (DWORD& bits : def.values) std::memcpy(&bits, &value, sizeof value);
+    out.instructions.insert(out.instructions.begin(), def);
+    internal_.insert(internal_.begin(), 0);
+  };
+  if (needOne) define(kOne, 1.0f);
+  if (needZero) define(kZero, 0.0f);
   for (int n = 0; n < 16; ++n)
     if (sampled[n]) prog_->samplers.push_back(SamplerDecl{n, D3DSTT_UNKNOWN});
   return true;
@@ -577,7 +799,7 @@ bool Builder::LowerDst(const Instruction& ins, const DstParam& p, XDst* out) {
   out->mask = uint8_t(p.writeMask);
   out->sat = (p.modifiers & 1) != 0;
   if (p.shift != 0 && !legacy_) return Fail(&ins, "result shift not available in this version");
-  if (legacy_) {
+  if (legacy_ && !Internal(ins)) {
     // Results of pixel shaders 1.x are scaled by the shift and kept in
     // the range of the registers (PixelShader1xMaxValue of the caps).
     if (p.shift < -3 || p.shift > 3) return Fail(&ins, "invalid result shift");
@@ -620,7 +842,7 @@ bool Builder::LowerDst(const Instruction& ins, const DstParam& p, XDst* out) {
 bool Builder::Lower(const Instruction& ins) {
   current_ = &ins;
   const OpcodeInfo& info = *ins.info;
-  if (!OpcodeAvailable(info, vertex_, legacy_ ? legacy_ : version_))
+  if (!OpcodeAvailable(info, vertex_, legacy_ && !Internal(ins) ? legacy_ : version_))
     return Fail(&ins, "instruction not available in %s_%u_%u", vertex_ ? "vs" : "ps", version_ >> 8, version_ & 0xFF);
   if (ins.opcode == D3DSIO_DCL || ins.opcode == D3DSIO_DEF || ins.opcode == D3DSIO_DEFI || ins.opcode == D3DSIO_DEFB) {
     if (sawInstruction_ && ins.opcode == D3DSIO_DCL) return Fail(&ins, "dcl after the first instruction");
@@ -631,7 +853,7 @@ bool Builder::Lower(const Instruction& ins) {
   sawInstruction_ = true;
   XInstr x;
   x.kernel = info.kernel;
-  x.flow = info.flow;
+  x.flow = IsFlow(info);
   x.legacy = vertex_ && version_ < 0x200;
   x.nsrc = uint8_t(ins.srcCount);
   const bool comparison = ins.opcode == D3DSIO_IFC || ins.opcode == D3DSIO_BREAKC || ins.opcode == D3DSIO_SETP;
@@ -650,7 +872,7 @@ bool Builder::Lower(const Instruction& ins) {
   if (ins.opcode == D3DSIO_TEXLDD) x.sampleKind = SampleKind::Grad;
 
   if (ins.predicated) {
-    if (info.flow && ins.opcode != D3DSIO_CALLNZ && ins.opcode != D3DSIO_BREAKP)
+    if (IsFlow(info) && ins.opcode != D3DSIO_CALLNZ && ins.opcode != D3DSIO_BREAKP)
       return Fail(&ins, "flow control cannot be predicated");
     if (ins.predicate.regType != D3DSPR_PREDICATE) return Fail(&ins, "predicate must be p0");
     if (!LowerSrc(ins, ins.predicate, &x.pred)) return false;
@@ -758,6 +980,8 @@ bool Builder::Lower(const Instruction& ins) {
                 !legacy_;
   code_.push_back(x);
   offsets_.push_back(ins.tokenOffset);
+  infos_.push_back(&info);
+  (IsTexture(info) ? textureSlots_ : arithmeticSlots_) += SlotCount(info, vertex_, version_);
   return true;
 }
 
@@ -837,47 +1061,27 @@ bool Builder::Resolve() {
   return true;
 }
 
-// The instruction slots a version allows (the matrix instructions take one
-// slot per row; everything else is counted as one).
+// The instruction slots a version allows, as the table counts them.
 bool Builder::CheckSlots() {
-  int arithmetic = 0, texture = 0;
-  for (const XInstr& x : code_) {
-    switch (x.kernel) {
-      case Kernel::M4x4: case Kernel::M3x4: arithmetic += 4; break;
-      case Kernel::M4x3: case Kernel::M3x3: arithmetic += 3; break;
-      case Kernel::M3x2: arithmetic += 2; break;
-      case Kernel::Texld: case Kernel::Texldl: case Kernel::Texldd: case Kernel::Texkill: ++texture; break;
-      case Kernel::Label: break;
-      default: ++arithmetic; break;
-    }
-  }
   if (!vertex_ && version_ == 0x200) {
-    if (arithmetic > 64) return Fail(nullptr, "%d arithmetic instruction slots, ps_2_0 allows 64", arithmetic);
-    if (texture > 32) return Fail(nullptr, "%d texture instructions, ps_2_0 allows 32", texture);
+    if (arithmeticSlots_ > 64)
+      return Fail(nullptr, "%d arithmetic instruction slots, ps_2_0 allows 64", arithmeticSlots_);
+    if (textureSlots_ > 32)
+      return Fail(nullptr, "%d texture instructions, ps_2_0 allows 32", textureSlots_);
     return true;
   }
-  const int total = arithmetic + texture;
+  const int total = arithmeticSlots_ + textureSlots_;
   const int limit = version_ >= 0x300 ? 32768 : version_ == 0x201 ? 512 : version_ == 0x200 ? 256 : 128;
   if (total > limit) return Fail(nullptr, "%d instruction slots, this version allows %d", total, limit);
   return true;
 }
 
-// Components that a plain component-wise instruction reads of source i for
-// destination component c: swz[c]; every other instruction may read all four.
-bool ComponentWise(Kernel k) {
-  switch (k) {
-    case Kernel::Mov: case Kernel::Add: case Kernel::Sub: case Kernel::Mul: case Kernel::Mad:
-    case Kernel::Lrp: case Kernel::Min: case Kernel::Max: case Kernel::Slt: case Kernel::Sge:
-    case Kernel::Cmp: case Kernel::Abs: case Kernel::Frc:
-      return true;
-    default: return false;
-  }
-}
+uint8_t PackSwizzle(const uint8_t swz[4]) { return uint8_t(swz[0] | swz[1] << 2 | swz[2] << 4 | swz[3] << 6); }
 
 // For each texture read into a temporary of straight-line code, the colour
 // channels that a later instruction reads before they are overwritten.
 // Programs with flow control keep every channel.
-void MarkTexelChannels(std::vector<XInstr>& code) {
+void MarkTexelChannels(std::vector<XInstr>& code, const std::vector<const OpcodeInfo*>& infos) {
   for (const XInstr& x : code)
     if (x.flow) return;
   for (size_t pc = 0; pc < code.size(); ++pc) {
@@ -889,7 +1093,9 @@ void MarkTexelChannels(std::vector<XInstr>& code) {
     for (size_t i = pc + 1; i < code.size() && live; ++i) {
       const XInstr& x = code[i];
       const bool matrix = x.kernel >= Kernel::M4x4 && x.kernel <= Kernel::M3x2;
-      for (int s = 0; s < x.nsrc && s < 4; ++s) {
+      // texkill's register is its one source.
+      const int sources = x.kernel == Kernel::Texkill ? 1 : x.nsrc;
+      for (int s = 0; s < sources && s < 4; ++s) {
         const XSrc& src = x.src[s];
         if (src.file != File::Temp) continue;
         if (matrix && s == 1 && reg >= src.index && reg < src.index + 4) {
@@ -897,9 +1103,7 @@ void MarkTexelChannels(std::vector<XInstr>& code) {
           continue;
         }
         if (src.index != reg) continue;
-        const int used = x.kernel == Kernel::Dp3 ? 3 : 4;
-        for (int c = 0; c < used; ++c)
-          if (!ComponentWise(x.kernel) || (x.dst.mask >> c & 1)) read |= live & (1u << src.swz[c]);
+        read |= live & ReadMask(*infos[i], s, x.dst.mask, PackSwizzle(src.swz));
       }
       if (x.kernel != Kernel::Texkill && !x.predicated && x.dst.file == File::Temp && x.dst.rel == RelKind::None &&
           x.dst.index == reg)
@@ -940,7 +1144,7 @@ bool Builder::Run() {
     return Fail(nullptr, "vs_3_0 shader declares no position output");
   prog_->instructionCount = int(code_.size());
   if (!CheckSlots()) return false;
-  MarkTexelChannels(code_);
+  MarkTexelChannels(code_, infos_);
 
   auto decoded = std::make_shared<DecodedProgram>();
   decoded->code = std::move(code_);
@@ -961,6 +1165,7 @@ bool Builder::Run() {
   e.outputCount = vertex_ ? kVsOutputSlots : kPsOutputSlots;
   e.vertex = vertex_;
   e.constantRange = legacy_ ? 1.0f : 0.0f;
+  e.constantsInRange = legacy_ ? 8 : 0;
   for (const XInstr& x : decoded->code) {
     auto notes = [&e](File f, RelKind rel) {
       e.usesPredicate |= f == File::Pred;

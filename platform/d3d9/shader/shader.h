@@ -86,6 +86,11 @@ constexpr int kPsInFace = 11;       // vFace
 constexpr int kPsInputSlots = 12;
 constexpr int kPsOutDepth = 4;      // oDepth (x)
 constexpr int kPsOutputSlots = 5;
+// Pixel shaders 1.x: the float constant registers where the device puts the
+// bump-environment matrix of stage n, (BUMPENVMAT00, 01, 10, 11), and its
+// (BUMPENVLSCALE, BUMPENVLOFFSET, 0, 0), for the stages in bumpStages.
+constexpr int kPsBumpMatrixConstant = 16;
+constexpr int kPsBumpLuminanceConstant = 24;
 
 enum class SampleKind {
   Normal,     // texld: LOD from the quad's derivatives (ddx, ddy)
@@ -129,6 +134,9 @@ struct ShaderContext {
   const int (*constI)[4] = nullptr;    // 16 registers
   const BOOL* constB = nullptr;        // 16 registers
   TextureSampler* sampler = nullptr;   // null: texture reads return (0,0,0,1)
+  // Pixel programs on wide spans: the output components the caller keeps
+  // (bit 4 * slot + component); copies into the others may be left out.
+  uint32_t wideOutputs = ~0u;
 };
 
 // A declared input or output register with its meaning.
@@ -182,6 +190,7 @@ struct ShaderProgram {
   bool usesFace = false;     // pixel programs: vFace read (input slot kPsInFace)
   bool usesTexkill = false;
   uint32_t colorOutputs = 0;  // pixel programs: bit n = oCn written
+  uint32_t bumpStages = 0;    // pixel programs 1.x: bit n = reads the bump-environment states of stage n
   // One past the highest float constant register a run reads from the
   // context (matrix rows included; all of them when constants are indexed).
   int floatConstantsRead = 0;

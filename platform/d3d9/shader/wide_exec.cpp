@@ -177,6 +177,18 @@ void Sample(const WideSample& ws, const ShaderContext& ctx, float* const* base) 
                           kWideLanes, ws.channels, texel);
 }
 
+// Whether op i copies into an output component the caller does not keep
+// and that no later operation reads (a value's copies into the further
+// components of its output come last).
+bool Discarded(const WideProgram& p, int i, uint32_t kept) {
+  const uint16_t dst = p.ops[i].dst;
+  if ((dst >> 12) != int(WideSegment::Outputs) || (kept >> ((dst & 0xFFF) / kWideGroups) & 1)) return false;
+  for (int k = i + 1; k < p.opCount; ++k)
+    for (uint16_t src : p.ops[k].src)
+      if (src == dst) return false;
+  return true;
+}
+
 }  // namespace
 
 void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLanes* inputs, WideLanes* outputs) {
@@ -201,7 +213,9 @@ void RunTranslated(const WideProgram& p, const ShaderContext& ctx, const WideLan
   for (int i = 0; i < p.opCount; ++i) {
     const WideOp& op = p.ops[i];
     switch (op.code) {
-      case WideCode::Copy: Map<1>(op, base, [](const __m256* v) { return v[0]; }); break;
+      case WideCode::Copy:
+        if (!Discarded(p, i, ctx.wideOutputs)) Map<1>(op, base, [](const __m256* v) { return v[0]; });
+        break;
       case WideCode::Add: Map<2>(op, base, [](const __m256* v) { return _mm256_add_ps(v[0], v[1]); }); break;
       case WideCode::Sub: Map<2>(op, base, [](const __m256* v) { return _mm256_sub_ps(v[0], v[1]); }); break;
       case WideCode::Mul: Map<2>(op, base, [](const __m256* v) { return _mm256_mul_ps(v[0], v[1]); }); break;

@@ -118,16 +118,30 @@ STDMETHODIMP_(BOOL) Effect::IsParameterUsed(D3DXHANDLE param, D3DXHANDLE techniq
   TechniqueObject* t = FindTechnique(technique);
   if (!p || !t) return FALSE;
   const Param* root = p->Root();
+  // Read by a preshader: a shader's or a state value's.
+  auto computes = [root](const PreshaderRun* run) {
+    if (run)
+      for (const Param* in : run->inputs)
+        if (in == root) return true;
+    return false;
+  };
+  auto reads = [&](const ShaderObject* s) {
+    if (!s) return false;
+    if (computes(s->preshader.get())) return true;
+    for (const Binding& b : s->bindings) {
+      if (b.param == root) return true;
+      for (StateAssign* st : b.param->samplerStates)
+        if (st->object == root) return true;
+    }
+    return false;
+  };
   for (PassObject* pass : t->passes) {
-    for (ShaderObject* s : {pass->vs, pass->ps})
-      if (s)
-        for (const Binding& b : s->bindings) {
-          if (b.param == root) return TRUE;
-          for (StateAssign* st : b.param->samplerStates)
-            if (st->object == root) return TRUE;
-        }
-    for (StateAssign* s : pass->states)
-      if (s->object == root) return TRUE;
+    if (reads(pass->vs) || reads(pass->ps)) return TRUE;
+    for (StateAssign* s : pass->states) {
+      if (s->object == root || computes(&s->expression) || reads(s->shader.get())) return TRUE;
+      for (const std::shared_ptr<ShaderObject>& choice : s->choices)
+        if (reads(choice.get())) return TRUE;
+    }
   }
   return FALSE;
 }

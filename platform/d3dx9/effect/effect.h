@@ -20,6 +20,8 @@ class Effect final : public winlin::RefCounted<ID3DXEffect> {
   // Creates every shader on the device and resolves every state; false with
   // the reason in `error`.
   bool Build(std::shared_ptr<const EffectDesc> desc, std::string* error);
+  // What the effect was built from (null before Build).
+  const EffectDesc* Description() const { return desc_.get(); }
   // Parameters the shaders read but the effect does not send to the device:
   // the program keeps their registers itself. Set before Build.
   void SetSkipConstants(std::set<std::string> names) { skipConstants_ = std::move(names); }

@@ -10,6 +10,8 @@
 #include "d3dx9/effect/pool.h"
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
+#include "d3dx9/fx/listing.h"
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
 #include "win32/resources/resources.h"
@@ -136,6 +138,57 @@ HRESULT WINAPI D3DXCreateEffectFromFileA(IDirect3DDevice9* device, LPCSTR file, 
                                          LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool,
                                          LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
   return D3DXCreateEffectFromFileExA(device, file, defines, include, nullptr, flags, pool, effect, errors);
+}
+
+// The effect as text, as fxc lists it; with `colorCode` as an HTML page.
+HRESULT WINAPI D3DXDisassembleEffect(ID3DXEffect* effect, BOOL colorCode, LPD3DXBUFFER* disassembly) {
+  if (disassembly) *disassembly = nullptr;
+  auto* ours = dynamic_cast<winlin::fx::Effect*>(effect);
+  if (!ours || !disassembly || !ours->Description()) return D3DERR_INVALIDCALL;
+  std::string text = winlin::fx::EffectListing(*ours->Description());
+  if (colorCode) {
+    std::string html = "<html><body><pre>";
+    for (char c : text) html += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+    text = html + "</pre></body></html>\n";
+  }
+  return TextBuffer(text, disassembly);
+}
+
+// The W forms: file names in UTF-8 as the layer keeps them, resource
+// names converted unless they are MAKEINTRESOURCE numbers.
+HRESULT WINAPI D3DXCreateEffectFromFileExW(IDirect3DDevice9* device, LPCWSTR file, const D3DXMACRO* defines,
+                                           LPD3DXINCLUDE include, LPCSTR skipConstants, DWORD flags, LPD3DXEFFECTPOOL pool,
+                                           LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+  if (!file) {
+    if (errors) *errors = nullptr;
+    if (effect) *effect = nullptr;
+    return D3DERR_INVALIDCALL;
+  }
+  return D3DXCreateEffectFromFileExA(device, winlin::WideToUtf8(file).c_str(), defines, include, skipConstants, flags,
+                                     pool, effect, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromFileW(IDirect3DDevice9* device, LPCWSTR file, const D3DXMACRO* defines,
+                                         LPD3DXINCLUDE include, DWORD flags, LPD3DXEFFECTPOOL pool,
+                                         LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+  return D3DXCreateEffectFromFileExW(device, file, defines, include, nullptr, flags, pool, effect, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromResourceExW(IDirect3DDevice9* device, HMODULE module, LPCWSTR resource,
+                                               const D3DXMACRO* defines, LPD3DXINCLUDE include, LPCSTR skipConstants,
+                                               DWORD flags, LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect,
+                                               LPD3DXBUFFER* errors) {
+  std::string name = resource && !IS_INTRESOURCE(resource) ? winlin::WideToUtf8(resource) : std::string();
+  LPCSTR narrow = !resource ? nullptr : IS_INTRESOURCE(resource) ? reinterpret_cast<LPCSTR>(resource) : name.c_str();
+  return D3DXCreateEffectFromResourceExA(device, module, narrow, defines, include, skipConstants, flags, pool, effect,
+                                         errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectFromResourceW(IDirect3DDevice9* device, HMODULE module, LPCWSTR resource,
+                                             const D3DXMACRO* defines, LPD3DXINCLUDE include, DWORD flags,
+                                             LPD3DXEFFECTPOOL pool, LPD3DXEFFECT* effect, LPD3DXBUFFER* errors) {
+  return D3DXCreateEffectFromResourceExW(device, module, resource, defines, include, nullptr, flags, pool, effect,
+                                         errors);
 }
 
 }  // extern "C"

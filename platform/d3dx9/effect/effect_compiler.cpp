@@ -10,6 +10,7 @@
 #include "d3dx9/fx/binary.h"
 #include "d3dx9/fx/compile.h"
 #include "win32/kernel/com.h"
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/files.h"
 #include "win32/resources/resources.h"
 
@@ -253,6 +254,24 @@ HRESULT WINAPI D3DXCreateEffectCompilerFromResourceA(HMODULE module, LPCSTR reso
   if (!bytes) return D3DXERR_INVALIDDATA;
   return winlin::fx::CreateCompiler(std::string(bytes->begin(), bytes->end()), "resource", defines, include, flags,
                                     compiler, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectCompilerFromFileW(LPCWSTR file, const D3DXMACRO* defines, LPD3DXINCLUDE include,
+                                                 DWORD flags, LPD3DXEFFECTCOMPILER* compiler, LPD3DXBUFFER* errors) {
+  if (!file) {
+    if (errors) *errors = nullptr;
+    if (compiler) *compiler = nullptr;
+    return D3DERR_INVALIDCALL;
+  }
+  return D3DXCreateEffectCompilerFromFileA(winlin::WideToUtf8(file).c_str(), defines, include, flags, compiler, errors);
+}
+
+HRESULT WINAPI D3DXCreateEffectCompilerFromResourceW(HMODULE module, LPCWSTR resource, const D3DXMACRO* defines,
+                                                     LPD3DXINCLUDE include, DWORD flags,
+                                                     LPD3DXEFFECTCOMPILER* compiler, LPD3DXBUFFER* errors) {
+  std::string name = resource && !IS_INTRESOURCE(resource) ? winlin::WideToUtf8(resource) : std::string();
+  LPCSTR narrow = !resource ? nullptr : IS_INTRESOURCE(resource) ? reinterpret_cast<LPCSTR>(resource) : name.c_str();
+  return D3DXCreateEffectCompilerFromResourceA(module, narrow, defines, include, flags, compiler, errors);
 }
 
 }  // extern "C"

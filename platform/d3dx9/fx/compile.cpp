@@ -11,9 +11,12 @@
 
 #include "d3dbc/assembler.h"
 #include "d3dx9/fx/preshader.h"
+#include "d3dx9/fx/program_builder.h"
 #include "d3dx9/fx/state_table.h"
 #include "d3dx9/hlsl/compiler.h"
+#include "d3dx9/hlsl/emit.h"
 #include "d3dx9/hlsl/lower.h"
+#include "d3dx9/hlsl/uniform_split.h"
 
 namespace winlin::fx {
 
@@ -24,29 +27,6 @@ using hlsl::Type;
 
 namespace {
 
-D3DXPARAMETER_TYPE ParamType(Base b) {
-  switch (b) {
-    case Base::Void: return D3DXPT_VOID;
-    case Base::Bool: return D3DXPT_BOOL;
-    case Base::Int: case Base::Uint: return D3DXPT_INT;
-    case Base::String: return D3DXPT_STRING;
-    case Base::Texture: return D3DXPT_TEXTURE;
-    case Base::Texture1D: return D3DXPT_TEXTURE1D;
-    case Base::Texture2D: return D3DXPT_TEXTURE2D;
-    case Base::Texture3D: return D3DXPT_TEXTURE3D;
-    case Base::TextureCube: return D3DXPT_TEXTURECUBE;
-    case Base::Sampler: return D3DXPT_SAMPLER;
-    case Base::Sampler1D: return D3DXPT_SAMPLER1D;
-    case Base::Sampler2D: return D3DXPT_SAMPLER2D;
-    case Base::Sampler3D: return D3DXPT_SAMPLER3D;
-    case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
-    case Base::VertexShader: return D3DXPT_VERTEXSHADER;
-    case Base::PixelShader: return D3DXPT_PIXELSHADER;
-    case Base::Struct: return D3DXPT_VOID;
-    default: return D3DXPT_FLOAT;
-  }
-}
-
 TypeDesc Describe(const Type* type, bool rowMajor, const std::string& name, const std::string& semantic) {
   TypeDesc d;
   d.name = name;
@@ -56,7 +36,7 @@ TypeDesc Describe(const Type* type, bool rowMajor, const std::string& name, cons
     d.elements = static_cast<uint32_t>(type->arraySize);
     e = type->element;
   }
-  d.type = ParamType(e->base);
+  d.type = hlsl::ParameterType(e->base);
   switch (e->kind) {
     case Type::Scalar: d.cls = D3DXPC_SCALAR; break;
     case Type::Vector: d.cls = D3DXPC_VECTOR; break;
@@ -85,27 +65,10 @@ void StoreValues(std::vector<uint32_t>* words, const std::vector<float>& values,
   }
 }
 
-// One scalar operand of a preshader being built.
-struct Ref {
-  uint32_t table = kTableLiteral;
-  uint32_t offset = 0;
-  bool relative = false;
-  uint32_t indexTable = 0, indexOffset = 0;
-  PreshaderOperand Operand() const {
-    PreshaderOperand o;
-    o.table = table;
-    o.offset = offset;
-    o.relative = relative;
-    o.indexTable = indexTable;
-    o.indexOffset = indexOffset;
-    return o;
-  }
-};
-
 // A state value that reads parameters, as a preshader: each component is
 // computed by scalar instructions into temporaries, the result moved to
 // the outputs.
-class ExpressionCompiler {
+class ExpressionCompiler : ProgramBuilder {
  public:
   ExpressionCompiler(hlsl::Module& m, const std::map<const hlsl::Variable*, TypeDesc>& params)
       : m_(m), params_(params) {}
@@ -125,9 +88,7 @@ class ExpressionCompiler {
       return false;
     }
     *width = r.size();
-    p_.inputRegisters = nextInput_;
-    *out = std::move(p_);
-    return CheckPreshader(out, why);
+    return Finish(out, why);
   }
 
  private:
@@ -135,38 +96,6 @@ class ExpressionCompiler {
     if (!failed_) why_ = why;
     failed_ = true;
   }
-  Ref Literal(double v) {
-    for (size_t i = 0; i < p_.literals.size(); ++i)
-      if (p_.literals[i] == v && std::signbit(p_.literals[i]) == std::signbit(v)) return Ref{kTableLiteral, uint32_t(i)};
-    p_.literals.push_back(v);
-    return Ref{kTableLiteral, static_cast<uint32_t>(p_.literals.size() - 1)};
-  }
-  Ref Temp() { return Ref{kTableTemp, temps_++}; }
-  void Emit(uint32_t op, const std::vector<Ref>& in, const Ref& out) {
-    PreshaderInstruction i;
-    i.op = op;
-    i.components = 1;
-    for (const Ref& r : in) i.inputs.push_back(r.Operand());
-    i.output = out.Operand();
-    p_.code.push_back(std::move(i));
-  }
-  Ref Op(uint32_t op, std::vector<Ref> in) {
-    Ref t = Temp();
-    Emit(op, in, t);
-    return t;
-  }
-  // 1 where the value is not 0, else 0.
-  Ref NotZero(const Ref& a) {
-    Ref zero = Literal(0);
-    return Op(kOpAdd, {Op(kOpLt, {a, zero}), Op(kOpLt, {zero, a})});
-  }
-  Ref Floor(const Ref& a) { return Op(kOpAdd, {a, Op(kOpNeg, {Op(kOpFrc, {a})})}); }
-  Ref Select(const Ref& c, const Ref& a, const Ref& b) {
-    // cmp picks its second operand where the first is >= 0: -|c| is, only for c == 0.
-    Ref negAbs = Op(kOpNeg, {Op(kOpMax, {c, Op(kOpNeg, {c})})});
-    return Op(kOpCmp, {negAbs, b, a});
-  }
-
   std::vector<Ref> Constant(const Expr* e, bool* ok) {
     std::vector<float> v;
     *ok = hlsl::EvaluateConstant(m_, e, nullptr, &v, nullptr);
@@ -174,26 +103,6 @@ class ExpressionCompiler {
     if (*ok)
       for (float f : v) r.push_back(Literal(f));
     return r;
-  }
-
-  // The input registers of a parameter, given on first use.
-  uint32_t InputOf(const hlsl::Variable* v, const TypeDesc& t) {
-    auto it = inputs_.find(v);
-    if (it != inputs_.end()) return it->second;
-    uint32_t reg = nextInput_;
-    PreshaderInput in;
-    in.name = v->name;
-    in.reg = reg;
-    in.registers = static_cast<uint32_t>(t.ElementRegisters() * t.Count());
-    in.cls = t.cls;
-    in.type = t.type;
-    in.rows = t.rows;
-    in.cols = t.cols;
-    in.elements = t.Count();
-    p_.inputs.push_back(in);
-    nextInput_ += in.registers;
-    inputs_[v] = reg;
-    return reg;
   }
 
   // Components of a variable; `element`/`relative` select an element of an array.
@@ -442,10 +351,6 @@ class ExpressionCompiler {
 
   hlsl::Module& m_;
   const std::map<const hlsl::Variable*, TypeDesc>& params_;
-  Preshader p_;
-  std::map<const hlsl::Variable*, uint32_t> inputs_;
-  uint32_t nextInput_ = 0;
-  uint32_t temps_ = 0;
   bool failed_ = false;
   std::string why_;
 };
@@ -536,8 +441,29 @@ class Builder {
       return -2;
     }
     std::vector<DWORD> tokens;
-    if (!hlsl::CompileFunction(src_, entry, compile->args, compile->profile, request_.flags, compile->loc, &tokens))
+    // Arithmetic on parameters alone leaves the shader for its preshader,
+    // unless the program asks for none. Constants the program keeps in
+    // registers itself are not the effect's to read.
+    hlsl::UniformArithmetic uniformCode;
+    uniformCode.readable = [this](const hlsl::Variable* v) {
+      return !(v->storage & hlsl::kStatic) && types_.count(v) && !request_.skipConstants.count(v->name);
+    };
+    bool split = !(request_.flags & D3DXSHADER_NO_PRESHADER);
+    if (!hlsl::CompileFunction(src_, entry, compile->args, compile->profile, request_.flags, compile->loc, &tokens,
+                               split ? &uniformCode : nullptr))
       return -2;
+    if (!uniformCode.code.empty()) {
+      Preshader preshader;
+      std::string why;
+      if (BuildShaderPreshader(uniformCode, types_, &preshader, &why)) {
+        InsertShaderPreshader(&tokens, preshader);
+      } else {
+        // The arithmetic stays in the shader.
+        tokens.clear();
+        if (!hlsl::CompileFunction(src_, entry, compile->args, compile->profile, request_.flags, compile->loc, &tokens))
+          return -2;
+      }
+    }
     bool known = false;
     for (const std::string& n : out_->functions) known = known || n == entry->name;
     if (!known) out_->functions.push_back(entry->name);

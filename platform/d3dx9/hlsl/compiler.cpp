@@ -8,6 +8,7 @@
 #include "d3dx9/hlsl/parser.h"
 #include "d3dx9/hlsl/passes.h"
 #include "d3dx9/hlsl/profile.h"
+#include "d3dx9/hlsl/uniform_split.h"
 #include "win32/kernel/files.h"
 #include "win32/kernel/log.h"
 
@@ -97,7 +98,8 @@ Function* FindEntryPoint(Module& module, const std::string& name) {
 }
 
 bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Expr*>& args,
-                     const std::string& profileName, DWORD flags, const SourceLoc& where, std::vector<DWORD>* tokens) {
+                     const std::string& profileName, DWORD flags, const SourceLoc& where, std::vector<DWORD>* tokens,
+                     UniformArithmetic* uniformCode) {
   Diagnostics& diags = source.diags;
   Profile profile;
   if (!LookupProfile(profileName, &profile)) {
@@ -122,6 +124,8 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
   ir::Program& p = lowered.program;
   if (!options.skipOptimization) PropagateCopies(p);
   RemoveDeadCode(p);
+  if (uniformCode) SplitUniformArithmetic(p, lowered.uniforms, uniformCode);
+  bool split = uniformCode && !uniformCode->code.empty();
   Legalize(p, profile);
   if (!options.skipOptimization) {
     RemoveDeadCode(p);
@@ -133,7 +137,19 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
   in.lowered = &lowered;
   in.tempsUsed = AllocateRegisters(p);
   in.entryLoc = entry->loc;
-  if (!EmitShader(in, tokens, diags)) return false;
+  if (split) {
+    // The computed registers may not fit beside the shader's own: then the
+    // arithmetic stays in the shader.
+    Diagnostics scratch;
+    if (!EmitShader(in, tokens, scratch)) {
+      *uniformCode = UniformArithmetic{uniformCode->readable, {}, {}, {}, {}};
+      return CompileFunction(source, entry, args, profileName, flags, where, tokens, nullptr);
+    }
+    for (UniformArithmetic::Result& r : uniformCode->results)
+      r.reg = lowered.uniforms[static_cast<size_t>(r.uniform)].placed;
+  } else if (!EmitShader(in, tokens, diags)) {
+    return false;
+  }
   WINLIN_TRACE("hlsl", "compiled %s for %s: %zu tokens, %d temporaries", entry->name.c_str(), profileName.c_str(),
                tokens->size(), in.tempsUsed);
   return diags.ErrorCount() == errorsBefore;

@@ -36,10 +36,15 @@ struct ParsedSource {
 // Preprocesses and parses. `result->ok` is false when any error was reported.
 void ParseSource(const SourceRequest& request, ParsedSource* result);
 
+struct UniformArithmetic;
+
 // Compiles one function for a profile. `args` binds leading uniform
-// parameters (from `compile` in an effect). Errors go to diags.
+// parameters (from `compile` in an effect). Errors go to diags. With
+// `uniformCode` (an effect's shaders), arithmetic on uniforms only is taken
+// out into it, unless the shader does not fit the profile that way.
 bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Expr*>& args,
-                     const std::string& profileName, DWORD flags, const SourceLoc& where, std::vector<DWORD>* tokens);
+                     const std::string& profileName, DWORD flags, const SourceLoc& where, std::vector<DWORD>* tokens,
+                     UniformArithmetic* uniformCode = nullptr);
 
 // Finds the function by name (the one with a body, or the only one).
 Function* FindEntryPoint(Module& module, const std::string& name);

@@ -14,6 +14,28 @@ namespace winlin::hlsl {
 using ir::File;
 using ir::Op;
 
+D3DXPARAMETER_TYPE ParameterType(Base b) {
+  switch (b) {
+    case Base::Void: case Base::Struct: return D3DXPT_VOID;
+    case Base::Bool: return D3DXPT_BOOL;
+    case Base::Int: case Base::Uint: return D3DXPT_INT;
+    case Base::String: return D3DXPT_STRING;
+    case Base::Texture: return D3DXPT_TEXTURE;
+    case Base::Texture1D: return D3DXPT_TEXTURE1D;
+    case Base::Texture2D: return D3DXPT_TEXTURE2D;
+    case Base::Texture3D: return D3DXPT_TEXTURE3D;
+    case Base::TextureCube: return D3DXPT_TEXTURECUBE;
+    case Base::Sampler: return D3DXPT_SAMPLER;
+    case Base::Sampler1D: return D3DXPT_SAMPLER1D;
+    case Base::Sampler2D: return D3DXPT_SAMPLER2D;
+    case Base::Sampler3D: return D3DXPT_SAMPLER3D;
+    case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
+    case Base::VertexShader: return D3DXPT_VERTEXSHADER;
+    case Base::PixelShader: return D3DXPT_PIXELSHADER;
+    default: return D3DXPT_FLOAT;
+  }
+}
+
 namespace {
 
 struct Placement {
@@ -35,27 +57,7 @@ sh::CtabType CtabTypeOf(const Type* t, bool rowMajor) {
       e = e->element;
     }
   }
-  auto baseType = [](Base b) -> WORD {
-    switch (b) {
-      case Base::Bool: return D3DXPT_BOOL;
-      case Base::Int: case Base::Uint: return D3DXPT_INT;
-      case Base::String: return D3DXPT_STRING;
-      case Base::Texture: return D3DXPT_TEXTURE;
-      case Base::Texture1D: return D3DXPT_TEXTURE1D;
-      case Base::Texture2D: return D3DXPT_TEXTURE2D;
-      case Base::Texture3D: return D3DXPT_TEXTURE3D;
-      case Base::TextureCube: return D3DXPT_TEXTURECUBE;
-      case Base::Sampler: return D3DXPT_SAMPLER;
-      case Base::Sampler1D: return D3DXPT_SAMPLER1D;
-      case Base::Sampler2D: return D3DXPT_SAMPLER2D;
-      case Base::Sampler3D: return D3DXPT_SAMPLER3D;
-      case Base::SamplerCube: return D3DXPT_SAMPLERCUBE;
-      case Base::VertexShader: return D3DXPT_VERTEXSHADER;
-      case Base::PixelShader: return D3DXPT_PIXELSHADER;
-      default: return D3DXPT_FLOAT;
-    }
-  };
-  c.type = baseType(e->base);
+  c.type = static_cast<WORD>(ParameterType(e->base));
   switch (e->kind) {
     case Type::Scalar: c.typeClass = D3DXPC_SCALAR; break;
     case Type::Vector: c.typeClass = D3DXPC_VECTOR; c.columns = static_cast<WORD>(e->cols); break;
@@ -105,6 +107,10 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   std::vector<Placement> place(uniforms.size());
   std::vector<bool> floatTaken(1024, false), samplerTaken(64, false);
   for (size_t i = 0; i < uniforms.size(); ++i) {
+    if (uniforms[i].computed) {
+      place[i].count = 1;
+      continue;
+    }
     const Variable* v = uniforms[i].var;
     const Type* base = v->type;
     while (base->kind == Type::Array) base = base->element;
@@ -138,11 +144,14 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
         place[i].count = std::min(place[i].count, used[i]);
   }
   // The others in decreasing size, ties in declaration order (as the
-  // reference lays them out); samplers in declaration order.
+  // reference lays them out); samplers in declaration order; computed
+  // registers after the uniforms.
   std::vector<size_t> placeOrder;
   for (size_t i = 0; i < uniforms.size(); ++i) placeOrder.push_back(i);
   std::stable_sort(placeOrder.begin(), placeOrder.end(), [&](size_t a, size_t b) {
     if (place[a].sampler != place[b].sampler) return place[a].sampler < place[b].sampler;
+    if (uniforms[a].computed != uniforms[b].computed) return uniforms[b].computed;
+    if (uniforms[a].computed) return a < b;
     if (!place[a].sampler && place[a].count != place[b].count) return place[a].count > place[b].count;
     return uniforms[a].var->serial < uniforms[b].var->serial;
   });
@@ -158,6 +167,8 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
       break;
     }
   }
+  for (size_t i = 0; i < uniforms.size(); ++i)
+    if (uniforms[i].computed) uniforms[i].placed = place[i].base;
   // Literals go to the first free registers.
   std::vector<int> literalReg(p.literals.size(), -1);
   {
@@ -294,8 +305,10 @@ bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& di
   table.creator = "winlin HLSL compiler";
   table.version = version;
   table.target = prof.name;
-  std::vector<size_t> order(uniforms.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // The table lists the variables; computed registers are the effect's.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < uniforms.size(); ++i)
+    if (!uniforms[i].computed) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return uniforms[a].var->name < uniforms[b].var->name; });
   for (size_t i : order) {
     if (place[i].count == 0) continue;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <d3dx9shader.h>
 
 #include "d3dx9/hlsl/lower.h"
 #include "d3dx9/hlsl/passes.h"
@@ -21,6 +22,10 @@ struct EmitInput {
   int tempsUsed = 0;
   SourceLoc entryLoc;
 };
+
+// The parameter type of values of a base type, in constant tables and in
+// effects (structs and void: D3DXPT_VOID).
+D3DXPARAMETER_TYPE ParameterType(Base b);
 
 // Encodes the shader; false with errors in diags when it does not fit.
 bool EmitShader(const EmitInput& in, std::vector<DWORD>* tokens, Diagnostics& diags);

@@ -8,19 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "d3dbc/opcodes.h"
 #include "d3dx9/hlsl/diagnostics.h"
 
 namespace winlin::hlsl::ir {
 
-// Instruction opcodes, by their token values.
-enum class Op : uint16_t {
-  Nop = 0, Mov = 1, Add = 2, Sub = 3, Mad = 4, Mul = 5, Rcp = 6, Rsq = 7, Dp3 = 8, Dp4 = 9, Min = 10, Max = 11,
-  Slt = 12, Sge = 13, Exp = 14, Log = 15, Lit = 16, Dst = 17, Lrp = 18, Frc = 19,
-  Loop = 27, EndLoop = 29, Pow = 32, Crs = 33, Sgn = 34, Abs = 35, Nrm = 36, SinCos = 37, Rep = 38,
-  EndRep = 39, If = 40, Ifc = 41, Else = 42, EndIf = 43, Break = 44, BreakC = 45, Mova = 46,
-  TexKill = 65, Tex = 66, Expp = 78, Logp = 79, Cmp = 88, Dp2Add = 90, Dsx = 91, Dsy = 92, TexLdd = 93,
-  Setp = 94, TexLdl = 95,
-};
+// Instruction opcodes: those of the instruction table.
+using Op = sh::Opcode;
 
 // Comparison codes of ifc/breakc/setp.
 enum Comparison : uint8_t { kGt = 1, kEq = 2, kGe = 3, kLt = 4, kNe = 5, kLe = 6 };

@@ -60,6 +60,10 @@ struct UniformUse {
   int samplerIndex = -1;  // samplers: the s register
   int samplerCount = 0;
   uint8_t samplerType = 2;  // texture type the shader samples: 2 2D, 3 cube, 4 volume
+  // A register of values an effect computes ahead of the draw (no variable;
+  // uniform_split.h), and the register it was given when written.
+  bool computed = false;
+  int placed = -1;
 };
 
 struct LowerOptions {

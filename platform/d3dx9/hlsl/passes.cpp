@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "d3dbc/opcodes.h"
+
 namespace winlin::hlsl {
 
 using ir::File;
@@ -14,45 +16,21 @@ using ir::Op;
 namespace {
 
 
+const sh::OpcodeInfo& Info(Op op) { return *sh::FindOpcode(static_cast<DWORD>(op)); }
+
 // Ops whose destination component k depends only on source component k
 // (through the swizzle), so masks may be trimmed and operands remapped.
-bool IsComponentwise(Op op) {
-  switch (op) {
-    case Op::Mov: case Op::Add: case Op::Sub: case Op::Mad: case Op::Mul: case Op::Min: case Op::Max:
-    case Op::Slt: case Op::Sge: case Op::Frc: case Op::Lrp: case Op::Cmp: case Op::Abs: case Op::Dsx:
-    case Op::Dsy: return true;
-    default: return false;
-  }
-}
+bool IsComponentwise(Op op) { return Info(op).shape == sh::Shape::Componentwise; }
 
 // Ops whose single-component result is replicated to every written
 // component (the mask may be trimmed freely).
-bool IsReplicating(Op op) {
-  switch (op) {
-    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::Dp3: case Op::Dp4:
-    case Op::Dp2Add: case Op::Expp: case Op::Logp: return true;
-    default: return false;
-  }
-}
+bool IsReplicating(Op op) { return Info(op).shape == sh::Shape::Replicating; }
 
 // Which components of source `s` an instruction reads.
 uint8_t ReadMask(const Inst& in, int s) {
   const ir::Src& src = in.src[s];
-  uint8_t used = 0;
-  auto comps = [&](uint8_t dstMask) {
-    for (int k = 0; k < 4; ++k)
-      if (dstMask & (1u << k)) used |= static_cast<uint8_t>(1u << src.swz[k]);
-  };
-  switch (in.op) {
-    case Op::Dp3: case Op::Crs: case Op::Nrm: comps(0x7); break;
-    case Op::Dp4: case Op::Tex: case Op::TexLdl: case Op::TexLdd: case Op::TexKill: comps(0xF); break;
-    case Op::Dp2Add: comps(s == 2 ? 0x1 : 0x3); break;
-    case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Pow: case Op::SinCos: case Op::Ifc:
-    case Op::BreakC: case Op::Mova: comps(0x1); break;
-    default: comps(in.hasDst ? in.dst.mask : 0xF); break;
-  }
-  if (in.op == Op::SinCos && s > 0) comps(0xF);
-  return used;
+  const uint8_t swizzle = static_cast<uint8_t>(src.swz[0] | src.swz[1] << 2 | src.swz[2] << 4 | src.swz[3] << 6);
+  return sh::ReadMask(Info(in.op), s, in.hasDst ? in.dst.mask : 0xF, swizzle);
 }
 
 }  // namespace
@@ -614,20 +592,11 @@ int AllocateRegisters(ir::Program& p) {
 
 void CountSlots(const ir::Program& p, const Profile& prof, int* arithmetic, int* texture) {
   int a = 0, t = 0;
+  const unsigned version = static_cast<unsigned>(prof.major << 8 | prof.minor);
   for (const Inst& in : p.code) {
-    switch (in.op) {
-      case Op::Tex: case Op::TexLdd: case Op::TexLdl: case Op::TexKill:
-        if (prof.maxTexSlots) ++t;
-        else ++a;
-        break;
-      case Op::Nrm: a += 3; break;
-      case Op::SinCos: a += prof.major >= 3 ? 1 : 8; break;
-      case Op::Pow: a += 3; break;
-      case Op::Crs: a += 2; break;
-      case Op::Lrp: a += prof.pixel ? 2 : 1; break;
-      case Op::Nop: break;
-      default: ++a; break;
-    }
+    const sh::OpcodeInfo& info = Info(in.op);
+    const int slots = sh::SlotCount(info, !prof.pixel, version);
+    (sh::IsTexture(info) && prof.maxTexSlots ? t : a) += slots;
   }
   *arithmetic = a;
   *texture = t;

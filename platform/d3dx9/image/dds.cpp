@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "d3dx9/image/image.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::image {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/surface.h"
 
 namespace winlin::image {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "d3dx9/image/pixels/convert.h"
+#include "pixels/convert.h"
 
 namespace winlin::image {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "d3dx9/image/load.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/resample.h"
 #include "d3dx9/image/surface.h"
 #include "win32/kernel/files.h"

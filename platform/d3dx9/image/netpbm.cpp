@@ -7,7 +7,7 @@
 #include <string>
 
 #include "d3dx9/image/image.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::image {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::image {
 namespace {
@@ -135,6 +135,36 @@ Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD f
       out.at(x, y) = sum;
     }
   if (filter & D3DX_FILTER_SRGB_OUT) MapColour(&out, ToSrgb);
+  return out;
+}
+
+std::vector<Colours> ResampleVolume(const std::vector<Colours>& slices, uint32_t width, uint32_t height,
+                                    uint32_t depth, DWORD filter) {
+  Colours blank;
+  blank.width = width;
+  blank.height = height;
+  blank.pixels.assign(static_cast<size_t>(width) * height, Color{0, 0, 0, 0});
+  std::vector<Colours> flat;
+  flat.reserve(slices.size());
+  for (const Colours& slice : slices) flat.push_back(Resample(slice, width, height, filter));
+  const DWORD kind = filter & 0xff;
+  if (kind == D3DX_FILTER_NONE || flat.size() == depth || flat.empty()) {
+    flat.resize(depth, blank);
+    return flat;
+  }
+  const auto zTaps = AxisTaps(static_cast<uint32_t>(flat.size()), depth, kind, filter & D3DX_FILTER_MIRROR_W);
+  std::vector<Colours> out(depth, blank);
+  for (uint32_t z = 0; z < depth; ++z)
+    for (const Tap& t : zTaps[z]) {
+      const std::vector<Color>& from = flat[t.index].pixels;
+      std::vector<Color>& to = out[z].pixels;
+      for (size_t i = 0; i < to.size(); ++i) {
+        to[i].r += from[i].r * t.weight;
+        to[i].g += from[i].g * t.weight;
+        to[i].b += from[i].b * t.weight;
+        to[i].a += from[i].a * t.weight;
+      }
+    }
   return out;
 }
 

@@ -18,6 +18,13 @@ bool ValidFilter(DWORD filter);
 // is scaled: the picture is cut or padded with transparent black.
 Colours Resample(const Colours& source, uint32_t width, uint32_t height, DWORD filter);
 
+// Scales a volume, its slices from the front, to width x height x depth:
+// each slice as Resample does, then across the slices with the same
+// filter's weights (mirrored at the ends with D3DX_FILTER_MIRROR_W). With
+// D3DX_FILTER_NONE slices are cut or padded with transparent black.
+std::vector<Colours> ResampleVolume(const std::vector<Colours>& slices, uint32_t width, uint32_t height,
+                                    uint32_t depth, DWORD filter);
+
 // Ordered (4 x 4 Bayer) dithering for a format with fewer than 8 bits in
 // a channel: each texel is moved by less than half a step of that
 // channel, so that the rounding of a smooth gradient spreads into a

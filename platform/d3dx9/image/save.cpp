@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/surface.h"
 #include "win32/kernel/com.h"
 #include "win32/kernel/files.h"

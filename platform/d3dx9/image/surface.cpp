@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::image {
 namespace {

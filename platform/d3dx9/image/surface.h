@@ -5,22 +5,13 @@
 
 #include <d3d9.h>
 
+#include "d3dx9/com_ref.h"
 #include "d3dx9/image/image.h"
 
 namespace winlin::image {
 
-// Releases a COM pointer at the end of its scope.
 template <typename T>
-struct ComRef {
-  T* p = nullptr;
-  ComRef() = default;
-  explicit ComRef(T* pointer) : p(pointer) {}
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ~ComRef() {
-    if (p) p->Release();
-  }
-};
+using ComRef = d3dx::ComRef<T>;
 
 // A rectangle inside a surface; null stands for the whole surface.
 HRESULT CheckRect(const RECT* rect, uint32_t width, uint32_t height, RECT* out);

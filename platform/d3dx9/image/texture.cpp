@@ -9,7 +9,7 @@
 
 #include "d3dx9/image/format_choice.h"
 #include "d3dx9/image/load.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "d3dx9/image/resample.h"
 #include "d3dx9/image/surface.h"
 
@@ -181,6 +181,10 @@ using LevelGetter = std::function<HRESULT(DWORD, IDirect3DSurface9**)>;
 HRESULT FillChain(const LevelGetter& level, DWORD count, const Image& image, const std::vector<Level>& chain,
                   uint32_t skip, const CreateArgs& a, Failure* failure) {
   Colours previous;
+  // A level copied as the file stores it is decoded only when the next
+  // level is made from it, so that a large file whose chain is complete
+  // is never turned into colours.
+  const Level* copied = nullptr;
   for (DWORD i = 0; i < count; ++i) {
     ComRef<IDirect3DSurface9> surface;
     if (HRESULT hr = level(i, &surface.p); FAILED(hr))
@@ -194,13 +198,15 @@ HRESULT FillChain(const LevelGetter& level, DWORD count, const Image& image, con
     if (i > 0 && !fromFile) {
       // The rest of the chain comes from the levels above, unless mipmaps are not to be made.
       if ((a.mipFilter & 0xff) == D3DX_FILTER_NONE) return S_OK;
+      if (copied && FAILED(hr = LevelColours(image, *copied, &previous, failure))) return hr;
       return FilterChain(level, count, i - 1, std::move(previous), a.mipFilter, nullptr, failure);
     }
     const Level& source = chain[fromFile ? fileLevel : skip];
     if (fromFile && desc.Format == image.info.Format && !a.colorKey && source.depth == 1) {
       hr = WriteSurfaceLevel(surface.p, source, failure);  // the file's own bits, not decoded again
-      if (SUCCEEDED(hr) && i + 1 < count) hr = LevelColours(image, source, &previous, failure);
+      copied = &source;
     } else {
+      copied = nullptr;
       Colours colours;
       if (hr = LevelColours(image, source, &colours, failure); FAILED(hr)) return hr;
       ApplyColorKey(&colours, a.colorKey);
@@ -336,9 +342,45 @@ HRESULT CreateCubeFromImage(IDirect3DDevice9* device, const Image& image, Create
   return S_OK;
 }
 
-// A volume texture from a file's volume: its own size and its own levels
-// (no scaling, no levels made that the file lacks), converted texel by
-// texel when another format is asked for.
+// The slices of one level of a volume as colours.
+HRESULT VolumeColours(const Image& image, const Level& level, std::vector<Colours>* out, Failure* failure) {
+  if (uint64_t{level.width} * level.height * level.depth > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY,
+                "a volume of " + std::to_string(level.width) + " x " + std::to_string(level.height) + " x " +
+                    std::to_string(level.depth) + " texels is too large to convert");
+  const D3DFORMAT f = image.info.Format;
+  const size_t sliceBytes = size_t{pixels::RowPitch(f, level.width)} * pixels::RowCount(f, level.height);
+  const pixels::Palette pal = image.palette.empty() ? nullptr : image.palette.data();
+  out->assign(level.depth, Colours{});
+  for (uint32_t z = 0; z < level.depth; ++z) {
+    Colours& slice = (*out)[z];
+    slice.width = level.width;
+    slice.height = level.height;
+    slice.pixels.resize(static_cast<size_t>(level.width) * level.height);
+    if (!pixels::DecodeImage(f, level.data.data() + z * sliceBytes, pixels::RowPitch(f, level.width), level.width,
+                             level.height, pal, slice.pixels.data()))
+      return Fail(failure, D3DERR_INVALIDCALL, "the image's format holds no colour texels");
+  }
+  return S_OK;
+}
+
+// Writes colours into a locked level of a volume texture, slice by slice.
+HRESULT WriteVolumeColours(const D3DLOCKED_BOX& box, const D3DVOLUME_DESC& desc, std::vector<Colours> slices,
+                           DWORD filter, Failure* failure) {
+  for (uint32_t z = 0; z < desc.Depth; ++z) {
+    if (filter & D3DX_FILTER_DITHER) Dither(&slices[z], desc.Format, 0, 0);
+    uint8_t* dst = static_cast<uint8_t*>(box.pBits) + static_cast<size_t>(z) * box.SlicePitch;
+    if (!pixels::EncodeImage(desc.Format, slices[z].pixels.data(), desc.Width, desc.Height, nullptr, dst,
+                             static_cast<uint32_t>(box.RowPitch)))
+      return Fail(failure, D3DERR_NOTAVAILABLE, "no conversion of a volume into this format");
+  }
+  return S_OK;
+}
+
+// A volume texture from a file's volume (or a flat picture, one slice
+// deep): scaled to the size asked for with the filter, the file's levels
+// used where they have the sizes wanted, the rest of the chain made with
+// the mip filter from the level above.
 HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, CreateArgs a, UINT depthArg,
                               D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette, IDirect3DVolumeTexture9** out,
                               Failure* failure) {
@@ -347,18 +389,41 @@ HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, Crea
   if (image.levels.empty()) return Fail(failure, D3DXERR_INVALIDDATA, "the file holds no picture");
   skip = std::min<uint32_t>(skip, static_cast<uint32_t>(image.levels.size()) - 1);
   const Level& top = image.levels[skip];
-  const UINT width = IsDefault(a.width) ? top.width : a.width, height = IsDefault(a.height) ? top.height : a.height;
-  const UINT depth = IsDefault(depthArg) ? top.depth : depthArg;
-  if (width != top.width || height != top.height || depth != top.depth)
-    return Fail(failure, D3DERR_NOTAVAILABLE, "volume textures are made at the file's own size");
-  const UINT available = static_cast<UINT>(image.levels.size()) - skip;
-  UINT levels = IsDefault(a.mipLevels) ? available : std::min(a.mipLevels, available);
+  UINT width = IsDefault(a.width) ? top.width : a.width, height = IsDefault(a.height) ? top.height : a.height;
+  UINT depth = IsDefault(depthArg) ? top.depth : depthArg;
   D3DFORMAT format = WantedFormat(image, a.format);
-  UINT w = width, h = height, n = levels;
+  UINT w = width, h = height, n = 1;  // the format the device takes (sizes follow the volume caps below)
   if (HRESULT hr = CheckRequirements(device, &w, &h, &n, a.usage, &format, a.pool, failure); FAILED(hr)) return hr;
-  const bool convert = format != image.info.Format;
-  if (convert && (!pixels::FindFormat(format) || pixels::IsBlockFormat(format) || pixels::IsBlockFormat(image.info.Format)))
-    return Fail(failure, D3DERR_NOTAVAILABLE, "no conversion of a volume into this format");
+  D3DCAPS9 caps;
+  device->GetDeviceCaps(&caps);
+  if (caps.TextureCaps & D3DPTEXTURECAPS_VOLUMEMAP_POW2) {
+    width = NextPowerOfTwo(width);
+    height = NextPowerOfTwo(height);
+    depth = NextPowerOfTwo(depth);
+  }
+  if (caps.MaxVolumeExtent) {
+    width = std::min<UINT>(width, caps.MaxVolumeExtent);
+    height = std::min<UINT>(height, caps.MaxVolumeExtent);
+    depth = std::min<UINT>(depth, caps.MaxVolumeExtent);
+  }
+  if (pixels::IsBlockFormat(format)) {
+    width = (width + 3) & ~3u;
+    height = (height + 3) & ~3u;
+  }
+  uint32_t full = 1;
+  for (uint32_t x = width, y = height, z = depth; x > 1 || y > 1 || z > 1; ++full)
+    x = std::max(1u, x / 2), y = std::max(1u, y / 2), z = std::max(1u, z / 2);
+  const UINT available = static_cast<UINT>(image.levels.size()) - skip;
+  UINT levels = a.mipLevels == D3DX_FROM_FILE              ? std::min(available, full)
+                : a.mipLevels == D3DX_DEFAULT || !a.mipLevels ? full
+                                                              : std::min<UINT>(a.mipLevels, full);
+  if (!(caps.TextureCaps & D3DPTEXTURECAPS_MIPVOLUMEMAP)) levels = 1;
+  const bool asStored = format == image.info.Format && width == top.width && height == top.height &&
+                        depth == top.depth && !a.colorKey;
+  if (!asStored && uint64_t{top.width} * top.height * top.depth > kMaxColourTexels)
+    return Fail(failure, E_OUTOFMEMORY,
+                "a volume of " + std::to_string(top.width) + " x " + std::to_string(top.height) + " x " +
+                    std::to_string(top.depth) + " texels is too large to convert");
 
   ComRef<IDirect3DVolumeTexture9> texture, staging;
   HRESULT hr = device->CreateVolumeTexture(width, height, depth, levels, a.usage, format, a.pool, &texture.p, nullptr);
@@ -368,27 +433,48 @@ HRESULT CreateVolumeFromImage(IDirect3DDevice9* device, const Image& image, Crea
     if (FAILED(hr)) return Fail(failure, hr, "cannot create the system-memory copy of the volume texture");
   }
   IDirect3DVolumeTexture9* target = staging.p ? staging.p : texture.p;
-  const pixels::Palette pal = image.palette.empty() ? nullptr : image.palette.data();
+  std::vector<Colours> previous;  // the colours of the level above, once a level is made rather than copied
+  const Level* copied = nullptr;  // the level above when copied as stored: decoded only if needed
   for (UINT i = 0; i < levels; ++i) {
-    const Level& source = image.levels[skip + i];
+    D3DVOLUME_DESC desc;
+    target->GetLevelDesc(i, &desc);
+    const size_t fileLevel = skip + i;
+    const bool fromFile = fileLevel < image.levels.size() && image.levels[fileLevel].width == desc.Width &&
+                          image.levels[fileLevel].height == desc.Height &&
+                          image.levels[fileLevel].depth == desc.Depth;
+    if (i > 0 && !fromFile && (a.mipFilter & 0xff) == D3DX_FILTER_NONE) break;  // no levels to be made
     D3DLOCKED_BOX box;
     if (FAILED(hr = target->LockBox(i, &box, nullptr, 0))) return Fail(failure, hr, "cannot lock a volume level");
-    const uint32_t rows = pixels::RowCount(image.info.Format, source.height);
-    const uint32_t pitch = pixels::RowPitch(image.info.Format, source.width);
-    std::vector<pixels::Color> row(source.width);
-    for (uint32_t z = 0; z < source.depth; ++z)
-      for (uint32_t y = 0; y < rows; ++y) {
-        const uint8_t* src = source.data.data() + (static_cast<size_t>(z) * rows + y) * pitch;
-        uint8_t* dst = static_cast<uint8_t*>(box.pBits) + static_cast<size_t>(z) * box.SlicePitch +
-                       static_cast<size_t>(y) * box.RowPitch;
-        if (!convert) {
-          std::memcpy(dst, src, pitch);
-        } else {
-          pixels::DecodeRow(image.info.Format, src, source.width, pal, row.data());
-          pixels::EncodeRow(format, row.data(), source.width, nullptr, dst);
-        }
+    if (fromFile && format == image.info.Format && !a.colorKey) {
+      // The file's own bits, row by row (rows of blocks for block formats).
+      const Level& source = image.levels[fileLevel];
+      const uint32_t rows = pixels::RowCount(format, source.height), pitch = pixels::RowPitch(format, source.width);
+      for (uint32_t z = 0; z < source.depth; ++z)
+        for (uint32_t y = 0; y < rows; ++y)
+          std::memcpy(static_cast<uint8_t*>(box.pBits) + static_cast<size_t>(z) * box.SlicePitch +
+                          static_cast<size_t>(y) * box.RowPitch,
+                      source.data.data() + (static_cast<size_t>(z) * rows + y) * pitch, pitch);
+      previous.clear();
+      copied = &source;
+    } else if (i == 0 || fromFile) {
+      copied = nullptr;
+      std::vector<Colours> slices;
+      hr = VolumeColours(image, fromFile ? image.levels[fileLevel] : top, &slices, failure);
+      if (SUCCEEDED(hr)) {
+        for (Colours& slice : slices) ApplyColorKey(&slice, a.colorKey);
+        previous = ResampleVolume(slices, desc.Width, desc.Height, desc.Depth, a.filter);
+        hr = WriteVolumeColours(box, desc, previous, a.filter, failure);
       }
+    } else {
+      if (copied) hr = VolumeColours(image, *copied, &previous, failure);
+      copied = nullptr;
+      if (SUCCEEDED(hr)) {
+        previous = ResampleVolume(previous, desc.Width, desc.Height, desc.Depth, a.mipFilter);
+        hr = WriteVolumeColours(box, desc, previous, a.mipFilter, failure);
+      }
+    }
     target->UnlockBox(i);
+    if (FAILED(hr)) return hr;
   }
   if (staging.p && FAILED(hr = device->UpdateTexture(staging.p, texture.p)))
     return Fail(failure, hr, "cannot copy the texels to the volume texture");

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "d3dx9/image/pixels/half.h"
+#include "pixels/half.h"
 
 namespace {
 

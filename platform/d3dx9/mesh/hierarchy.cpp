@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "d3dx9/anim/anim.h"
 #include "d3dx9/mesh/load_x.h"
+#include "d3dx9/mesh/skin_info.h"
 #include "d3dx9/mesh/x_mesh_builder.h"
 #include "d3dx9/xfile/xfile_reader.h"
 #include "win32/kernel/files.h"
@@ -125,6 +127,11 @@ class HierarchyLoader {
              message);
       return hr;
     }
+    ComRef<ID3DXSkinInfo> skin;
+    if (hr = BuildSkinInfo(document_, object, g.sourceVertices, g.fvf, &skin.p, &message); FAILED(hr)) {
+      Report(source_ + ": mesh '" + object.name + "': " + message);
+      return hr;
+    }
     LPD3DXBUFFER adjacency = nullptr, materials = nullptr, effects = nullptr;
     DWORD count = 0;
     D3DXMESHDATA data = {};
@@ -135,7 +142,7 @@ class HierarchyLoader {
     hr = alloc_->CreateMeshContainer(object.name.c_str(), &data,
                                      static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer()),
                                      static_cast<const D3DXEFFECTINSTANCE*>(effects->GetBufferPointer()), count,
-                                     static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr, &container);
+                                     static_cast<const DWORD*>(adjacency->GetBufferPointer()), skin.p, &container);
     data.pMesh->Release();
     adjacency->Release();
     materials->Release();
@@ -160,7 +167,6 @@ class HierarchyLoader {
 HRESULT LoadHierarchy(const uint8_t* data, size_t size, const std::string& source, DWORD options,
                       IDirect3DDevice9* device, ID3DXAllocateHierarchy* alloc, D3DXFRAME** root,
                       ID3DXAnimationController** controller) {
-  // Animation sets are read with the file and left aside: no controller.
   if (controller) *controller = nullptr;
   XDocument document;
   std::string message;
@@ -172,6 +178,15 @@ HRESULT LoadHierarchy(const uint8_t* data, size_t size, const std::string& sourc
   if (FAILED(hr)) {
     if (built) D3DXFrameDestroy(built, alloc);
     return hr;
+  }
+  // The file's animation sets on a controller that moves these frames.
+  if (controller) {
+    std::string error;
+    if (hr = LoadAnimation(document, built, controller, &error); FAILED(hr)) {
+      Report(source + ": " + error);
+      D3DXFrameDestroy(built, alloc);
+      return hr;
+    }
   }
   *root = built;
   return S_OK;

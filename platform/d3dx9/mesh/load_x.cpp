@@ -8,6 +8,7 @@
 
 #include "d3dx9/mesh/adjacency.h"
 #include "d3dx9/mesh/load_x.h"
+#include "d3dx9/mesh/skin_info.h"
 #include "d3dx9/mesh/mesh.h"
 #include "d3dx9/mesh/x_mesh_builder.h"
 #include "d3dx9/xfile/xfile_api.h"
@@ -248,24 +249,67 @@ extern "C" HRESULT WINAPI D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDi
                                           materials, effects, materialCount, mesh);
 }
 
+namespace winlin::d3dx {
+namespace {
+
+// The geometry of the Mesh data object `fileData` of the file API; a
+// failure is reported.
+HRESULT FileDataGeometry(ID3DXFileData* fileData, const xfile::XDocument** document,
+                         const xfile::XDataObject** object, XGeometry* g, std::string* name) {
+  if (!xfile::InspectFileData(fileData, document, object)) return D3DERR_INVALIDCALL;
+  std::string message;
+  uint32_t where = 0;
+  bool isLine = true;
+  *name = (*object)->name.empty() ? "<" + (*object)->templateName + ">" : (*object)->name;
+  HRESULT hr = BuildMeshGeometry(**document, **object, g, &message, &where, &isLine);
+  if (FAILED(hr))
+    Report(*name + (isLine ? "(" + std::to_string(where) + ")" : " (byte " + std::to_string(where) + ")") + ": " +
+           message);
+  return hr;
+}
+
+}  // namespace
+}  // namespace winlin::d3dx
+
 extern "C" HRESULT WINAPI D3DXLoadMeshFromXof(ID3DXFileData* fileData, DWORD options, IDirect3DDevice9* device,
                                               LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials, LPD3DXBUFFER* effects,
                                               DWORD* materialCount, LPD3DXMESH* mesh) {
   winlin::d3dx::ClearOutputs(adjacency, materials, effects, materialCount, mesh);
+  if (!fileData || !device || !mesh) return D3DERR_INVALIDCALL;
   const winlin::xfile::XDocument* document = nullptr;
   const winlin::xfile::XDataObject* object = nullptr;
-  if (!fileData || !device || !mesh || !winlin::xfile::InspectFileData(fileData, &document, &object))
-    return D3DERR_INVALIDCALL;
   winlin::d3dx::XGeometry g;
-  std::string message;
-  uint32_t where = 0;
-  bool isLine = true;
-  const std::string name = object->name.empty() ? "<" + object->templateName + ">" : object->name;
-  HRESULT hr = winlin::d3dx::BuildMeshGeometry(*document, *object, &g, &message, &where, &isLine);
-  if (FAILED(hr)) {
-    winlin::d3dx::Report(name + (isLine ? "(" + std::to_string(where) + ")" : " (byte " + std::to_string(where) + ")") +
-                         ": " + message);
+  std::string name;
+  HRESULT hr = winlin::d3dx::FileDataGeometry(fileData, &document, &object, &g, &name);
+  if (FAILED(hr)) return hr;
+  return winlin::d3dx::CreateLoadedMesh(g, name, options, device, adjacency, materials, effects, materialCount, mesh);
+}
+
+// The mesh and its bones; a mesh without SkinWeights gets a skin of no
+// bones.
+extern "C" HRESULT WINAPI D3DXLoadSkinMeshFromXof(ID3DXFileData* fileData, DWORD options, IDirect3DDevice9* device,
+                                                  LPD3DXBUFFER* adjacency, LPD3DXBUFFER* materials,
+                                                  LPD3DXBUFFER* effects, DWORD* materialCount, LPD3DXSKININFO* skin,
+                                                  LPD3DXMESH* mesh) {
+  winlin::d3dx::ClearOutputs(adjacency, materials, effects, materialCount, mesh);
+  if (skin) *skin = nullptr;
+  if (!fileData || !device || !mesh || !skin) return D3DERR_INVALIDCALL;
+  const winlin::xfile::XDocument* document = nullptr;
+  const winlin::xfile::XDataObject* object = nullptr;
+  winlin::d3dx::XGeometry g;
+  std::string name, message;
+  HRESULT hr = winlin::d3dx::FileDataGeometry(fileData, &document, &object, &g, &name);
+  if (FAILED(hr)) return hr;
+  winlin::d3dx::ComRef<ID3DXSkinInfo> bones;
+  if (FAILED(hr = winlin::d3dx::BuildSkinInfo(*document, *object, g.sourceVertices, g.fvf, &bones.p, &message))) {
+    winlin::d3dx::Report(name + ": " + message);
     return hr;
   }
-  return winlin::d3dx::CreateLoadedMesh(g, name, options, device, adjacency, materials, effects, materialCount, mesh);
+  if (!bones.p && FAILED(hr = D3DXCreateSkinInfoFVF(static_cast<DWORD>(g.vertexCount()), g.fvf, 0, &bones.p)))
+    return hr;
+  hr = winlin::d3dx::CreateLoadedMesh(g, name, options, device, adjacency, materials, effects, materialCount, mesh);
+  if (FAILED(hr)) return hr;
+  *skin = bones.p;
+  bones.p = nullptr;
+  return D3D_OK;
 }

@@ -18,37 +18,7 @@ constexpr int kMaxFrameDepth = 64;
 
 // Reads a data object's values in order; every read is bounds-checked,
 // since a file may declare its own, different layout for a standard name.
-class Values {
- public:
-  explicit Values(const XDataObject& o) : o_(o) {}
-  bool Count(uint32_t* n) {
-    if (i_ >= o_.values.size() || o_.values[i_].kind != xfile::XValueKind::Integer) return false;
-    *n = static_cast<uint32_t>(o_.values[i_++].number);
-    return true;
-  }
-  bool Real(float* f) {
-    if (i_ >= o_.values.size() || o_.values[i_].kind == xfile::XValueKind::String) return false;
-    *f = static_cast<float>(o_.values[i_++].number);
-    return true;
-  }
-  bool Reals(float* out, int n) {
-    for (int k = 0; k < n; ++k)
-      if (!Real(out + k)) return false;
-    return true;
-  }
-  bool Text(std::string* s) {
-    if (i_ >= o_.values.size() || o_.values[i_].kind != xfile::XValueKind::String) return false;
-    *s = o_.strings[o_.values[i_++].text];
-    return true;
-  }
-  // Enough values left for `count` items of `each` values (no overflow).
-  bool Has(uint64_t count, uint64_t each) const { return count * each <= o_.values.size() - i_; }
-  uint32_t where() const { return i_ < o_.values.size() ? o_.values[i_].where : o_.where.value; }
-
- private:
-  const XDataObject& o_;
-  size_t i_ = 0;
-};
+using Values = XValues;
 
 struct Matrix {
   float m[16];
@@ -195,8 +165,8 @@ class Builder {
           if (duplicates[i] >= nVertices) duplicates[i] = i;
         }
       }
-      // Skinning (XSkinMeshHeader, SkinWeights), FVFData, DeclData, face
-      // wraps and anything else: read and left aside.
+      // Skinning (XSkinMeshHeader, SkinWeights: see skin_info.h), FVFData,
+      // DeclData, face wraps and anything else: read and left aside here.
     }
     if (!hasMaterials) {
       // A mesh without materials gets the loader's default material: 50%
@@ -265,6 +235,7 @@ class Builder {
       if (out_->fvf & D3DFVF_DIFFUSE) out_->colors.push_back(hasColors ? colors[p] : 0xFFFFFFFFu);
       const uint32_t rep = duplicates.empty() ? p : duplicates[p];
       out_->pointReps.push_back(base + rep);
+      out_->sourceVertices.push_back(p);
     }
     // Faces with more than three vertices become fans of triangles.
     const DWORD materialBase = static_cast<DWORD>(out_->materials.size());

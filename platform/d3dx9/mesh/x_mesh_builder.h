@@ -14,6 +14,39 @@
 
 namespace winlin::d3dx {
 
+// The values of a data object read in order, each checked for its kind.
+class XValues {
+ public:
+  explicit XValues(const xfile::XDataObject& o) : o_(o) {}
+  bool Count(uint32_t* n) {
+    if (i_ >= o_.values.size() || o_.values[i_].kind != xfile::XValueKind::Integer) return false;
+    *n = static_cast<uint32_t>(o_.values[i_++].number);
+    return true;
+  }
+  bool Real(float* f) {
+    if (i_ >= o_.values.size() || o_.values[i_].kind == xfile::XValueKind::String) return false;
+    *f = static_cast<float>(o_.values[i_++].number);
+    return true;
+  }
+  bool Reals(float* out, int n) {
+    for (int k = 0; k < n; ++k)
+      if (!Real(out + k)) return false;
+    return true;
+  }
+  bool Text(std::string* s) {
+    if (i_ >= o_.values.size() || o_.values[i_].kind != xfile::XValueKind::String) return false;
+    *s = o_.strings[o_.values[i_++].text];
+    return true;
+  }
+  // Enough values left for `count` items of `each` values (no overflow).
+  bool Has(uint64_t count, uint64_t each) const { return count * each <= o_.values.size() - i_; }
+  uint32_t where() const { return i_ < o_.values.size() ? o_.values[i_].where : o_.where.value; }
+
+ private:
+  const xfile::XDataObject& o_;
+  size_t i_ = 0;
+};
+
 struct XEffectDefault {
   std::string name;
   D3DXEFFECTDEFAULTTYPE type = D3DXEDT_DWORD;
@@ -38,6 +71,7 @@ struct XGeometry {
   std::vector<uint32_t> indices;   // 3 per face
   std::vector<DWORD> attributes;   // one per face
   std::vector<uint32_t> pointReps; // the vertex each vertex was split from
+  std::vector<uint32_t> sourceVertices;  // the file vertex each vertex is made from, in its Mesh's numbering
   std::vector<XMaterial> materials;
   size_t vertexCount() const { return positions.size() / 3; }
   size_t faceCount() const { return attributes.size(); }

@@ -52,6 +52,11 @@ bool IsKeyHeld(UINT virtualKey);
 // `dead` makes it a dead key's accent).
 void KeyWithCode(UINT virtualKey, bool down, UINT scanCode, bool extended, char32_t character = 0,
                  bool dead = false);
+// An input method at work: a key it takes for its composition (posted as
+// VK_PROCESSKEY), and the text it commits (UTF-8), which reaches the focus
+// window as WM_IME_CHAR and, through DefWindowProc, WM_CHAR.
+void ImeKey(UINT virtualKey);
+void CommitText(const char* utf8);
 
 // --- Mouse -----------------------------------------------------------------
 // Moves the cursor to a client point of the window: WM_NCHITTEST,

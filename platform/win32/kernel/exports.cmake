@@ -5,7 +5,7 @@
 set(modules
   winbase.h Kernel32 winuser.h User32 wingdi.h Gdi32 winreg.h Advapi32 mmsystem.h Winmm
   commctrl.h Comctl32 d3d9.h D3d9 d3dx9core.h D3dx9 d3dx9effect.h D3dx9 d3dx9math.h D3dx9
-  d3dx9mesh.h D3dx9 d3dx9shader.h D3dx9 d3dx9tex.h D3dx9 d3dx9xof.h D3dx9 xinput.h Xinput dwmapi.h Dwmapi)
+  d3dx9mesh.h D3dx9 d3dx9shader.h D3dx9 d3dx9tex.h D3dx9 d3dx9xof.h D3dx9 xinput.h Xinput dwmapi.h Dwmapi imm.h Imm32)
 set(text "// Made by exports.cmake from the public headers.\n")
 list(LENGTH modules n)
 math(EXPR last "${n} - 1")

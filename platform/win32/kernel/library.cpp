@@ -13,6 +13,7 @@
 
 #include "win32/kernel/codepage.h"
 #include "win32/kernel/exports.h"
+#include "win32/kernel/library.h"
 
 namespace winlin {
 
@@ -33,13 +34,34 @@ Module modules[] = {
     {"d3d9.dll", ExportModule::D3d9, false, 0},          {"xinput1_4.dll", ExportModule::Xinput, false, 0},
     {"xinput1_3.dll", ExportModule::Xinput, false, 0},   {"xinput1_2.dll", ExportModule::Xinput, false, 0},
     {"xinput1_1.dll", ExportModule::Xinput, false, 0},   {"xinput9_1_0.dll", ExportModule::Xinput, false, 0},
-    {"dwmapi.dll", ExportModule::Dwmapi, false, 0},
+    {"dwmapi.dll", ExportModule::Dwmapi, false, 0},          {"imm32.dll", ExportModule::Imm32, true, 0},
 };
 // d3dx9_24.dll to d3dx9_43.dll: the D3DX versions of the SDKs.
 constexpr int kFirstD3dx = 24, kLastD3dx = 43;
 Module d3dxModules[kLastD3dx - kFirstD3dx + 1];
 std::string d3dxNames[kLastD3dx - kFirstD3dx + 1];
 std::mutex mutex;
+
+// Functions some programs take by ordinal, at the ordinals the system's
+// libraries keep for them across versions: comctl32's InitCommonControls
+// (17), and XInput's state call with the guide button (100, exported by
+// number only; its record begins as XINPUT_STATE does, and with no pads
+// it answers as XInputGetState).
+struct Ordinal {
+  ExportModule module;
+  WORD ordinal;
+  const char* name;
+};
+constexpr Ordinal kOrdinals[] = {
+    {ExportModule::Comctl32, 17, "InitCommonControls"},
+    {ExportModule::Xinput, 100, "XInputGetState"},
+};
+
+void* FindOrdinal(ExportModule module, WORD ordinal) {
+  for (const Ordinal& o : kOrdinals)
+    if (o.module == module && o.ordinal == ordinal) return FindExport(module, o.name);
+  return nullptr;
+}
 
 // The process itself (GetModuleHandle(NULL), the instance of WinMain).
 int processModule;
@@ -82,6 +104,11 @@ Module* ModuleOf(HMODULE h) {
 }  // namespace
 
 HMODULE ProcessModule() { return (HMODULE)&processModule; }
+
+bool IsSystemModule(HMODULE module) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return ModuleOf(module) != nullptr;
+}
 
 }  // namespace winlin
 
@@ -154,12 +181,12 @@ FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  // Functions by ordinal are not known; the program itself exports none.
-  if (!m || IS_INTRESOURCE(name)) {
+  // The program itself exports nothing.
+  if (!m) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  void* f = FindExport(m->exports, name);
+  void* f = IS_INTRESOURCE(name) ? FindOrdinal(m->exports, LOWORD((ULONG_PTR)name)) : FindExport(m->exports, name);
   if (!f) SetLastError(ERROR_PROC_NOT_FOUND);
   return (FARPROC)f;
 }

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <type_traits>
+
+#include "win32/kernel/codepage.h"
 
 extern "C" {
 
@@ -57,18 +62,42 @@ int WINAPI MulDiv(int number, int numerator, int denominator) {
   return (int)quotient;
 }
 
+}  // extern "C"
+
+namespace {
+
 // wsprintf: the integer, character and string conversions of the platform
-// (no floating point), with 32-bit `l` arguments and at most 1024 characters
-// written including the terminator.
-int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
+// (no floating point), with 32-bit `l` arguments and at most 1024 units
+// written including the terminator. %s and %c take the call's own kind of
+// text, %S and %C the other kind (`h` asks for narrow, `l`/`w` for wide).
+template <typename Char>
+int FormatWs(Char* buffer, const Char* format, va_list args) {
   constexpr int kLimit = 1024;
   int out = 0;
-  auto put = [&](char c) {
-    if (out < kLimit - 1) buffer[out++] = c;
+  auto put = [&](char32_t c) {
+    if (out < kLimit - 1) buffer[out++] = (Char)c;
   };
-  for (const char* p = format; *p; ++p) {
+  // A narrow (code page) or wide text into the output, at most
+  // `precision` units of the source, padded to `width`.
+  auto putText = [&](const char* narrow, const WCHAR* wide, int width, int precision, bool left) {
+    size_t n = narrow ? std::strlen(narrow) : std::wcslen(wide);
+    if (precision >= 0) n = std::min<size_t>(n, (size_t)precision);
+    std::basic_string<Char> text;
+    if constexpr (sizeof(Char) == 1) {
+      text = narrow ? std::string(narrow, n) : winlin::Utf8ToAnsi(winlin::WideToUtf8(wide, (int)n));
+    } else {
+      text = wide ? std::wstring(wide, n) : winlin::Utf8ToWide(winlin::AnsiToUtf8(std::string(narrow, n).c_str()).c_str());
+    }
+    int pad = width > (int)text.size() ? width - (int)text.size() : 0;
+    if (!left)
+      for (int i = 0; i < pad; ++i) put(' ');
+    for (Char c : text) put((char32_t)(std::make_unsigned_t<Char>)c);
+    if (left)
+      for (int i = 0; i < pad; ++i) put(' ');
+  };
+  for (const Char* p = format; *p; ++p) {
     if (*p != '%') {
-      put(*p);
+      put((char32_t)*p);
       continue;
     }
     ++p;
@@ -78,31 +107,46 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
     }
     char conversion[32] = "%";
     int len = 1;
+    bool left = false;
     while (*p == '-' || *p == '#' || *p == '0' || *p == '+' || *p == ' ') {
-      if (len < 20) conversion[len++] = *p;
+      if (*p == '-') left = true;
+      if (len < 20) conversion[len++] = (char)*p;
       ++p;
     }
+    int width = 0, precision = -1;
     while (*p >= '0' && *p <= '9') {
-      if (len < 24) conversion[len++] = *p;
+      width = std::min(width * 10 + (int)(*p - '0'), kLimit);
+      if (len < 24) conversion[len++] = (char)*p;
       ++p;
     }
     if (*p == '.') {
-      if (len < 25) conversion[len++] = *p;
+      precision = 0;
+      if (len < 25) conversion[len++] = '.';
       ++p;
       while (*p >= '0' && *p <= '9') {
-        if (len < 29) conversion[len++] = *p;
+        precision = std::min(precision * 10 + (int)(*p - '0'), kLimit);
+        if (len < 29) conversion[len++] = (char)*p;
         ++p;
       }
     }
     bool wide64 = false;
-    if (*p == 'l' || *p == 'h') {
+    int size = 0;  // -1 narrow (h), 1 wide (l, w)
+    if (*p == 'h') {
+      size = -1;
+      ++p;
+    } else if (*p == 'l' || *p == 'w') {
+      size = 1;
       ++p;
     } else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
       wide64 = true;
       p += 3;
     }
-    char conv = *p;
+    Char conv = *p;
     if (!conv) break;
+    // Whether a %c/%s argument is wide: the call's kind, turned by S/C and
+    // by an h or l size.
+    bool upper = conv == 'S' || conv == 'C';
+    bool wideText = size != 0 ? size > 0 : (sizeof(Char) != 1) != upper;
     char piece[kLimit];
     piece[0] = 0;
     switch (conv) {
@@ -114,45 +158,64 @@ int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) {
         if (wide64) {
           conversion[len++] = 'l';
           conversion[len++] = 'l';
-          conversion[len++] = conv;
+          conversion[len++] = (char)conv;
           conversion[len] = 0;
           std::snprintf(piece, sizeof piece, conversion, va_arg(args, long long));
         } else {
-          conversion[len++] = conv;
+          conversion[len++] = (char)conv;
           conversion[len] = 0;
           std::snprintf(piece, sizeof piece, conversion, va_arg(args, int));
         }
         break;
       case 'c':
-        conversion[len++] = 'c';
-        conversion[len] = 0;
-        std::snprintf(piece, sizeof piece, conversion, va_arg(args, int));
-        break;
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        conversion[len++] = 's';
-        conversion[len] = 0;
-        std::snprintf(piece, sizeof piece, conversion, s ? s : "(null)");
-        break;
+      case 'C': {
+        int c = va_arg(args, int);
+        // A narrow character is a byte of the code page; a wide one a unit.
+        char narrow[2] = {(char)c, 0};
+        WCHAR wide[2] = {(WCHAR)c, 0};
+        putText(wideText ? nullptr : narrow, wideText ? wide : nullptr, width, -1, left);
+        continue;
+      }
+      case 's':
+      case 'S': {
+        const void* s = va_arg(args, const void*);
+        if (!s) putText("(null)", nullptr, width, precision, left);
+        else putText(wideText ? nullptr : (const char*)s, wideText ? (const WCHAR*)s : nullptr, width, precision, left);
+        continue;
       }
       case 'p':
         std::snprintf(piece, sizeof piece, "%08lX", (unsigned long)(uintptr_t)va_arg(args, void*));
         break;
       default:
         // Unknown conversions are copied as they stand.
-        put(conv);
+        put((char32_t)conv);
         continue;
     }
-    for (const char* q = piece; *q; ++q) put(*q);
+    for (const char* q = piece; *q; ++q) put((unsigned char)*q);
   }
   buffer[out] = 0;
   return out;
 }
 
+}  // namespace
+
+extern "C" {
+
+int WINAPI wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) { return FormatWs(buffer, format, args); }
+int WINAPI wvsprintfW(LPWSTR buffer, LPCWSTR format, va_list args) { return FormatWs(buffer, format, args); }
+
 int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
   va_list args;
   va_start(args, format);
   int n = wvsprintfA(buffer, format, args);
+  va_end(args);
+  return n;
+}
+
+int WINAPIV wsprintfW(LPWSTR buffer, LPCWSTR format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = wvsprintfW(buffer, format, args);
   va_end(args);
   return n;
 }

@@ -8,6 +8,7 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,6 +22,10 @@
 
 #include "win32/kernel/codepage.h"
 #include "win32/kernel/handles.h"
+#include "win32/kernel/library.h"
+#include "win32/kernel/message_table.h"
+#include "win32/kernel/suspend.h"
+#include "win32/kernel/waits.h"
 
 namespace winlin {
 
@@ -60,6 +65,14 @@ bool IsBlock(const void* p) { return p && ((const Block*)p - 1)->pad == kMagic; 
 // waits simple; a signal wakes every waiter, who look again.
 std::mutex waitMutex;
 std::condition_variable waitSignal;
+std::atomic<void (*)()> signalListener{nullptr};
+
+// Wakes the waiters after an object may have become signalled (called with
+// waitMutex held), and the message waits of the user interface.
+void NotifyWaiters() {
+  waitSignal.notify_all();
+  if (auto listener = signalListener.load()) listener();
+}
 
 class Waitable : public KernelObject {
  public:
@@ -111,6 +124,7 @@ class Thread : public Waitable {
   bool done_ = false;
   DWORD exitCode_ = STILL_ACTIVE;
   DWORD id_ = 0;
+  std::shared_ptr<Suspension> suspension_;
   std::thread thread_;
   ~Thread() override {
     if (thread_.joinable()) thread_.detach();
@@ -142,6 +156,8 @@ DWORD Elapsed(std::chrono::steady_clock::time_point start) {
       .count();
 }
 }  // namespace
+
+void SetSignalListener(void (*listener)()) { signalListener = listener; }
 
 }  // namespace winlin
 
@@ -459,14 +475,27 @@ DWORD FormatMessageUtf8(DWORD flags, LPCVOID source, DWORD code, va_list* args, 
   std::string text;
   if (flags & FORMAT_MESSAGE_FROM_STRING) {
     text = sourceText ? sourceText : "";
-  } else if (flags & FORMAT_MESSAGE_FROM_SYSTEM) {
-    DWORD real = HRESULT_FACILITY(code) == FACILITY_WIN32 && (code & 0x80000000) ? HRESULT_CODE(code) : code;
-    const char* m = SystemMessage(real);
-    if (!m) {
-      SetLastError(ERROR_MR_MID_NOT_FOUND);
-      return 0;
+  } else if (flags & (FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM)) {
+    // The module's table first (a null module is the process), then the
+    // system's messages when both are asked for.
+    MessageLookup found = MessageLookup::NoTable;
+    if (flags & FORMAT_MESSAGE_FROM_HMODULE) {
+      if (!source || source == (LPCVOID)ProcessModule()) found = FindModuleMessage(code, &text);
+      else if (!IsSystemModule((HMODULE)source)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+      }
     }
-    text = std::string(m) + "\r\n";
+    if (found != MessageLookup::Found) {
+      DWORD real = HRESULT_FACILITY(code) == FACILITY_WIN32 && (code & 0x80000000) ? HRESULT_CODE(code) : code;
+      const char* m = (flags & FORMAT_MESSAGE_FROM_SYSTEM) ? SystemMessage(real) : nullptr;
+      if (!m) {
+        bool noTable = found == MessageLookup::NoTable && !(flags & FORMAT_MESSAGE_FROM_SYSTEM);
+        SetLastError(noTable ? ERROR_RESOURCE_TYPE_NOT_FOUND : ERROR_MR_MID_NOT_FOUND);
+        return 0;
+      }
+      text = std::string(m) + "\r\n";
+    }
   } else {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
@@ -639,29 +668,48 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack, LPTHR
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (flags & CREATE_SUSPENDED) {
-    // Threads are not made suspended here.
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
   auto* t = new Thread;
   t->id_ = nextThreadId++;
+  t->suspension_ = std::make_shared<Suspension>((flags & CREATE_SUSPENDED) ? 1 : 0);
   if (id) *id = t->id_;
   HANDLE h = RegisterHandle(t);
   // The thread finds its record by the handle: it may be closed meanwhile.
   DWORD tid = t->id_;
-  t->thread_ = std::thread([start, parameter, h, tid] {
+  t->thread_ = std::thread([start, parameter, h, tid, suspension = t->suspension_] {
     threadId = tid;
+    Suspension::SetCurrent(suspension);
+    suspension->Start();
     DWORD code = start(parameter);
+    suspension->Finished();
     std::lock_guard<std::mutex> lock(waitMutex);
     if (auto* self = LookupHandleAs<Thread>(h)) {
       self->done_ = true;
       self->exitCode_ = code;
     }
-    waitSignal.notify_all();
+    NotifyWaiters();
   });
   return h;
 }
+
+// Suspends or resumes the thread of a handle (the pseudo handle: the
+// caller); the count before, or (DWORD)-1.
+static DWORD ChangeSuspendCount(HANDLE thread, DWORD (Suspension::*change)()) {
+  std::shared_ptr<Suspension> s;
+  if (thread == GetCurrentThread()) {
+    s = std::shared_ptr<Suspension>(std::shared_ptr<Suspension>(), &Suspension::Current());
+  } else {
+    std::lock_guard<std::mutex> lock(waitMutex);
+    if (auto* t = LookupHandleAs<Thread>(thread)) s = t->suspension_;
+  }
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return (DWORD)-1;
+  }
+  return (s.get()->*change)();
+}
+
+DWORD WINAPI SuspendThread(HANDLE thread) { return ChangeSuspendCount(thread, &Suspension::Suspend); }
+DWORD WINAPI ResumeThread(HANDLE thread) { return ChangeSuspendCount(thread, &Suspension::Resume); }
 
 BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD code) {
   std::lock_guard<std::mutex> lock(waitMutex);
@@ -694,7 +742,7 @@ static BOOL SetEventState(HANDLE event, bool on) {
     return FALSE;
   }
   e->Set(on);
-  waitSignal.notify_all();
+  NotifyWaiters();
   return TRUE;
 }
 
@@ -717,7 +765,7 @@ BOOL WINAPI ReleaseMutex(HANDLE mutex) {
     SetLastError(m ? ERROR_NOT_OWNER : ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  waitSignal.notify_all();
+  NotifyWaiters();
   return TRUE;
 }
 
@@ -738,7 +786,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE semaphore, LONG count, LPLONG previous) {
   }
   if (previous) *previous = s->count_;
   s->count_ += count;
-  waitSignal.notify_all();
+  NotifyWaiters();
   return TRUE;
 }
 

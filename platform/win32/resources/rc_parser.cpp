@@ -508,6 +508,7 @@ class Parser {
       Dialog(name, IsWord(type, "DIALOGEX"));
     } else if (IsWord(type, "ICON") || IsWord(type, "CURSOR") || IsWord(type, "BITMAP") ||
                IsWord(type, "RCDATA") || IsWord(type, "HTML") || IsWord(type, "MANIFEST") ||
+               IsWord(type, "MESSAGETABLE") ||
                (type.kind == Tok::Number && Peek().kind == Tok::String)) {
       SkipOptions();
       if (Peek().kind == Tok::String) {
@@ -515,6 +516,9 @@ class Parser {
         if (IsWord(type, "ICON")) out_->icons.push_back({name, file.text});
         if (IsWord(type, "RCDATA")) out_->rcdata.push_back({name, file.text});
         if (IsWord(type, "BITMAP")) out_->bitmaps.push_back({name, file.text});
+        // The message compiler's binary, by keyword or by its type number.
+        if (IsWord(type, "MESSAGETABLE") || (type.kind == Tok::Number && type.text == "11"))
+          out_->messageTables.push_back({name, file.text});
       } else if (IsBegin(Peek())) {
         SkipBlock();
       }

@@ -2,6 +2,8 @@
 // number.
 #include "win32/resources/resources.h"
 
+#include "win32/kernel/message_table.h"
+
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -66,12 +68,16 @@ const T* Find(std::vector<std::pair<Script::Named, T>> Script::*list, LPCSTR nam
   return nullptr;
 }
 
+// FormatMessage's lookup in the program's message tables.
+MessageLookup FindMessage(DWORD id, std::string* text);
+
 }  // namespace
 
 void RegisterScript(const char* name, const unsigned char* text, size_t size) {
   Registry& r = State();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.embedded.push_back({name, std::string((const char*)text, size), {}});
+  SetModuleMessageFinder(&FindMessage);
 }
 
 void RegisterFile(const char* script, const char* fileName, const unsigned char* data, size_t size) {
@@ -130,6 +136,24 @@ const std::string* FindString(UINT id) {
       if (n == id) return &text;
   return nullptr;
 }
+
+namespace {
+MessageLookup FindMessage(DWORD id, std::string* text) {
+  std::lock_guard<std::mutex> lock(State().mutex);
+  Registry& r = Parsed();
+  bool anyTable = false;
+  for (auto& s : r.parsed)
+    for (auto& [n, file] : s.messageTables)
+      for (auto& e : r.embedded) {
+        if (e.name != s.name) continue;
+        auto it = e.files.find(FileKey(file));
+        if (it == e.files.end()) continue;
+        anyTable = true;
+        if (FindInMessageTable(it->second.data(), it->second.size(), id, text)) return MessageLookup::Found;
+      }
+  return anyTable ? MessageLookup::NoMessage : MessageLookup::NoTable;
+}
+}  // namespace
 
 std::vector<std::string> ScriptErrors() {
   std::lock_guard<std::mutex> lock(State().mutex);

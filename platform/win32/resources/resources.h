@@ -82,6 +82,7 @@ struct Script {
   std::vector<std::pair<Named, std::string>> icons;  // the file name
   std::vector<std::pair<Named, std::string>> rcdata;  // the file name
   std::vector<std::pair<Named, std::string>> bitmaps;  // the file name
+  std::vector<std::pair<Named, std::string>> messageTables;  // the file name
   std::vector<std::pair<UINT, std::string>> strings;
   std::vector<std::string> errors;
 };

@@ -8,11 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "win32/user/clipboard_image.h"
 #include "win32/user/present.h"
 
 namespace winlin::user {
 
 struct Window;
+
+// What the program put on the clipboard, for the desktop.
+struct ClipboardOffer {
+  bool hasText = false;
+  std::string text;  // UTF-8
+  RgbaImage image;   // width 0: none
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> named;  // registered formats
+};
 
 class Backend {
  public:
@@ -64,14 +73,25 @@ class Backend {
   // The program put the pointer there (SetCursorPos).
   virtual void MoveCursor(POINT screen) {}
 
+  // The program put its text input at a client point of the window
+  // (ImmSetCompositionWindow): the input method shows its composition and
+  // candidates there.
+  virtual void ImeSpotChanged(HWND window, POINT client) {}
+
   // The mouse capture went to a window (null: released): the desktop
   // sends the pointer's events to it wherever the pointer is.
   virtual void CaptureChanged(HWND window) {}
 
-  // The desktop's clipboard text (UTF-8), given to it and read from it;
-  // false when the backend has no desktop clipboard.
-  virtual bool SetClipboardText(const std::string& text) { return false; }
+  // The desktop's clipboard: what the program put there, given as one
+  // offer (false when the backend has no desktop clipboard), whether the
+  // desktop still holds that offer, and what another program put there:
+  // its text (UTF-8), its image, and the formats registered by name (with
+  // a null output: only whether it is there).
+  virtual bool OfferClipboard(const ClipboardOffer& offer) { return false; }
+  virtual bool ClipboardIsOurs() { return true; }
   virtual bool ClipboardText(std::string* text) { return false; }
+  virtual bool ClipboardImage(RgbaImage* image) { return false; }
+  virtual bool ClipboardNamed(const std::string& name, std::vector<uint8_t>* bytes) { return false; }
 };
 
 // The backend chosen for the process (made at first use).

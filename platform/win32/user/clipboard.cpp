@@ -1,7 +1,9 @@
-// The clipboard: the formats a program put there (memory blocks the
-// clipboard owns from then on), with its text also given to the desktop's
-// clipboard; text from the desktop (another program's) comes back as
-// CF_TEXT in the ANSI code page and CF_UNICODETEXT.
+// The clipboard: the formats a program put there (memory blocks, and
+// bitmaps for CF_BITMAP, that the clipboard owns from then on), offered to
+// the desktop's clipboard as text, an image (CF_DIB or CF_BITMAP) and the
+// registered formats by their names. What another program put there comes
+// back as CF_TEXT in the ANSI code page and CF_UNICODETEXT, CF_DIB and
+// CF_BITMAP, and the registered formats of the same names.
 #include <map>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "win32/kernel/codepage.h"
 #include "win32/user/backend.h"
+#include "win32/user/clipboard_image.h"
 #include "win32/user/window.h"
 
 namespace winlin::user {
@@ -19,10 +22,12 @@ struct Clipboard {
   bool open = false;
   HWND openBy = nullptr;
   HWND owner = nullptr;
-  std::map<UINT, HGLOBAL> data;  // what the program set, or what was made for it
-  std::string text;              // the text the layer gave the desktop (UTF-8)
+  std::map<UINT, HANDLE> data;  // what the program set, or what was made for it
+  std::string text;             // the text the layer gave the desktop (UTF-8)
   bool ownsText = false;
-  std::map<std::string, UINT> names;
+  bool ownsDesktop = false;     // the desktop holds the program's offer
+  std::map<std::string, UINT> names;   // by lower-case name
+  std::map<UINT, std::string> spelled; // the name as first registered
   UINT nextFormat = 0xC000;
 };
 
@@ -34,9 +39,66 @@ std::recursive_mutex mutex;
 
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UNICODETEXT; }
 
+bool IsImage(UINT format) { return format == CF_DIB || format == CF_BITMAP; }
+bool IsRegistered(UINT format) { return format >= 0xC000 && format <= 0xFFFF; }
+
+// CF_BITMAP holds a bitmap; the other formats memory blocks.
+void FreeData(UINT format, HANDLE h) {
+  if (format == CF_BITMAP || format == CF_PALETTE) DeleteObject(h);
+  else GlobalFree(h);
+}
+
 void Forget(Clipboard& c) {
-  for (auto& [format, h] : c.data) GlobalFree(h);
+  for (auto& [format, h] : c.data) FreeData(format, h);
   c.data.clear();
+}
+
+HGLOBAL BlockOfBytes(const std::vector<uint8_t>& bytes) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!h) return nullptr;
+  if (!bytes.empty()) memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+std::vector<uint8_t> BytesOf(HGLOBAL h) {
+  const uint8_t* p = (const uint8_t*)GlobalLock(h);
+  std::vector<uint8_t> bytes;
+  if (p) bytes.assign(p, p + GlobalSize(h));
+  GlobalUnlock(h);
+  return bytes;
+}
+
+// The image of the program's own formats as a packed DIB: CF_DIB's block,
+// or CF_BITMAP's pixels.
+std::vector<uint8_t> OwnDib(const Clipboard& c) {
+  auto dib = c.data.find(CF_DIB);
+  if (dib != c.data.end()) return BytesOf(dib->second);
+  auto bitmap = c.data.find(CF_BITMAP);
+  if (bitmap != c.data.end()) return BitmapToDib((HBITMAP)bitmap->second);
+  return {};
+}
+
+// Everything the program put there, to the desktop.
+void Offer(Clipboard& c) {
+  ClipboardOffer offer;
+  offer.hasText = c.ownsText;
+  offer.text = c.text;
+  std::vector<uint8_t> dib = OwnDib(c);
+  if (!dib.empty()) DibToRgba(dib.data(), dib.size(), &offer.image);
+  for (auto& [format, h] : c.data)
+    if (IsRegistered(format) && c.spelled.count(format)) offer.named.push_back({c.spelled[format], BytesOf(h)});
+  c.ownsDesktop = CurrentBackend().OfferClipboard(offer);
+}
+
+// Another program took the desktop's clipboard: the program's own formats
+// are gone from it.
+void Refresh(Clipboard& c) {
+  if (!c.ownsDesktop || CurrentBackend().ClipboardIsOurs()) return;
+  Forget(c);
+  c.ownsDesktop = false;
+  c.ownsText = false;
+  c.text.clear();
 }
 
 // The text of a block of a text format, in UTF-8.
@@ -66,26 +128,46 @@ HGLOBAL BlockOf(UINT format, const std::string& utf8) {
   return h;
 }
 
-// The desktop's text now; whether another program put it there (the
-// layer's own blocks no longer stand).
+// The clipboard's text now, the program's own or the desktop's; false when
+// there is none.
 bool DesktopText(Clipboard& c, std::string* text) {
-  if (!CurrentBackend().ClipboardText(text)) {
-    // No desktop clipboard: the layer's own is the only one.
+  Refresh(c);
+  if (c.ownsText) {
     *text = c.text;
-    return c.ownsText;
+    return true;
   }
-  if (c.ownsText && *text != c.text) {
-    c.ownsText = false;
-    for (auto it = c.data.begin(); it != c.data.end();) {
-      if (IsText(it->first)) {
-        GlobalFree(it->second);
-        it = c.data.erase(it);
-      } else {
-        ++it;
-      }
+  if (c.ownsDesktop || !CurrentBackend().ClipboardText(text)) return false;
+  return !text->empty();
+}
+
+// A format the program did not put there itself: made from one it did
+// (CF_DIB from CF_BITMAP and back), or read from another program's.
+HANDLE MadeFormat(Clipboard& c, UINT format) {
+  if (IsImage(format)) {
+    std::vector<uint8_t> dib = OwnDib(c);
+    if (dib.empty() && !c.ownsDesktop) {
+      RgbaImage image;
+      if (CurrentBackend().ClipboardImage(&image)) dib = RgbaToDib(image);
     }
+    if (dib.empty()) return nullptr;
+    return format == CF_DIB ? (HANDLE)BlockOfBytes(dib) : (HANDLE)DibToBitmap(dib.data(), dib.size());
   }
-  return !text->empty() || c.ownsText;
+  if (IsRegistered(format) && !c.ownsDesktop && c.spelled.count(format)) {
+    std::vector<uint8_t> bytes;
+    if (CurrentBackend().ClipboardNamed(c.spelled[format], &bytes)) return BlockOfBytes(bytes);
+  }
+  return nullptr;
+}
+
+// Whether such a format can be had without making it.
+bool CanMake(Clipboard& c, UINT format) {
+  if (IsImage(format)) {
+    if (c.data.count(CF_DIB) || c.data.count(CF_BITMAP)) return true;
+    return !c.ownsDesktop && CurrentBackend().ClipboardImage(nullptr);
+  }
+  if (IsRegistered(format) && !c.ownsDesktop && c.spelled.count(format))
+    return CurrentBackend().ClipboardNamed(c.spelled[format], nullptr);
+  return false;
 }
 
 bool CheckOpen(Clipboard& c) {
@@ -98,6 +180,22 @@ bool CheckOpen(Clipboard& c) {
 
 using namespace winlin;
 using namespace winlin::user;
+
+namespace {
+// The formats there now: the texts, the image in both forms, the others.
+std::vector<UINT> FormatsNow(Clipboard& c) {
+  std::vector<UINT> formats;
+  std::string text;
+  if (DesktopText(c, &text)) formats = {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
+  if (CanMake(c, CF_DIB)) formats.insert(formats.end(), {CF_DIB, CF_BITMAP});
+  for (auto& [f, h] : c.data)
+    if (!IsText(f) && !IsImage(f)) formats.push_back(f);
+  if (!c.ownsDesktop)
+    for (auto& [f, name] : c.spelled)
+      if (!c.data.count(f) && CanMake(c, f)) formats.push_back(f);
+  return formats;
+}
+}  // namespace
 
 extern "C" {
 
@@ -130,6 +228,7 @@ BOOL WINAPI EmptyClipboard(void) {
   c.owner = c.openBy;
   c.text.clear();
   c.ownsText = false;
+  Offer(c);
   return TRUE;
 }
 
@@ -138,7 +237,7 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
   Clipboard& c = State();
   if (!CheckOpen(c)) return nullptr;
   auto it = c.data.find(format);
-  if (it != c.data.end() && it->second != data) GlobalFree(it->second);
+  if (it != c.data.end() && it->second != data) FreeData(format, it->second);
   if (!data) {
     c.data.erase(format);
     return nullptr;
@@ -153,8 +252,16 @@ HANDLE WINAPI SetClipboardData(UINT format, HANDLE data) {
       }
     c.text = TextOf(format, data);
     c.ownsText = true;
-    CurrentBackend().SetClipboardText(c.text);
   }
+  // One image: the other form is made again from this one when asked.
+  if (IsImage(format)) {
+    UINT other = format == CF_DIB ? CF_BITMAP : CF_DIB;
+    if (c.data.count(other)) {
+      FreeData(other, c.data[other]);
+      c.data.erase(other);
+    }
+  }
+  Offer(c);
   return data;
 }
 
@@ -162,9 +269,13 @@ HANDLE WINAPI GetClipboardData(UINT format) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
   Clipboard& c = State();
   if (!CheckOpen(c)) return nullptr;
+  Refresh(c);
   if (!IsText(format)) {
     auto it = c.data.find(format);
-    return it == c.data.end() ? nullptr : it->second;
+    if (it != c.data.end()) return it->second;
+    HANDLE made = MadeFormat(c, format);
+    if (made) c.data[format] = made;
+    return made;
   }
   std::string text;
   bool has = DesktopText(c, &text);
@@ -183,27 +294,21 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
     std::string text;
     return DesktopText(c, &text);
   }
-  return c.data.count(format) != 0;
+  Refresh(c);
+  return c.data.count(format) != 0 || CanMake(c, format);
 }
+
 
 int WINAPI CountClipboardFormats(void) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  Clipboard& c = State();
-  std::string text;
-  int n = 0;
-  for (auto& [format, h] : c.data) n += !IsText(format);
-  return n + (DesktopText(c, &text) ? 3 : 0);
+  return (int)FormatsNow(State()).size();
 }
 
 UINT WINAPI EnumClipboardFormats(UINT format) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
   Clipboard& c = State();
   if (!CheckOpen(c)) return 0;
-  std::vector<UINT> formats;
-  std::string text;
-  if (DesktopText(c, &text)) formats = {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
-  for (auto& [f, h] : c.data)
-    if (!IsText(f)) formats.push_back(f);
+  std::vector<UINT> formats = FormatsNow(c);
   SetLastError(NO_ERROR);
   if (format == 0) return formats.empty() ? 0 : formats[0];
   for (size_t i = 0; i + 1 < formats.size(); ++i)
@@ -232,6 +337,7 @@ UINT WINAPI RegisterClipboardFormatA(LPCSTR name) {
   for (char& ch : key) ch = (char)tolower((unsigned char)ch);
   auto it = c.names.find(key);
   if (it != c.names.end()) return it->second;
+  c.spelled[c.nextFormat] = name;
   return c.names[key] = c.nextFormat++;
 }
 

@@ -6,6 +6,7 @@
 #include "win32/user/backend.h"
 #include "win32/user/controls.h"
 #include "win32/user/cursor.h"
+#include "win32/user/ime.h"
 #include "win32/user/input.h"
 #include "win32/user/menu.h"
 #include "win32/user/window.h"
@@ -107,6 +108,8 @@ using namespace winlin::user;
 extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto w = FindWindowObject(hwnd);
   if (!w) return 0;
+  LRESULT text;
+  if (DefaultTextMessage(hwnd, message, wParam, lParam, &text)) return text;
   switch (message) {
     case WM_NCCREATE: {
       // The text was set from the title when the window was made.

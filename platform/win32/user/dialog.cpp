@@ -108,27 +108,46 @@ bool HandleMnemonic(HWND dialog, char key) {
   return false;
 }
 
-HFONT TemplateFont(const resources::DialogTemplate& t, int* baseX, int* baseY) {
-  *baseX = 6;
-  *baseY = 13;
-  if (t.fontFace.empty() || t.fontPoints <= 0) return nullptr;
-  HFONT font = CreateFontA(-MulDiv(t.fontPoints, 96, 72), 0, 0, 0, t.fontWeight, t.fontItalic, FALSE, FALSE,
-                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, t.fontFace.c_str());
-  if (!font) return nullptr;
-  // Dialog base units: the average width of the alphabet and the font's
-  // cell height.
+// Dialog base units of a font: the average width of its alphabet and its
+// cell height, as the platform measures them.
+bool FontBaseUnits(HFONT font, int* baseX, int* baseY) {
   HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return false;
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size = {0, 0};
   const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   TEXTMETRICA tm = {};
-  if (GetTextExtentPoint32A(dc, alphabet, 52, &size) && GetTextMetricsA(dc, &tm)) {
+  bool measured = GetTextExtentPoint32A(dc, alphabet, 52, &size) && GetTextMetricsA(dc, &tm) && size.cx > 0 &&
+                  tm.tmHeight > 0;
+  if (measured) {
     *baseX = (int)((size.cx / 26 + 1) / 2);
     *baseY = (int)tm.tmHeight;
   }
   SelectObject(dc, old);
   DeleteDC(dc);
+  return measured;
+}
+
+// The system's dialog base units: those of the font dialogs are shown in
+// when their template names none, the system's dialog font ("MS Shell Dlg"
+// 8 points). Measured once; the fonts do not change while a program runs.
+void SystemBaseUnits(int* baseX, int* baseY) {
+  static const std::pair<int, int> units = [] {
+    int x = 6, y = 12;
+    FontBaseUnits((HFONT)GetStockObject(DEFAULT_GUI_FONT), &x, &y);
+    return std::pair<int, int>(x, y);
+  }();
+  *baseX = units.first;
+  *baseY = units.second;
+}
+
+HFONT TemplateFont(const resources::DialogTemplate& t, int* baseX, int* baseY) {
+  SystemBaseUnits(baseX, baseY);
+  if (t.fontFace.empty() || t.fontPoints <= 0) return nullptr;
+  HFONT font = CreateFontA(-MulDiv(t.fontPoints, 96, 72), 0, 0, 0, t.fontWeight, t.fontItalic, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, t.fontFace.c_str());
+  if (font) FontBaseUnits(font, baseX, baseY);
   return font;
 }
 
@@ -527,6 +546,10 @@ BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
   return TRUE;
 }
 
-LONG WINAPI GetDialogBaseUnits(void) { return MAKELONG(8, 16); }
+LONG WINAPI GetDialogBaseUnits(void) {
+  int x, y;
+  SystemBaseUnits(&x, &y);
+  return MAKELONG(x, y);
+}
 
 }  // extern "C"

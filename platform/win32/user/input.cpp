@@ -147,6 +147,9 @@ void SyncKeyMessage(const MSG& msg) {
   if (!down && !up) return;
   // The side of a modifier is in the scan code and the extended bit.
   UINT vk = (UINT)msg.wParam & 0xFF;
+  // A key the input method took stands for the key itself, whose own
+  // release comes later.
+  if (vk == VK_PROCESSKEY) return;
   bool ext = (msg.lParam >> 24) & 1;
   UINT scan = (msg.lParam >> 16) & 0xFF;
   if (vk == VK_SHIFT) vk = scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;

@@ -61,6 +61,19 @@ void ReleaseAllKeys();
 // menu when it is released).
 bool AltPressedAlone();
 
+// --- Text of an input method ---------------------------------------------------
+// The input method took a key press for its composition: WM_KEYDOWN with
+// VK_PROCESSKEY (and the key's scan code) goes to the focus window; the
+// key's state is not changed, its release comes as the key's own.
+void ImeKeyEvent(const KeyStroke& key);
+// The input method committed text: the focus window gets
+// WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION with GCS_RESULTSTR and
+// WM_IME_ENDCOMPOSITION; DefWindowProc makes WM_IME_CHAR of the first for
+// each character (a UTF-16 unit each for a Unicode window, the code page's
+// bytes of the character in one wParam, first byte highest, for the
+// others), and WM_CHAR of those.
+void CommitText(const std::u32string& text);
+
 // --- Mouse -------------------------------------------------------------------
 enum class MouseButton { Left, Right, Middle, X1, X2 };
 

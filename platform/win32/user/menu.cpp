@@ -57,24 +57,32 @@ MenuItem* ItemAt(HMENU menu, UINT which, UINT flags, HMENU* owner = nullptr) {
   return nullptr;
 }
 
+}  // namespace
+
 void NotifyMenuChanged(HMENU menu) {
   // The window showing this menu (or the one whose pop-up it is) redraws it.
   for (auto& w : AllWindows()) {
     if (!w->menu) continue;
     bool shows = w->menu == menu;
     if (!shows) {
-      HMENU owner = nullptr;
       auto top = FindMenuObject(w->menu);
       if (top)
         for (auto& item : top->items)
           if (item.popup == menu) shows = true;
-      (void)owner;
     }
     if (shows) CurrentBackend().MenuChanged(*w);
   }
 }
 
-}  // namespace
+bool LocateMenuItem(HMENU menu, UINT which, UINT flags, HMENU* owner, size_t* index) {
+  HMENU found = nullptr;
+  MenuItem* item = ItemAt(menu, which, flags, &found);
+  if (!item) return false;
+  auto m = FindMenuObject(found);
+  *owner = found;
+  *index = (size_t)(item - m->items.data());
+  return true;
+}
 
 std::shared_ptr<Menu> FindMenuObject(HMENU menu) {
   return std::static_pointer_cast<Menu>(FindObject((uintptr_t)menu, ObjectKind::Menu));
@@ -156,22 +164,6 @@ BOOL WINAPI DrawMenuBar(HWND hwnd) {
   return TRUE;
 }
 
-BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
-  auto m = FindMenuObject(menu);
-  if (!m) {
-    SetLastError(ERROR_INVALID_MENU_HANDLE);
-    return FALSE;
-  }
-  MenuItem item;
-  item.flags = flags & ~(MF_BYPOSITION | MF_APPEND);
-  if (flags & MF_POPUP) item.popup = (HMENU)id;
-  else item.id = (UINT)id;
-  if (!(flags & MF_SEPARATOR) && text) item.text = text;
-  m->items.push_back(item);
-  NotifyMenuChanged(menu);
-  return TRUE;
-}
-
 int WINAPI GetMenuItemCount(HMENU menu) {
   auto m = FindMenuObject(menu);
   if (!m) {
@@ -191,14 +183,6 @@ HMENU WINAPI GetSubMenu(HMENU menu, int pos) {
   auto m = FindMenuObject(menu);
   if (!m || pos < 0 || pos >= (int)m->items.size()) return nullptr;
   return m->items[pos].popup;
-}
-
-int WINAPI GetMenuStringA(HMENU menu, UINT which, LPSTR buffer, int size, UINT flags) {
-  MenuItem* item = ItemAt(menu, which, flags);
-  if (!item) return 0;
-  if (!buffer || size <= 0) return (int)item->text.size();
-  lstrcpynA(buffer, item->text.c_str(), size);
-  return lstrlenA(buffer);
 }
 
 UINT WINAPI GetMenuState(HMENU menu, UINT which, UINT flags) {

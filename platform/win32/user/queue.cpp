@@ -9,6 +9,7 @@
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
 #include "win32/user/driver.h"
+#include "win32/user/ime.h"
 #include "win32/user/input.h"
 #include "win32/user/window.h"
 
@@ -74,27 +75,12 @@ char32_t Compose(char32_t accent, char32_t letter) {
 }
 
 // Posts a character message right behind the key message it came from, in
-// the window's encoding: UTF-16 for Unicode windows (two surrogates beyond
-// the first plane), the ANSI code page's bytes for the others.
+// the window's encoding.
 void PostCharacters(const MSG& key, UINT message, const std::u32string& text) {
-  auto w = FindWindowObject(key.hwnd);
-  if (!w) return;
   std::vector<WPARAM> units;
   for (char32_t c : text) {
-    if (w->unicode) {
-      if (c >= 0x10000) {
-        units.push_back(0xD800 + ((c - 0x10000) >> 10));
-        units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
-      } else {
-        units.push_back(c);
-      }
-    } else {
-      WCHAR wide[2] = {(WCHAR)c, 0};
-      char bytes[8];
-      int n = WideCharToMultiByte(CP_ACP, 0, wide, 1, bytes, sizeof bytes, nullptr, nullptr);
-      if (n <= 0) units.push_back('?');
-      for (int i = 0; i < n; ++i) units.push_back((unsigned char)bytes[i]);
-    }
+    std::vector<WPARAM> more = CharacterUnits(key.hwnd, c);
+    units.insert(units.end(), more.begin(), more.end());
   }
   // Each goes to the front: the last first.
   for (auto it = units.rbegin(); it != units.rend(); ++it) {
@@ -105,6 +91,27 @@ void PostCharacters(const MSG& key, UINT message, const std::u32string& text) {
   }
 }
 }  // namespace
+
+std::vector<WPARAM> CharacterUnits(HWND window, char32_t c) {
+  auto w = FindWindowObject(window);
+  std::vector<WPARAM> units;
+  if (!w) return units;
+  if (w->unicode) {
+    if (c >= 0x10000) {
+      units.push_back(0xD800 + ((c - 0x10000) >> 10));
+      units.push_back(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      units.push_back(c);
+    }
+    return units;
+  }
+  WCHAR wide[2] = {(WCHAR)c, 0};
+  char bytes[8];
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, 1, bytes, sizeof bytes, nullptr, nullptr);
+  if (n <= 0) units.push_back('?');
+  for (int i = 0; i < n; ++i) units.push_back((unsigned char)bytes[i]);
+  return units;
+}
 
 uint64_t NowMilliseconds() {
   using namespace std::chrono;
@@ -120,6 +127,7 @@ void PostToQueue(MessageQueue& queue, const MSG& msg) {
   {
     std::lock_guard<std::mutex> lock(queue.mutex);
     queue.messages.push_back(msg);
+    queue.newKinds |= KindOfMessage(msg.message);
   }
   queue.posted.notify_all();
   CurrentBackend().Wake();
@@ -127,6 +135,7 @@ void PostToQueue(MessageQueue& queue, const MSG& msg) {
 
 void ForgetWindow(HWND hwnd) {
   ForgetMouseWindow(hwnd);
+  ForgetInputContext(hwnd);
   auto q = CurrentQueue();
   std::lock_guard<std::mutex> lock(q->mutex);
   auto& m = q->messages;
@@ -158,6 +167,7 @@ bool PostInput(const MSG& msg, bool first) {
     } else {
       q.push_back(msg);
     }
+    queue.newKinds |= KindOfMessage(msg.message);
   }
   queue.posted.notify_all();
   CurrentBackend().Wake();
@@ -284,6 +294,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE;
   PumpBackend();
+  MarkQueueSeen();
   if (TakeMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return TRUE;
   // A queued test action plays the user between two looks at the queue.
   if (RunQueuedAction()) {
@@ -309,6 +320,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last) {
   uint64_t calls = procCalls;
   for (;;) {
     PumpBackend();
+    MarkQueueSeen();
     if (TakeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
     if (procCalls != calls) {
       calls = procCalls;
@@ -364,10 +376,6 @@ LRESULT WINAPI DispatchMessageA(const MSG* msg) {
   return r;
 }
 
-LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
-}
-
 void WINAPI PostQuitMessage(int code) {
   auto q = CurrentQueue();
   {
@@ -381,12 +389,6 @@ void WINAPI PostQuitMessage(int code) {
 BOOL WINAPI InSendMessage(void) { return FALSE; }
 LONG WINAPI GetMessageTime(void) { return (LONG)lastMessageTime; }
 DWORD WINAPI GetMessagePos(void) { return (DWORD)MAKELONG((short)lastMessagePos.x, (short)lastMessagePos.y); }
-
-DWORD WINAPI GetQueueStatus(UINT flags) {
-  auto q = CurrentQueue();
-  std::lock_guard<std::mutex> lock(q->mutex);
-  return q->messages.empty() ? 0 : MAKELONG(0, 0x0008 /* QS_POSTMESSAGE */);
-}
 
 UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT interval, TIMERPROC proc) {
   if (hwnd && !CheckedWindow(hwnd)) return 0;

@@ -2,9 +2,11 @@
 #include "winlin/testing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/log.h"
 #include "win32/user/backend.h"
 #include "win32/user/controls.h"
@@ -159,6 +161,18 @@ void KeyWithCode(UINT vk, bool down, UINT scan, bool extended, char32_t characte
   key.hasCharacter = character != 0;
   key.dead = dead;
   KeyEvent(key, down);
+}
+
+void ImeKey(UINT vk) {
+  KeyStroke key;
+  key.virtualKey = vk;
+  ImeKeyEvent(key);
+}
+
+void CommitText(const char* utf8) {
+  std::u32string text;
+  if (utf8) DecodeBytes(CP_UTF8, utf8, strlen(utf8), false, &text);
+  user::CommitText(text);
 }
 
 namespace {

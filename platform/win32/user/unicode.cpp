@@ -6,6 +6,8 @@
 // are translated.
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <set>
 
 #include "win32/kernel/codepage.h"
 #include "win32/user/backend.h"
@@ -55,46 +57,84 @@ LRESULT CopyOut(const std::basic_string<Char>& text, Char* buffer, WPARAM size) 
 }
 }  // namespace
 
-LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+namespace {
+
+// Whether a combo box keeps texts (not owner-drawn without CBS_HASSTRINGS):
+// its string messages carry texts to translate.
+bool KeepsTexts(HWND hwnd) {
   auto w = FindWindowObject(hwnd);
-  if (!w || !w->proc) return 0;
-  if (w->unicode == wide) return CallProc(hwnd, message, wParam, lParam);
+  if (!w || !w->cls || lstrcmpiA(w->cls->name.c_str(), "COMBOBOX") != 0) return false;
+  return !(w->style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (w->style & CBS_HASSTRINGS);
+}
+
+// A message from a caller of one kind of text (`wide`) to a procedure of
+// the other, its texts converted on the way in and out; `call` reaches the
+// procedure.
+template <typename Call>
+LRESULT Translated(const Call& call, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  // The combo box's string messages, from a W caller.
+  if (wide && KeepsTexts(hwnd)) {
+    switch (message) {
+      case CB_ADDSTRING:
+      case CB_INSERTSTRING:
+      case CB_FINDSTRING:
+      case CB_FINDSTRINGEXACT:
+      case CB_SELECTSTRING:
+      case CB_DIR: {
+        if (!lParam) break;
+        std::string text = WideToUtf8((LPCWSTR)lParam);
+        return call(message, wParam, (LPARAM)text.c_str());
+      }
+      case CB_GETLBTEXT:
+      case CB_GETLBTEXTLEN: {
+        LRESULT n = call(CB_GETLBTEXTLEN, wParam, 0);
+        if (n < 0) return n;
+        std::string buffer((size_t)n + 1, '\0');
+        call(CB_GETLBTEXT, wParam, (LPARAM)buffer.data());
+        std::wstring text = Utf8ToWide(buffer.c_str());
+        // The caller sized its buffer by CB_GETLBTEXTLEN.
+        if (message == CB_GETLBTEXT && lParam) wmemcpy((WCHAR*)lParam, text.c_str(), text.size() + 1);
+        return (LRESULT)text.size();
+      }
+      default: break;
+    }
+  }
   switch (message) {
     case WM_SETTEXT: {
-      if (!lParam) return CallProc(hwnd, message, wParam, 0);
+      if (!lParam) return call(message, wParam, 0);
       if (wide) {
         std::string text = WideToUtf8((LPCWSTR)lParam);
-        return CallProc(hwnd, message, wParam, (LPARAM)text.c_str());
+        return call(message, wParam, (LPARAM)text.c_str());
       }
       std::wstring text = Utf8ToWide((LPCSTR)lParam);
-      return CallProc(hwnd, message, wParam, (LPARAM)text.c_str());
+      return call(message, wParam, (LPARAM)text.c_str());
     }
     case WM_GETTEXT: {
       if (!lParam || !wParam) return 0;
       if (wide) {
         std::string buffer(wParam * 4 + 1, '\0');
-        CallProc(hwnd, message, buffer.size(), (LPARAM)buffer.data());
+        call(message, buffer.size(), (LPARAM)buffer.data());
         return CopyOut(Utf8ToWide(buffer.c_str()), (WCHAR*)lParam, wParam);
       }
       std::wstring buffer(wParam + 1, L'\0');
-      CallProc(hwnd, message, wParam, (LPARAM)buffer.data());
+      call(message, wParam, (LPARAM)buffer.data());
       return CopyOut(WideToUtf8(buffer.c_str()), (char*)lParam, wParam);
     }
     case WM_GETTEXTLENGTH: {
       // The other form's length: the text is asked for and measured.
-      LRESULT n = CallProc(hwnd, message, 0, 0);
+      LRESULT n = call(message, 0, 0);
       if (wide) {
         std::string buffer(n + 1, '\0');
-        CallProc(hwnd, WM_GETTEXT, buffer.size(), (LPARAM)buffer.data());
+        call(WM_GETTEXT, buffer.size(), (LPARAM)buffer.data());
         return (LRESULT)Utf8ToWide(buffer.c_str()).size();
       }
       std::wstring buffer(n + 1, L'\0');
-      CallProc(hwnd, WM_GETTEXT, buffer.size(), (LPARAM)buffer.data());
+      call(WM_GETTEXT, buffer.size(), (LPARAM)buffer.data());
       return (LRESULT)WideToUtf8(buffer.c_str()).size();
     }
     case WM_NCCREATE:
     case WM_CREATE: {
-      if (!lParam) return CallProc(hwnd, message, wParam, lParam);
+      if (!lParam) return call(message, wParam, lParam);
       if (wide) {
         CREATESTRUCTA cs;
         memcpy(&cs, (const void*)lParam, sizeof cs);
@@ -102,7 +142,7 @@ LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
         auto* csw = (const CREATESTRUCTW*)lParam;
         cs.lpszName = csw->lpszName ? NarrowOrAtom(csw->lpszName, &name) : nullptr;
         cs.lpszClass = NarrowOrAtom(csw->lpszClass, &cls);
-        return CallProc(hwnd, message, wParam, (LPARAM)&cs);
+        return call(message, wParam, (LPARAM)&cs);
       }
       CREATESTRUCTW cs;
       memcpy(&cs, (const void*)lParam, sizeof cs);
@@ -110,10 +150,41 @@ LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool
       auto* csa = (const CREATESTRUCTA*)lParam;
       cs.lpszName = csa->lpszName ? WideOrAtom(csa->lpszName, &name) : nullptr;
       cs.lpszClass = WideOrAtom(csa->lpszClass, &cls);
-      return CallProc(hwnd, message, wParam, (LPARAM)&cs);
+      return call(message, wParam, (LPARAM)&cs);
     }
-    default: return CallProc(hwnd, message, wParam, lParam);
+    default: return call(message, wParam, lParam);
   }
+}
+
+// Procedures a window had before a Unicode program put its own in their
+// place (SetWindowLongPtrW, subclassing a control): CallWindowProcW
+// reaches them with the texts translated, as the platform's does.
+std::mutex subclassMutex;
+std::set<WNDPROC> narrowProcs, wideProcs;
+
+bool IsNarrowProc(WNDPROC proc) {
+  std::lock_guard<std::mutex> lock(subclassMutex);
+  return narrowProcs.count(proc) != 0;
+}
+
+bool IsWideProc(WNDPROC proc) {
+  std::lock_guard<std::mutex> lock(subclassMutex);
+  return wideProcs.count(proc) != 0;
+}
+
+}  // namespace
+
+void RememberWideProc(WNDPROC proc) {
+  std::lock_guard<std::mutex> lock(subclassMutex);
+  wideProcs.insert(proc);
+}
+
+LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide) {
+  auto w = FindWindowObject(hwnd);
+  if (!w || !w->proc) return 0;
+  if (w->unicode == wide) return CallProc(hwnd, message, wParam, lParam);
+  auto call = [hwnd](UINT m, WPARAM wp, LPARAM lp) { return CallProc(hwnd, m, wp, lp); };
+  return Translated(call, hwnd, message, wParam, lParam, wide);
 }
 
 }  // namespace winlin::user
@@ -228,8 +299,18 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND hwnd, UINT first, UINT last) { return Ge
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) { return DispatchMessageA(msg); }
 
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!proc) return 0;
+  if (!IsWideProc(proc) || IsNarrowProc(proc)) return proc(hwnd, message, wParam, lParam);
+  auto call = [proc, hwnd](UINT m, WPARAM wp, LPARAM lp) { return proc(hwnd, m, wp, lp); };
+  return Translated(call, hwnd, message, wParam, lParam, false);
+}
+
 LRESULT WINAPI CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  if (!proc) return 0;
+  if (!IsNarrowProc(proc)) return proc(hwnd, message, wParam, lParam);
+  auto call = [proc, hwnd](UINT m, WPARAM wp, LPARAM lp) { return proc(hwnd, m, wp, lp); };
+  return Translated(call, hwnd, message, wParam, lParam, true);
 }
 
 LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -269,11 +350,26 @@ int WINAPI GetWindowTextLengthW(HWND hwnd) {
 LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) { return GetWindowLongPtrA(hwnd, index); }
 
 LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
+  auto w = FindWindowObject(hwnd);
+  bool wasNarrow = w && !w->unicode;
   LONG_PTR old = SetWindowLongPtrA(hwnd, index, value);
-  // A procedure set through the W call takes W messages.
-  if (index == GWLP_WNDPROC)
-    if (auto w = FindWindowObject(hwnd)) w->unicode = true;
+  // A procedure set through the W call takes W messages; the one it
+  // replaces keeps taking A messages through CallWindowProcW.
+  if (index == GWLP_WNDPROC && w) {
+    w->unicode = true;
+    if (wasNarrow && old) {
+      std::lock_guard<std::mutex> lock(subclassMutex);
+      narrowProcs.insert((WNDPROC)old);
+    }
+  }
   return old;
+}
+
+// A dialog's default handling for a W caller (a dialog class of the
+// program's own): the texts as for DefWindowProcW.
+LRESULT WINAPI DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto call = [dialog](UINT m, WPARAM wp, LPARAM lp) { return DefDlgProcA(dialog, m, wp, lp); };
+  return Translated(call, dialog, message, wParam, lParam, true);
 }
 
 LONG WINAPI GetWindowLongW(HWND hwnd, int index) { return (LONG)GetWindowLongPtrW(hwnd, index); }

@@ -665,6 +665,9 @@ LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       return old;
     }
     case GWLP_WNDPROC:
+      // The procedure it replaces keeps taking W messages through
+      // CallWindowProcA.
+      if (w->unicode && w->proc) RememberWideProc(w->proc);
       w->proc = (WNDPROC)value;
       w->unicode = false;  // SetWindowLongPtrW marks it again
       return old;

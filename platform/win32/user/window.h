@@ -135,6 +135,9 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The same from a sender of the A (UTF-8) or W (wide) form: text messages
 // are translated when the window's procedure takes the other form.
 LRESULT CallProcFrom(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool wide);
+// A Unicode window's procedure replaced by an A one: CallWindowProcA gives
+// it W messages.
+void RememberWideProc(WNDPROC proc);
 
 // CreateWindowEx with the title in UTF-8.
 HWND CreateWindowUtf8(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,

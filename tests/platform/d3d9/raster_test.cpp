@@ -168,6 +168,64 @@ TEST_F(DeviceTest, EightBitTextureFormatsFilterAsTheirArgbEquivalents) {
   alpha->Release();
 }
 
+// A render-target texture that many draws read is read as it is at each
+// draw: after a clear into it, draws into it, a colour fill and a copy into
+// it (each read is three draws, the later ones through a copy of the level
+// the device may keep from draw to draw).
+TEST_F(DeviceTest, ReadsOfATextureFollowEveryChangeToIt) {
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                  nullptr),
+            D3D_OK);
+  IDirect3DSurface9 *level = nullptr, *backBuffer = nullptr, *white = nullptr;
+  texture->GetSurfaceLevel(0, &level);
+  device->GetRenderTarget(0, &backBuffer);
+  ASSERT_EQ(device->CreateRenderTarget(16, 16, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &white, nullptr),
+            D3D_OK);
+  IDirect3DPixelShader9* shader = PixelShader("ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
+  device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  auto fill = [&](IDirect3DSurface9* target, D3DCOLOR color) {
+    device->SetRenderTarget(0, target);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, color, 1.0f, 0);
+  };
+  auto read = [&] {
+    device->SetRenderTarget(0, backBuffer);
+    device->SetPixelShader(shader);
+    device->SetTexture(0, texture);
+    device->BeginScene();
+    for (int i = 0; i < 3; ++i) DrawRect(0, 0, 64, 64, 0xffffffff);
+    device->EndScene();
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(nullptr);
+    return Pixel(ReadTarget(), 20, 30);
+  };
+  fill(level, 0xffff0000);
+  EXPECT_EQ(read(), 0xff0000u);
+  fill(level, 0xff00ff00);  // queued with the reads
+  EXPECT_EQ(read(), 0x00ff00u);
+  device->SetRenderTarget(0, level);
+  device->BeginScene();
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  DrawRect(0, 0, 16, 16, 0xff123456);
+  device->EndScene();
+  EXPECT_EQ(read(), 0x123456u);
+  ASSERT_EQ(device->ColorFill(level, nullptr, 0xff0000ff), D3D_OK);
+  EXPECT_EQ(read(), 0x0000ffu);
+  fill(white, 0xffffffff);
+  ASSERT_EQ(device->StretchRect(white, nullptr, level, nullptr, D3DTEXF_NONE), D3D_OK);
+  EXPECT_EQ(read(), 0xffffffu);
+  device->SetRenderTarget(0, backBuffer);
+  white->Release();
+  backBuffer->Release();
+  level->Release();
+  texture->Release();
+  shader->Release();
+}
+
 struct BlendCase {
   DWORD op, src, dest;
   D3DCOLOR source, target;

@@ -30,6 +30,23 @@ printf '#include "tint.fxh"\nfloat4 Main(float4 p : POSITION) : POSITION { retur
 check "dash options with joined values" [ $? -eq 0 ]
 check "the object is vs_2_0 bytecode" magic "$work/vs.o" 0002feff
 
+# /WX: a warning fails the compilation; /Gfa keeps a branch out of the code.
+printf 'float4 Main(float2 uv : TEXCOORD0) : COLOR\n{\n  float4 c = 0;\n  if (uv.x > 0.5) c = uv.xyxy;\n  return c;\n}\n' > "$work/branch.hlsl"
+printf 'float4 Main() : COLOR\n{\n  float3 v = float4(1, 2, 3, 4);\n  return v.xyzx;\n}\n' > "$work/warn.hlsl"
+"$fxc" /nologo /T ps_2_0 /E Main /Fo "$work/warn.o" "$work/warn.hlsl" 2> "$work/err.txt"
+check "a warning alone compiles" [ $? -eq 0 ]
+check "the warning is shown" grep -q ": warning X" "$work/err.txt"
+rm -f "$work/warn.o"
+"$fxc" /nologo /WX /T ps_2_0 /E Main /Fo "$work/warn.o" "$work/warn.hlsl" 2> "$work/err.txt"
+check "/WX fails on a warning" [ $? -eq 1 ]
+check "/WX writes no object" [ ! -e "$work/warn.o" ]
+"$fxc" /nologo /WX /T ps_2_0 /E Main /Fo "$work/branch.o" "$work/branch.hlsl"
+check "/WX passes without a warning" [ $? -eq 0 ]
+"$fxc" /nologo /T ps_3_0 /E Main /Gfp /Fc "$work/gfp.asm" "$work/branch.hlsl"
+"$fxc" /nologo /T ps_3_0 /E Main /Gfa /Fc "$work/gfa.asm" "$work/branch.hlsl"
+check "/Gfp branches" grep -q "^ *if" "$work/gfp.asm"
+check "/Gfa does not" sh -c "! grep -q '^ *if' '$work/gfa.asm'"
+
 # /dumpbin reads objects, not sources.
 "$fxc" /nologo /dumpbin "$work/ps.hlsl" 2> "$work/err.txt"
 check "/dumpbin of a source exits 1" [ $? -eq 1 ]

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "win32/kernel/codepage.h"
 #include "win32/kernel/log.h"
 #include "win32/user/controls.h"
 #include "win32/user/cursor.h"
@@ -58,6 +59,52 @@ std::string Mnemonic(const std::string& text, std::string* shortcut) {
 
 namespace {
 
+// The input method's signals: text committed, composition begun and ended.
+void OnImCommit(GtkIMContext*, const char* text, gpointer data) {
+  auto* n = (NativeWindow*)data;
+  if (n->filtering) {
+    n->committed += text;
+    return;
+  }
+  // Text that comes on its own (an input method that answers later).
+  std::u32string chars;
+  DecodeBytes(CP_UTF8, text, strlen(text), false, &chars);
+  CommitText(chars);
+}
+void OnImPreeditStart(GtkIMContext*, gpointer data) { ((NativeWindow*)data)->composing = true; }
+void OnImPreeditEnd(GtkIMContext*, gpointer data) { ((NativeWindow*)data)->composing = false; }
+
+// Offers a key to the input method. A press it takes while composing
+// (or that starts a composition, or commits other text than the key's own
+// character) is the input method's: VK_PROCESSKEY and what it commits go
+// to the program, as on the platform. A plain key it only echoes goes on
+// as the key itself.
+bool FilteredByInputMethod(NativeWindow* n, GdkEventKey* event, const KeyStroke& key, bool down) {
+  bool wasComposing = n->composing;
+  n->filtering = true;
+  n->committed.clear();
+  bool taken = gtk_im_context_filter_keypress(n->im, event);
+  n->filtering = false;
+  std::u32string chars;
+  DecodeBytes(CP_UTF8, n->committed.data(), n->committed.size(), false, &chars);
+  // The input method sees releases too (some end a composition on the
+  // release of a modifier); the release itself still reaches the program.
+  if (!down) {
+    if (!chars.empty()) CommitText(chars);
+    return false;
+  }
+  if (!taken) return false;
+  std::string own;
+  if (key.hasCharacter) {
+    WCHAR wide[2] = {(WCHAR)key.character, 0};
+    own = WideToUtf8(wide);
+  }
+  if (!wasComposing && !n->composing && (n->committed.empty() || n->committed == own)) return false;
+  ImeKeyEvent(key);
+  if (!chars.empty()) CommitText(chars);
+  return true;
+}
+
 // A key through the core: its state changes and its message is posted; the
 // generic modifier follows the left or right one.
 gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -89,6 +136,7 @@ gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     }
     return FALSE;
   }
+  if (n->im && !key.dead && FilteredByInputMethod(n, event, key, down)) return TRUE;
   KeyEvent(key, down);
   return TRUE;
 }
@@ -174,22 +222,63 @@ void DesktopChange(NativeWindow* n) {
   n->settleTimer = g_timeout_add(300, OnSettled, n);
 }
 
+// The client area's size on screen made the window's, where it is not
+// the echo of the program's own.
+void TakeAreaSize(NativeWindow* n, int width, int height) {
+  auto w = FindWindowObject(n->hwnd);
+  if (!w || w->minimized) return;
+  if (width == w->ClientWidth() && height == w->ClientHeight()) return;
+  if (width == n->expectWidth && height == n->expectHeight) return;
+  bool user = !w->maximized && !n->fullscreen;
+  if (user) DesktopChange(n);
+  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
+  PlaceWindow(n->hwnd, nullptr, w->rect.left, w->rect.top, width + in.left + in.right, height + in.top + in.bottom,
+              SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+}
+
+void StopLeavingFullscreen(NativeWindow& n) {
+  n.leavingFullscreen = false;
+  if (n.leaveTimer) g_source_remove(n.leaveTimer);
+  n.leaveTimer = 0;
+}
+
+// A window manager that never brings the window to the program's size
+// (or never says it left fullscreen) holds the window's size for a short
+// while only; then the size on screen is the window's.
+gboolean LeavingFullscreenTimedOut(gpointer hwnd) {
+  NativeWindow* n = Native((HWND)hwnd);
+  if (!n) return G_SOURCE_REMOVE;
+  n->leaveTimer = 0;
+  StopLeavingFullscreen(*n);
+  if (!n->area) return G_SOURCE_REMOVE;
+  GtkAllocation a;
+  gtk_widget_get_allocation(n->area, &a);
+  TakeAreaSize(n, a.width, a.height);
+  return G_SOURCE_REMOVE;
+}
+
+// The wait is counted from when the program takes desktop events again: a
+// program leaves fullscreen and then resets its device for seconds.
+gboolean StartLeavingFullscreenWait(gpointer hwnd) {
+  if (NativeWindow* n = Native((HWND)hwnd)) n->leaveTimer = g_timeout_add(1500, LeavingFullscreenTimedOut, hwnd);
+  return G_SOURCE_REMOVE;
+}
+
 void OnAreaAllocate(GtkWidget*, GdkRectangle* a, gpointer data) {
   auto* n = (NativeWindow*)data;
   auto w = FindWindowObject(n->hwnd);
   if (!w || w->minimized) return;
   if (n->paintedWhileBusy) PaintWhileBusy(*n);  // the client area may have moved (a menu bar)
   if (n->maximizing) return;  // the maximized size is taken when it settles
-  // Leaving fullscreen, the sizes the window passes through are the window
-  // manager's; the program's own size is given back once it is out.
-  if (n->leavingFullscreen) return;
-  if (a->width == w->ClientWidth() && a->height == w->ClientHeight()) return;
-  if (a->width == n->expectWidth && a->height == n->expectHeight) return;
-  bool user = !w->maximized && !n->fullscreen;
-  if (user) DesktopChange(n);
-  RECT in = FrameInsets(w->style, w->exStyle, w->menu != nullptr);
-  PlaceWindow(n->hwnd, nullptr, w->rect.left, w->rect.top, a->width + in.left + in.right,
-              a->height + in.top + in.bottom, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE, true);
+  if (n->leavingFullscreen) {
+    // Leaving fullscreen, the window manager passes the window through
+    // sizes of its own (the one it kept from before, frame and all) on its
+    // way to the program's; none of them is the program's, the program's
+    // own ends the way out.
+    if (a->width != n->expectWidth || a->height != n->expectHeight) return;
+    StopLeavingFullscreen(*n);
+  }
+  TakeAreaSize(n, a->width, a->height);
 }
 
 // Whether a window manager runs (it draws frames and acts on requests to
@@ -274,8 +363,8 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
   if (!w || n->dialog) return FALSE;
   if (n->leavingFullscreen && (e->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) &&
       !(e->new_window_state & GDK_WINDOW_STATE_FULLSCREEN)) {
-    // Out of fullscreen: the window goes to the program's placement.
-    n->leavingFullscreen = false;
+    // Out of fullscreen: the window goes to the program's placement (the
+    // way out ends when it has the program's size).
     n->lastX = w->rect.left;
     n->lastY = w->rect.top;
     gtk_window_move(GTK_WINDOW(n->window), w->rect.left, w->rect.top);
@@ -303,6 +392,10 @@ gboolean OnState(GtkWidget*, GdkEventWindowState* e, gpointer data) {
 
 gboolean OnFocus(GtkWidget*, GdkEventFocus* e, gpointer data) {
   auto* n = (NativeWindow*)data;
+  if (n->im) {
+    if (e->in) gtk_im_context_focus_in(n->im);
+    else gtk_im_context_focus_out(n->im);
+  }
   if (e->in) {
     if (!n->dialog) SetActive(n->hwnd, true);
   } else {
@@ -501,6 +594,7 @@ void ApplyFrame(NativeWindow& n, const Window& w, bool popup) {
 
 void OnRealized(GtkWidget*, gpointer data) {
   auto* n = (NativeWindow*)data;
+  if (n->im) gtk_im_context_set_client_window(n->im, gtk_widget_get_window(n->window));
   auto w = FindWindowObject(n->hwnd);
   if (w) ApplyFrame(*n, *w, (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION);
 }
@@ -571,6 +665,12 @@ class GtkBackend : public Backend {
                                          GDK_STRUCTURE_MASK);
     g_signal_connect(n->window, "key-press-event", G_CALLBACK(OnKey), n);
     g_signal_connect(n->window, "key-release-event", G_CALLBACK(OnKey), n);
+    if (!n->dialog) {
+      n->im = gtk_im_multicontext_new();
+      g_signal_connect(n->im, "commit", G_CALLBACK(OnImCommit), n);
+      g_signal_connect(n->im, "preedit-start", G_CALLBACK(OnImPreeditStart), n);
+      g_signal_connect(n->im, "preedit-end", G_CALLBACK(OnImPreeditEnd), n);
+    }
     g_signal_connect(n->window, "delete-event", G_CALLBACK(OnDelete), n);
     g_signal_connect(n->window, "window-state-event", G_CALLBACK(OnState), n);
     g_signal_connect(n->window, "focus-in-event", G_CALLBACK(OnFocus), n);
@@ -606,7 +706,12 @@ class GtkBackend : public Backend {
     NativeWindow* n = Native(w.hwnd());
     if (!n) return;
     if (n->settleTimer) g_source_remove(n->settleTimer);
+    StopLeavingFullscreen(*n);
     if (n->lastKeyPress) gdk_event_free(n->lastKeyPress);
+    if (n->im) {
+      gtk_im_context_set_client_window(n->im, nullptr);
+      g_object_unref(n->im);
+    }
     StopPaintingWhileBusy(*n);
     NativeWindows().erase(w.hwnd());
     w.native = nullptr;
@@ -733,6 +838,14 @@ class GtkBackend : public Backend {
     for (auto& b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), b.label, b.id);
     int def = (type & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : (type & MB_DEFMASK) == MB_DEFBUTTON3 ? 2 : 0;
     if (def < (int)buttons.size()) gtk_dialog_set_default_response(GTK_DIALOG(box), buttons[def].id);
+    // A message box's frame is a dialog frame: it can be moved and closed,
+    // not minimized, maximized or sized.
+    g_signal_connect_after(box, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+      GdkWindow* gw = gtk_widget_get_window(widget);
+      gdk_window_set_functions(gw, (GdkWMFunction)(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+      gdk_window_set_decorations(gw, (GdkWMDecoration)(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+    }), nullptr);
+    gtk_window_set_resizable(GTK_WINDOW(box), FALSE);
     int answer = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     if (answer <= 0) {
@@ -775,10 +888,27 @@ class GtkBackend : public Backend {
   }
 
   void CursorClipChanged(const RECT* clip) override { ConfinePointer(clip); }
-  bool SetClipboardText(const std::string& text) override { return SetDesktopClipboard(text); }
+  bool OfferClipboard(const ClipboardOffer& offer) override { return OfferDesktopClipboard(offer); }
+  bool ClipboardIsOurs() override { return DesktopClipboardIsOurs(); }
+  bool ClipboardImage(RgbaImage* image) override { return DesktopClipboardImage(image); }
+  bool ClipboardNamed(const std::string& name, std::vector<uint8_t>* bytes) override {
+    return DesktopClipboardNamed(name, bytes);
+  }
   void CaptureChanged(HWND hwnd) override { CapturePointer(hwnd ? Native(TopLevelOf(hwnd)) : nullptr); }
   bool ClipboardText(std::string* text) override { return DesktopClipboard(text); }
   void MoveCursor(POINT screen) override { WarpPointer(screen); }
+
+  void ImeSpotChanged(HWND hwnd, POINT client) override {
+    HWND top = TopLevelOf(hwnd);
+    NativeWindow* n = Native(top);
+    if (!n || !n->im || !n->area) return;
+    MapWindowPoints(hwnd, top, &client, 1);
+    // The input method's coordinates are those of the top-level window.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(n->area, n->window, client.x, client.y, &x, &y);
+    GdkRectangle spot = {x, y, 1, 16};
+    gtk_im_context_set_cursor_location(n->im, &spot);
+  }
 
   bool CursorPosition(POINT* screen) override {
     GdkDisplay* display = gdk_display_get_default();
@@ -826,7 +956,7 @@ class GtkBackend : public Backend {
     if (covers != n.fullscreen) {
       n.fullscreen = covers;
       if (covers) {
-        n.leavingFullscreen = false;
+        StopLeavingFullscreen(n);
         gtk_window_fullscreen_on_monitor(gw, gdk_screen_get_default(), monitor);
         DisplayDesc d;
         GetDisplayDesc(monitor, &d);
@@ -845,14 +975,9 @@ class GtkBackend : public Backend {
       } else {
         gtk_window_unfullscreen(gw);
         n.lastX = INT32_MIN;  // placed again below
+        StopLeavingFullscreen(n);
         n.leavingFullscreen = WindowManagerRuns();
-        // A manager that never says the window left fullscreen does not
-        // keep the user's moves from the program for long.
-        if (n.leavingFullscreen)
-          g_timeout_add(1500, [](gpointer hwnd) {
-            if (NativeWindow* native = Native((HWND)hwnd)) native->leavingFullscreen = false;
-            return G_SOURCE_REMOVE;
-          }, (gpointer)n.hwnd);
+        if (n.leavingFullscreen) n.leaveTimer = g_idle_add(StartLeavingFullscreenWait, (gpointer)n.hwnd);
       }
     }
     if (!n.dialog && !w.minimized && !w.maximized && !covers) {

@@ -29,13 +29,20 @@ struct NativeWindow {
   // mnemonic of the menu bar (GTK then opens the menu as for its own).
   GdkEvent* lastKeyPress = nullptr;
   bool menuKeyReplayed = false;
+  // The desktop's input method: the text it commits while composing (or
+  // for a key it took) reaches the program as WM_IME_CHAR.
+  GtkIMContext* im = nullptr;
+  bool composing = false;  // between its preedit-start and preedit-end
+  bool filtering = false;  // inside gtk_im_context_filter_keypress
+  std::string committed;   // what it committed while filtering
   // Size and place the program asked for last, to tell the desktop's own
   // changes (a user's drag) from the echo of ours.
   int expectWidth = -1, expectHeight = -1;
   int lastX = INT32_MIN, lastY = INT32_MIN;
   guint settleTimer = 0;  // the end of a burst of desktop size or move changes
   bool inSizeMove = false;
-  bool leavingFullscreen = false;  // asked the window manager, not yet out
+  bool leavingFullscreen = false;  // asked the window manager, not yet at the program's size
+  guint leaveTimer = 0;            // the longest wait for that
   bool paintedWhileBusy = false;   // its client area is known to the painter
   bool maximizing = false;         // the desktop maximized it; the size is settling
   std::map<HWND, GtkWidget*> controls;
@@ -56,6 +63,9 @@ void ConfinePointer(const RECT* clip);
 // The pointer's events go to the window's client area wherever the
 // pointer is (null: no longer).
 void CapturePointer(NativeWindow* n);
+// While the pointer is captured, a move out of the ClipCursor rectangle
+// puts it back at the rectangle's nearest point.
+void KeepPointerInClip(POINT screen);
 void WarpPointer(POINT screen);
 
 // Repaints while the program's thread is busy (gtk_painter.cpp): a client
@@ -74,9 +84,13 @@ void NoteResponsive(bool inWait);
 bool TranslateKey(const GdkEventKey* event, KeyStroke* key);
 void ConnectPointer(NativeWindow& n);
 
-// The desktop's clipboard text (gtk_input.cpp).
-bool SetDesktopClipboard(const std::string& text);
+// The desktop's clipboard (gtk_input.cpp): the program's offer, whether
+// the desktop still holds it, and what another program put there.
+bool OfferDesktopClipboard(const ClipboardOffer& offer);
+bool DesktopClipboardIsOurs();
 bool DesktopClipboard(std::string* text);
+bool DesktopClipboardImage(RgbaImage* image);
+bool DesktopClipboardNamed(const std::string& name, std::vector<uint8_t>* bytes);
 
 // Dialogs (gtk_dialog.cpp).
 void BuildDialog(NativeWindow& n, Window& dialog);

@@ -6,6 +6,8 @@
 // the core's mouse handling.
 #include <gdk/gdkkeysyms.h>
 
+#include <cstring>
+
 #include "win32/backends/gtk/gtk_backend.h"
 #include "win32/user/input.h"
 
@@ -226,28 +228,129 @@ gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
 
 gboolean OnMotion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   auto* n = (NativeWindow*)data;
-  MouseMoveEvent(n->hwnd, ScreenOf(n, e->x, e->y));
+  POINT screen = ScreenOf(n, e->x, e->y);
+  KeepPointerInClip(screen);
+  MouseMoveEvent(n->hwnd, screen);
   return FALSE;
 }
 
 }  // namespace
 
-bool SetDesktopClipboard(const std::string& text) {
-  GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-  if (!c) return false;
-  gtk_clipboard_set_text(c, text.c_str(), (gint)text.size());
+namespace {
+
+// The program's offer while the desktop holds it, and the object that
+// owns GTK's clipboard for it.
+ClipboardOffer offered;
+GObject* clipboardOwner = nullptr;
+enum Target : guint { kText = 1, kImage = 2, kNamed = 16 };
+
+GdkPixbuf* PixbufOf(const RgbaImage& image) {
+  GdkPixbuf* p = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height);
+  if (!p) return nullptr;
+  int stride = gdk_pixbuf_get_rowstride(p);
+  guchar* pixels = gdk_pixbuf_get_pixels(p);
+  for (int y = 0; y < image.height; ++y)
+    memcpy(pixels + (size_t)y * stride, &image.rgba[(size_t)y * image.width * 4], (size_t)image.width * 4);
+  return p;
+}
+
+bool ImageOf(GdkPixbuf* p, RgbaImage* image) {
+  if (gdk_pixbuf_get_colorspace(p) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(p) != 8) return false;
+  int channels = gdk_pixbuf_get_n_channels(p), stride = gdk_pixbuf_get_rowstride(p);
+  image->width = gdk_pixbuf_get_width(p);
+  image->height = gdk_pixbuf_get_height(p);
+  image->rgba.resize((size_t)image->width * image->height * 4);
+  const guchar* pixels = gdk_pixbuf_get_pixels(p);
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      const guchar* in = pixels + (size_t)y * stride + (size_t)x * channels;
+      uint8_t* out = &image->rgba[((size_t)y * image->width + x) * 4];
+      out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = channels == 4 ? in[3] : 255;
+    }
   return true;
+}
+
+// Another program asks for one of the offered targets.
+void GiveClipboard(GtkClipboard*, GtkSelectionData* data, guint info, gpointer) {
+  if (info == kText) {
+    gtk_selection_data_set_text(data, offered.text.c_str(), (gint)offered.text.size());
+  } else if (info == kImage) {
+    if (GdkPixbuf* p = PixbufOf(offered.image)) {
+      gtk_selection_data_set_pixbuf(data, p);
+      g_object_unref(p);
+    }
+  } else if (info >= kNamed && info - kNamed < offered.named.size()) {
+    const auto& [name, bytes] = offered.named[info - kNamed];
+    gtk_selection_data_set(data, gdk_atom_intern(name.c_str(), FALSE), 8, bytes.data(), (gint)bytes.size());
+  }
+}
+
+void ClipboardTaken(GtkClipboard*, gpointer) {}
+
+GtkClipboard* Clipboard() { return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD); }
+
+}  // namespace
+
+bool OfferDesktopClipboard(const ClipboardOffer& offer) {
+  GtkClipboard* c = Clipboard();
+  if (!c) return false;
+  if (!clipboardOwner) clipboardOwner = (GObject*)g_object_new(G_TYPE_OBJECT, nullptr);
+  offered = offer;
+  GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+  if (offer.hasText) gtk_target_list_add_text_targets(list, kText);
+  if (offer.image.width > 0) gtk_target_list_add_image_targets(list, kImage, TRUE);
+  for (size_t i = 0; i < offer.named.size(); ++i)
+    gtk_target_list_add(list, gdk_atom_intern(offer.named[i].first.c_str(), FALSE), 0, (guint)(kNamed + i));
+  int n = 0;
+  GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n);
+  bool set = n > 0 ? gtk_clipboard_set_with_owner(c, targets, (guint)n, GiveClipboard, ClipboardTaken, clipboardOwner)
+                   : false;
+  if (n == 0) gtk_clipboard_clear(c);
+  gtk_target_table_free(targets, n);
+  gtk_target_list_unref(list);
+  return set || n == 0;
+}
+
+bool DesktopClipboardIsOurs() {
+  GtkClipboard* c = Clipboard();
+  return !c || !clipboardOwner || gtk_clipboard_get_owner(c) == clipboardOwner;
 }
 
 // Another program's text is asked for and waited on (GTK runs the main
 // loop meanwhile); none gives an empty text.
 bool DesktopClipboard(std::string* text) {
-  GtkClipboard* c = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  GtkClipboard* c = Clipboard();
   if (!c) return false;
   gchar* t = gtk_clipboard_wait_for_text(c);
   *text = t ? t : "";
   g_free(t);
   return true;
+}
+
+bool DesktopClipboardImage(RgbaImage* image) {
+  GtkClipboard* c = Clipboard();
+  if (!c) return false;
+  if (!image) return gtk_clipboard_wait_is_image_available(c);
+  GdkPixbuf* p = gtk_clipboard_wait_for_image(c);
+  if (!p) return false;
+  bool ok = ImageOf(p, image);
+  g_object_unref(p);
+  return ok;
+}
+
+bool DesktopClipboardNamed(const std::string& name, std::vector<uint8_t>* bytes) {
+  GtkClipboard* c = Clipboard();
+  if (!c) return false;
+  GdkAtom target = gdk_atom_intern(name.c_str(), FALSE);
+  if (!bytes) return gtk_clipboard_wait_is_target_available(c, target);
+  GtkSelectionData* data = gtk_clipboard_wait_for_contents(c, target);
+  if (!data) return false;
+  gint length = gtk_selection_data_get_length(data);
+  const guchar* p = gtk_selection_data_get_data(data);
+  bool ok = length >= 0;
+  if (ok) bytes->assign(p, p + length);
+  gtk_selection_data_free(data);
+  return ok;
 }
 
 void ConnectPointer(NativeWindow& n) {

@@ -10,18 +10,23 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <algorithm>
+
 #include "win32/backends/gtk/gtk_backend.h"
 #include "win32/kernel/log.h"
 #include "win32/user/cursor.h"
 
 namespace winlin::user::gtk {
 
-#ifdef WINLIN_CONFINE_X11
 namespace {
+#ifdef WINLIN_CONFINE_X11
 ::Window confineWindow = 0;
 bool grabbed = false;
-}  // namespace
 #endif
+// The capture's grab: while it stands, the desktop has only one grab for
+// the program, so the rectangle is kept by moving the pointer back.
+bool captured = false;
+}  // namespace
 
 void ConfinePointer(const RECT* clip) {
   GdkDisplay* display = gdk_display_get_default();
@@ -33,7 +38,8 @@ void ConfinePointer(const RECT* clip) {
     if (confineWindow) XDestroyWindow(x, confineWindow);
     grabbed = false;
     confineWindow = 0;
-    if (clip) {
+    // A grab of its own would end the capture's; the capture confines.
+    if (clip && !captured) {
       XSetWindowAttributes a = {};
       a.override_redirect = True;
       a.event_mask = 0;
@@ -55,8 +61,12 @@ void ConfinePointer(const RECT* clip) {
   if (clip) WINLIN_TRACE("user", "this desktop does not let the pointer be confined");
 }
 
-namespace {
-bool captured = false;
+void KeepPointerInClip(POINT screen) {
+  RECT clip;
+  if (!captured || !CursorClip(&clip)) return;
+  POINT inside = {std::clamp<LONG>(screen.x, clip.left, clip.right - 1),
+                  std::clamp<LONG>(screen.y, clip.top, clip.bottom - 1)};
+  if (inside.x != screen.x || inside.y != screen.y) WarpPointer(inside);
 }
 
 void CapturePointer(NativeWindow* n) {
@@ -66,17 +76,23 @@ void CapturePointer(NativeWindow* n) {
   if (captured) {
     gdk_seat_ungrab(seat);
     captured = false;
-    // The ungrab ends a confinement as well: it is made again.
-    RECT clip;
-    if (CursorClip(&clip)) ConfinePointer(&clip);
   }
+  RECT clip;
+  bool clipped = CursorClip(&clip);
   GdkWindow* target = n && n->area ? gtk_widget_get_window(n->area) : nullptr;
-  if (!target) return;
-  // The program's own windows still get the events over them.
-  GdkGrabStatus status =
-      gdk_seat_grab(seat, target, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
-  captured = status == GDK_GRAB_SUCCESS;
-  if (!captured) WINLIN_TRACE("user", "the pointer could not be captured (grab status %d)", (int)status);
+  if (target) {
+    // The capture's grab takes the place of the confinement's: that one
+    // is let go first.
+    captured = true;
+    if (clipped) ConfinePointer(&clip);
+    // The program's own windows still get the events over them.
+    GdkGrabStatus status =
+        gdk_seat_grab(seat, target, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr, nullptr);
+    captured = status == GDK_GRAB_SUCCESS;
+    if (!captured) WINLIN_TRACE("user", "the pointer could not be captured (grab status %d)", (int)status);
+  }
+  // Without a capture the X server confines the pointer again.
+  if (!captured && clipped) ConfinePointer(&clip);
 }
 
 void WarpPointer(POINT screen) {

@@ -15,6 +15,7 @@
 #include "d3d9/formats.h"
 #include "d3d9/memory.h"
 #include "d3d9/raster/output.h"
+#include "d3d9/raster/triangle.h"
 
 namespace winlin::d3d9 {
 namespace {
@@ -149,6 +150,76 @@ TEST(OutputMerger, SpansMatchTheGeneralPath) {
       }
     }
   }
+}
+
+// A chain of MAX (or MIN) draws kept in floating point ends with the bytes
+// the draws leave one by one: spans and blocks with ragged coverage, write
+// masks that change from draw to draw, colours out of range and not
+// numbers, in a tile that reaches past the target's edge.
+TEST(OutputMerger, ChainsOfMaxOrMinDrawsEndAsTheDrawsOneByOne) {
+  constexpr int kWidth = 60, kHeight = 52, kDraws = 24;
+  std::mt19937 random(17);
+  for (DWORD op : {D3DBLENDOP_MAX, D3DBLENDOP_MIN}) {
+    SCOPED_TRACE(op == D3DBLENDOP_MAX ? "max" : "min");
+    MemoryPtr chained = AllocateSurfaceMemory(*FindFormat(D3DFMT_A8R8G8B8), kWidth, kHeight);
+    MemoryPtr oneByOne = AllocateSurfaceMemory(*FindFormat(D3DFMT_A8R8G8B8), kWidth, kHeight);
+    for (uint8_t& b : chained->bytes) b = uint8_t(random());
+    oneByOne->bytes = chained->bytes;
+    PixelState state;
+    state.blend = true;
+    state.blendOp = op;
+    DrawCommand draw;
+    draw.state = std::make_shared<PixelState>(state);
+    draw.targets.color[0] = chained;
+    ASSERT_TRUE(ColorChain::Takes(draw));
+    TileRect tile;
+    tile.x0 = 0, tile.y0 = 0, tile.x1 = 64, tile.y1 = 64;
+    ColorChain chain;
+    chain.Begin(draw, tile);
+    ASSERT_TRUE(chain.Continues(draw));
+    for (int d = 0; d < kDraws; ++d) {
+      const DWORD writeMask = 1u + uint32_t(random()) % 15u;
+      constexpr int kMaxBlocks = 8;
+      float color[4][16 * kMaxBlocks];
+      float* const rows[4] = {color[0], color[1], color[2], color[3]};
+      FillColors(random, rows, 16 * kMaxBlocks);
+      const int blocks = 1 + d % kMaxBlocks;
+      const int bx = int(random() % uint32_t(kWidth - 4 * blocks + 1)), by = int(random() % uint32_t(kHeight - 3));
+      WriteColorSpan(state, *oneByOne, writeMask, bx, by, blocks, rows);
+      chain.Span(writeMask, bx, by, blocks, rows);
+      // A block of quads from scattered places, some of their pixels covered.
+      QuadOrigins at;
+      for (int q = 0; q < 4; ++q) {
+        at.x[q] = int(random() % uint32_t(kWidth - 1));
+        at.y[q] = int(random() % uint32_t(kHeight - 1));
+      }
+      uint32_t mask = uint32_t(random()) & 0xffffu;
+      for (int q = 1; q < 4; ++q)  // quads of one block never share a pixel
+        for (int p = 0; p < q; ++p)
+          if (std::abs(at.x[q] - at.x[p]) < 2 && std::abs(at.y[q] - at.y[p]) < 2) mask &= ~(0xfu << (4 * q));
+      float block[4][16];
+      for (int c = 0; c < 4; ++c) std::memcpy(block[c], color[c], sizeof block[c]);
+      WriteColorBlock(state, *oneByOne, writeMask, at, block, mask);
+      chain.Block(writeMask, at, block, mask);
+    }
+    chain.Finish();
+    EXPECT_FALSE(chain.active());
+    for (int i = 0; i < kWidth * kHeight * 4; ++i)
+      ASSERT_EQ(chained->bytes[size_t(i)], oneByOne->bytes[size_t(i)]) << "pixel " << i / 4 << " byte " << i % 4;
+  }
+  // Other blends and formats keep writing their targets draw by draw.
+  DrawCommand other;
+  PixelState add;
+  add.blend = true;
+  other.state = std::make_shared<PixelState>(add);
+  other.targets.color[0] = AllocateSurfaceMemory(*FindFormat(D3DFMT_A8R8G8B8), 4, 4);
+  EXPECT_FALSE(ColorChain::Takes(other));
+  PixelState max;
+  max.blend = true;
+  max.blendOp = D3DBLENDOP_MAX;
+  other.state = std::make_shared<PixelState>(max);
+  other.targets.color[0] = AllocateSurfaceMemory(*FindFormat(D3DFMT_X8R8G8B8), 4, 4);
+  EXPECT_FALSE(ColorChain::Takes(other));
 }
 
 }  // namespace

@@ -181,6 +181,12 @@ TEST(ParseShader, HoldsShadersToTheirInstructionSlots) {
       {"ps_2_0", "add r0, r0, t0", 63},
       {"ps_2_0", "texld r0, t0, s0", 32},
       {"ps_2_0", "m4x4 r0, t0, c0", 15},
+      // The documented slots of the instructions that take more than one.
+      {"ps_2_0", "nrm r0.xyz, t0", 21},
+      {"ps_2_0", "pow r0, t0.x, t0.y", 21},
+      {"ps_2_0", "crs r0.xyz, t0, t0", 31},
+      {"ps_2_0", "lrp r0, t0, t0, r0", 31},
+      {"ps_2_0", "sincos r0.xy, t0.x, c0, c1", 7},
       {"ps_2_x", "add r0, r0, t0", 511},
   };
   for (const Limit& l : limits) {

@@ -50,6 +50,13 @@ TEST(TexelChannels, OnlyTheChannelsReadLaterAreAskedForAndResultsStay) {
        "mov oC0, r0\n",
        0xF},
       {"ps_2_x\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nrep i0\nadd r0.x, r0.x, t0.x\nendrep\nmov oC0, r0.x\n", 0xF},
+      // texkill tests the components of its mask.
+      {"ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\ntexkill r0\nmov oC0, t0\n", 0xF},
+      // Reads as the instruction table gives them.
+      {"ps_2_x\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\ndsx r1.x, r0\nmov oC0, r1.x\n", 0x1},
+      {"ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nrcp r1, r0\nmov oC0, r1\n", 0x1},
+      {"ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nnrm r1.xyz, r0\nmov oC0, r1\n", 0x7},
+      {"ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nnrm r1, r0\nmov oC0, r1\n", 0xF},
       // The program's pass 1: two reads of the height, red only.
       {"ps_2_0\ndef c3, 0.1, 4.0, 0, 0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nadd r1.xy, t0, c0\n"
        "texld r1, r1, s0\nadd r2.x, r1.x, -r0.x\nmad r2.x, c1.x, -c3.x, r2.x\nmul_sat r2.x, r2.x, c3.y\n"

@@ -69,6 +69,9 @@ TEST(WideSpans, StraightProgramsMatchTheBlockInterpreter) {
       // The cover maps' ray step: two reads and a product of two constants.
       {"ps_2_0\ndef c3, 0.1, 4.0, 0, 0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nadd r1.xy, t0, c0\ntexld r1, r1, s0\n"
        "add r2.x, r1.x, -r0.x\nmad r2.x, c1.x, -c3.x, r2.x\nmul_sat r2.x, r2.x, c3.y\nmov oC0, r2.xxxx\n", true},
+      // A saturated copy of a shared value into every component: the
+      // copies into the further components read the first.
+      {"ps_2_0\ndcl t0\nadd r0, t0, t0\nmov_sat oC0, r0.xxxx\nmov oC1, r0\n", true},
       {ManyLiveValues(), false},
   };
   MixingSampler sampler;
@@ -95,6 +98,17 @@ TEST(WideSpans, StraightProgramsMatchTheBlockInterpreter) {
     ctx.constB = h.constB;
     ctx.sampler = &sampler;
     ASSERT_TRUE(RunShaderWide(*h.program, ctx, wideIn.data(), wideOut.data()));
+    // Components the caller keeps (here oC0.y and oC1.z) are the same when
+    // it keeps no others.
+    std::vector<WideLanes> kept(kPsOutputSlots);
+    ShaderContext keeping = ctx;
+    keeping.wideOutputs = 1u << 1 | 1u << (4 + 2);
+    ASSERT_TRUE(RunShaderWide(*h.program, keeping, wideIn.data(), kept.data()));
+    for (int o = 0; o < 2; ++o) {
+      if (!(h.program->colorOutputs >> o & 1)) continue;
+      for (int l = 0; l < kWideLanes; ++l)
+        ASSERT_TRUE(SameFloat(kept[o].v[1 + o][l], wideOut[o].v[1 + o][l], 0.0f)) << "kept oC" << o << " lane " << l;
+    }
 
     for (int block = 0; block < kWideLanes / kLanes; ++block) {
       for (int s = 0; s < kPsInputSlots; ++s)

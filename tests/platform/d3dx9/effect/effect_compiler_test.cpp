@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "state_device.h"
+#include "win32/kernel/codepage.h"
 #include "win32/resources/resources.h"
 
 namespace fxtest {
@@ -150,6 +152,56 @@ TEST(EffectResources, AnEffectSourceOrBinaryInTheProgramsResourcesLoads) {
   binary->Release();
   ID3DXEffect* e = nullptr;
   EXPECT_EQ(D3DXCreateEffectFromResourceA(&device, nullptr, "IDR_NONE", nullptr, nullptr, 0, nullptr, &e, nullptr),
+            D3DXERR_INVALIDDATA);
+}
+
+// The W calls of the family: a file under a name outside ASCII, resources by
+// name and by number.
+TEST(EffectResources, WideNamesOfFilesAndResources) {
+  std::string path = testing::TempDir() + "fx_wide_\xc3\xa9t\xc3\xa9.fx";  // "été"
+  {
+    std::ofstream f(path, std::ios::binary);
+    f.write(kSource, sizeof kSource - 1);
+  }
+  std::wstring wide = winlin::Utf8ToWide(path.c_str());
+  StateDevice device;
+  ID3DXEffect* e = nullptr;
+  ASSERT_EQ(D3DXCreateEffectFromFileW(&device, wide.c_str(), nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+  EXPECT_NE(e->GetTechniqueByName("T"), nullptr);
+  e->Release();
+  ASSERT_EQ(D3DXCreateEffectFromFileExW(&device, wide.c_str(), nullptr, nullptr, "fGain", 0, nullptr, &e, nullptr),
+            D3DXERR_INVALIDDATA)
+      << "fGain is not bound to a register, so it cannot be skipped";
+  ASSERT_EQ(D3DXCreateEffectFromFileExW(&device, wide.c_str(), nullptr, nullptr, nullptr, 0, nullptr, &e, nullptr),
+            D3D_OK);
+  e->Release();
+  ID3DXEffectCompiler* c = nullptr;
+  ASSERT_EQ(D3DXCreateEffectCompilerFromFileW(wide.c_str(), nullptr, nullptr, 0, &c, nullptr), D3D_OK);
+  c->Release();
+  std::remove(path.c_str());
+  EXPECT_EQ(D3DXCreateEffectFromFileW(&device, wide.c_str(), nullptr, nullptr, 0, nullptr, &e, nullptr),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateEffectCompilerFromFileW(wide.c_str(), nullptr, nullptr, 0, &c, nullptr), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateEffectFromFileW(&device, nullptr, nullptr, nullptr, 0, nullptr, &e, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(D3DXCreateEffectCompilerFromFileW(nullptr, nullptr, nullptr, 0, &c, nullptr), D3DERR_INVALIDCALL);
+
+  static const char kScript[] = "IDR_WIDE RCDATA \"wide.fx\"\n7 RCDATA \"wide.fx\"\n";
+  winlin::resources::RegisterScript("fx_wide_test.rc", reinterpret_cast<const unsigned char*>(kScript),
+                                    sizeof kScript - 1);
+  winlin::resources::RegisterFile("fx_wide_test.rc", "wide.fx", reinterpret_cast<const unsigned char*>(kSource),
+                                  sizeof kSource - 1);
+  for (LPCWSTR name : {static_cast<LPCWSTR>(L"IDR_WIDE"), static_cast<LPCWSTR>(MAKEINTRESOURCEW(7))}) {
+    ASSERT_EQ(D3DXCreateEffectFromResourceW(&device, nullptr, name, nullptr, nullptr, 0, nullptr, &e, nullptr), D3D_OK);
+    e->Release();
+    ASSERT_EQ(D3DXCreateEffectFromResourceExW(&device, nullptr, name, nullptr, nullptr, nullptr, 0, nullptr, &e, nullptr),
+              D3D_OK);
+    e->Release();
+    ASSERT_EQ(D3DXCreateEffectCompilerFromResourceW(nullptr, name, nullptr, nullptr, 0, &c, nullptr), D3D_OK);
+    c->Release();
+  }
+  EXPECT_EQ(D3DXCreateEffectFromResourceW(&device, nullptr, L"IDR_NONE", nullptr, nullptr, 0, nullptr, &e, nullptr),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(D3DXCreateEffectCompilerFromResourceW(nullptr, L"IDR_NONE", nullptr, nullptr, 0, &c, nullptr),
             D3DXERR_INVALIDDATA);
 }
 

@@ -194,6 +194,39 @@ TEST(FxBinary, DamagedBinariesAreRefusedWithTheOffset) {
   }
 }
 
+// The states of compiled effects are numbered 0 to 178 (Sampler is the
+// last); a binary naming a later number is refused, naming it and its
+// offset, rather than applied as some other state.
+TEST(FxBinary, StateNumbersPastTheTableAreRefused) {
+  EffectDesc d;
+  TechniqueDesc t;
+  t.name = "T";
+  PassDesc pass;
+  for (uint32_t op : {178u, 179u}) {
+    StateDesc s;
+    s.op = op;
+    s.kind = ValueKind::Constant;
+    s.type.cls = D3DXPC_SCALAR;
+    s.type.type = D3DXPT_INT;
+    s.type.rows = s.type.cols = 1;
+    s.words = {0};
+    pass.states = {s};
+    t.passes = {pass};
+    d.techniques = {t};
+    std::vector<uint8_t> bytes = WriteEffectBinary(d);
+    EffectDesc r;
+    std::string error;
+    bool read = ReadEffectBinary(bytes.data(), bytes.size(), &r, &error);
+    if (op == 178) {
+      EXPECT_TRUE(read) << error;
+      continue;
+    }
+    EXPECT_FALSE(read);
+    EXPECT_NE(error.find("offset 0x"), std::string::npos) << error;
+    EXPECT_NE(error.find("state 179"), std::string::npos) << error;
+  }
+}
+
 // Every cut and every flipped byte is read or refused, never a crash.
 TEST(FxBinary, EveryCutAndEveryFlippedByteIsReadOrRefused) {
   std::vector<uint8_t> good = Binary();

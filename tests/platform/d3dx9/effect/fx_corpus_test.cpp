@@ -273,11 +273,32 @@ TEST_F(FxCorpus, EveryBinaryLoadsAndDescribesWhatItsSourceCompilesTo) {
         ASSERT_EQ(src->GetValue(s.Name, sv.data(), s.Bytes), D3D_OK);
         EXPECT_EQ(bv, sv) << "default values";
       }
-      // Every element of an array of shaders has its shader.
-      for (UINT k = 0; b.Type == D3DXPT_VERTEXSHADER && k < b.Elements; ++k) {
-        IDirect3DVertexShader9* vs = nullptr;
-        EXPECT_EQ(bin->GetVertexShader(bin->GetParameterElement(b.Name, k), &vs), D3D_OK);
-        if (vs) vs->Release();
+      // Every element of an array of shaders has its shader, whose
+      // bytecode GetFunction gives back whole.
+      for (UINT k = 0; (b.Type == D3DXPT_VERTEXSHADER || b.Type == D3DXPT_PIXELSHADER) && k < b.Elements; ++k) {
+        D3DXHANDLE element = bin->GetParameterElement(b.Name, k);
+        std::vector<DWORD> code;
+        UINT size = 0;
+        if (b.Type == D3DXPT_VERTEXSHADER) {
+          IDirect3DVertexShader9* vs = nullptr;
+          EXPECT_EQ(bin->GetVertexShader(element, &vs), D3D_OK);
+          if (!vs) continue;
+          EXPECT_EQ(vs->GetFunction(nullptr, &size), D3D_OK);
+          code.resize(size / 4);
+          EXPECT_EQ(vs->GetFunction(code.data(), &size), D3D_OK);
+          vs->Release();
+        } else {
+          IDirect3DPixelShader9* ps = nullptr;
+          EXPECT_EQ(bin->GetPixelShader(element, &ps), D3D_OK);
+          if (!ps) continue;
+          EXPECT_EQ(ps->GetFunction(nullptr, &size), D3D_OK);
+          code.resize(size / 4);
+          EXPECT_EQ(ps->GetFunction(code.data(), &size), D3D_OK);
+          ps->Release();
+        }
+        ASSERT_GE(code.size(), 2u);
+        EXPECT_EQ(code[0] >> 16, b.Type == D3DXPT_VERTEXSHADER ? 0xFFFEu : 0xFFFFu);
+        EXPECT_EQ(D3DXGetShaderSize(code.data()), size);
       }
     }
     for (UINT t = 0; t < std::min(bd.Techniques, sd.Techniques); ++t) {

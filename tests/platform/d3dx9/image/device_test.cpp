@@ -175,7 +175,7 @@ TEST_F(RealDevice, DefaultPoolTexturesAndCompressedFiles) {
 }  // namespace
 
 
-// Cube maps keep each face's levels; a file without six faces is no cube map.
+// Cube maps keep each face's levels; a file without all six faces is refused.
 TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
   const std::vector<uint8_t> file = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 3);
   IDirect3DCubeTexture9* cube = nullptr;
@@ -218,15 +218,35 @@ TEST_F(RealDevice, CubeTexturesFromDdsFiles) {
   EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, flat.data(), UINT(flat.size()), &cube), D3DXERR_INVALIDDATA);
   EXPECT_EQ(cube, nullptr);
   EXPECT_EQ(D3DXCreateCubeTextureFromFileA(device_, "no-such-file.dds", &cube), D3DXERR_INVALIDDATA);
+
+  // A cube map file with five faces (no -Z): refused as no image at all,
+  // for a cube texture, a 2-D texture and the image information alike.
+  std::vector<uint8_t> partial = MakeDds(D3DRTYPE_CUBETEXTURE, 4, 1, 1);
+  constexpr size_t kCaps2 = 4 + 108;
+  uint32_t caps2 = 0;
+  std::memcpy(&caps2, partial.data() + kCaps2, 4);
+  ASSERT_EQ(caps2, 0x200u | 0xfc00u);  // a cube map of all six faces
+  const uint32_t fiveFaces = 0x200 | (0xfc00 & ~0x8000u);
+  std::memcpy(partial.data() + kCaps2, &fiveFaces, 4);
+  partial.resize(partial.size() - 4 * 4 * 4);
+  EXPECT_EQ(D3DXCreateCubeTextureFromFileInMemory(device_, partial.data(), UINT(partial.size()), &cube),
+            D3DXERR_INVALIDDATA);
+  EXPECT_EQ(cube, nullptr);
+  IDirect3DTexture9* flatTexture = nullptr;
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, partial.data(), UINT(partial.size()), &flatTexture),
+            D3DXERR_INVALIDDATA);
+  D3DXIMAGE_INFO partialInfo;
+  EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(partial.data(), UINT(partial.size()), &partialInfo), D3DXERR_INVALIDDATA);
 }
 
-// Volume textures keep the file's slices and levels, converted texel by
-// texel into another format.
+// Volume textures: the file's slices and levels where they have the sizes
+// asked for, the rest of the chain made with the mip filter, scaling with
+// the filter, and any format and pool.
 TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   const std::vector<uint8_t> file = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 2);
   IDirect3DVolumeTexture9* volume = nullptr;
   ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemory(device_, file.data(), UINT(file.size()), &volume), D3D_OK);
-  EXPECT_EQ(volume->GetLevelCount(), 2u);
+  EXPECT_EQ(volume->GetLevelCount(), 3u);  // 4 x 4 x 2, 2 x 2 x 1, 1 x 1 x 1
   D3DVOLUME_DESC desc;
   volume->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Width, 4u);
@@ -239,6 +259,10 @@ TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
   EXPECT_EQ(static_cast<const uint8_t*>(box.pBits)[0], 33);
   volume->UnlockBox(1);
+  // The last level is the box average of the file's second: 33 to 36.
+  ASSERT_EQ(volume->LockBox(2, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_NEAR(static_cast<const uint8_t*>(box.pBits)[0], 34.5, 0.51);
+  volume->UnlockBox(2);
   volume->Release();
 
   ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
@@ -253,12 +277,57 @@ TEST_F(RealDevice, VolumeTexturesFromDdsFiles) {
   volume->UnlockBox(0);
   EXPECT_EQ(volume->GetLevelCount(), 1u);
   volume->Release();
-  // Scaling a volume is refused.
-  EXPECT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 8, 2, 1, 0,
-                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                                      nullptr, nullptr, &volume),
-            D3DERR_NOTAVAILABLE);
-  EXPECT_EQ(volume, nullptr);
+
+  // Scaled up with the point filter: each texel and slice twice.
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 8, 4, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_DEFAULT,
+                                                      0, nullptr, nullptr, &volume),
+            D3D_OK);
+  volume->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 8u);
+  EXPECT_EQ(desc.Depth, 4u);
+  ASSERT_EQ(volume->LockBox(0, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto* bits = static_cast<const uint8_t*>(box.pBits);
+  EXPECT_EQ(bits[4], 1);
+  EXPECT_EQ(bits[2 * 4], 2);
+  EXPECT_EQ(bits[2 * box.RowPitch], 5);
+  EXPECT_EQ(bits[box.SlicePitch], 1);
+  EXPECT_EQ(bits[2 * box.SlicePitch], 17);
+  volume->UnlockBox(0);
+  volume->Release();
+
+  // A file of one level: the chain made with the mip filter asked for, into
+  // the default pool (filled through a system-memory copy).
+  const std::vector<uint8_t> single = MakeDds(D3DRTYPE_VOLUMETEXTURE, 4, 2, 1);
+  // Level 1's first texel covers texels 1, 2, 5, 6 and 17, 18, 21, 22; with
+  // no mip filter it is not made.
+  const struct {
+    DWORD mipFilter;
+    double first, tolerance;
+  } kChains[] = {{D3DX_FILTER_BOX, 11.5, 0.51}, {D3DX_FILTER_POINT, 22, 0}, {D3DX_FILTER_NONE, 0, 0}};
+  for (const auto& c : kChains) {
+    SCOPED_TRACE(c.mipFilter);
+    const DWORD mipFilter = c.mipFilter;
+    ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, single.data(), UINT(single.size()), D3DX_DEFAULT,
+                                                        D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                        D3DPOOL_MANAGED, D3DX_DEFAULT, mipFilter, 0, nullptr, nullptr,
+                                                        &volume),
+              D3D_OK);
+    EXPECT_EQ(volume->GetLevelCount(), 3u);
+    ASSERT_EQ(volume->LockBox(1, &box, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_NEAR(static_cast<const uint8_t*>(box.pBits)[0], c.first, c.tolerance);
+    volume->UnlockBox(1);
+    volume->Release();
+  }
+  ASSERT_EQ(D3DXCreateVolumeTextureFromFileInMemoryEx(device_, single.data(), UINT(single.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                                      D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
+                                                      &volume),
+            D3D_OK);
+  volume->GetLevelDesc(2, &desc);
+  EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(desc.Width, 1u);
+  volume->Release();
 }
 
 namespace {
@@ -351,7 +420,7 @@ TEST_F(RealDevice, TexturesFromTheProgramsResources) {
   cube->Release();
   IDirect3DVolumeTexture9* volume = nullptr;
   ASSERT_EQ(D3DXCreateVolumeTextureFromResourceW(device_, nullptr, L"IDR_VOLUME", &volume), D3D_OK);
-  EXPECT_EQ(volume->GetLevelCount(), 2u);
+  EXPECT_EQ(volume->GetLevelCount(), 3u);
   volume->Release();
   ASSERT_EQ(D3DXCreateVolumeTextureFromResourceExA(device_, nullptr, "IDR_VOLUME", D3DX_DEFAULT, D3DX_DEFAULT,
                                                    D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,

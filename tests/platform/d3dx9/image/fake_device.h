@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 #include "stub_d3d9.h"
 
 namespace fake {

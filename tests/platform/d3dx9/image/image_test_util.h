@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "d3dx9/image/image.h"
-#include "d3dx9/image/pixels/convert.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/convert.h"
+#include "pixels/formats.h"
 
 namespace image_test {
 

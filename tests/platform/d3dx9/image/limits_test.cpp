@@ -3,12 +3,14 @@
 // (the fuzz targets replay them too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include <d3dx9.h>
 
 #include "d3dx9/image/image.h"
+#include "pixels/formats.h"
 #include "fake_device.h"
 
 namespace {
@@ -85,3 +87,48 @@ TEST_F(Limits, ImageLargerThanAnyTextureIsNotDecoded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DDS file of zero texels in `format` with every level of the chain.
+std::vector<uint8_t> FullChainDds(D3DFORMAT format, uint32_t width, uint32_t height) {
+  winlin::image::Image image;
+  uint32_t levels = 0;
+  for (uint32_t w = width, h = height;; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+    winlin::image::Level l;
+    l.width = w;
+    l.height = h;
+    l.data.assign(size_t{winlin::pixels::RowPitch(format, w)} * winlin::pixels::RowCount(format, h), 0);
+    image.levels.push_back(std::move(l));
+    ++levels;
+    if (w == 1 && h == 1) break;
+  }
+  image.info = {width, height, 1, levels, format, D3DRTYPE_TEXTURE, D3DXIFF_DDS};
+  std::vector<uint8_t> file;
+  winlin::image::Failure failure;
+  EXPECT_EQ(winlin::image::WriteDds(image, &file, &failure), S_OK) << failure.message;
+  return file;
+}
+
+}  // namespace
+
+// More texels than a conversion takes (8192 x 4096), but stored in the
+// texture's own format with all its levels: copied as they are, never
+// turned into colours, so the texture loads.
+TEST_F(Limits, AStoredChainTooLargeToConvertIsCopied) {
+  d3d_->formats.insert(D3DFMT_DXT1);
+  device_->caps.MaxTextureWidth = device_->caps.MaxTextureHeight = 8192;
+  const std::vector<uint8_t> file = FullChainDds(D3DFMT_DXT1, 8192, 4096);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            D3D_OK);
+  EXPECT_EQ(texture->GetLevelCount(), 14u);
+  texture->Release();
+  // Converted into another format it is too large.
+  EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, nullptr, nullptr, &texture),
+            E_OUTOFMEMORY);
+}

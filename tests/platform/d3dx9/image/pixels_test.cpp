@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "d3dx9/image/pixels/convert.h"
-#include "d3dx9/image/pixels/dxt.h"
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/convert.h"
+#include "pixels/dxt.h"
+#include "pixels/formats.h"
 
 using winlin::pixels::Color;
 

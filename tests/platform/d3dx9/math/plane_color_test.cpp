@@ -95,3 +95,36 @@ TEST(Fresnel, NormalIncidenceAndTotalReflection) {
 }
 
 }  // namespace
+
+// C1 + s (C2 - C1) in single precision, as documented: these inputs give
+// another last bit when computed as (1 - s) C1 + s C2, and equal colours
+// stay exactly themselves.
+TEST(Color, LerpToTheLastBit) {
+  const struct {
+    float c1, c2, s, expected;
+  } kCases[] = {
+      {0x1.99999ap-4f, 0x1.99999ap-4f, 0x1.99999ap-4f, 0x1.99999ap-4f},  // 0.1 to 0.1
+      {0x1.99999ap-4f, 0x1.333334p-2f, 0x1.99999ap-4f, 0x1.eb852p-4f},   // 0.1 to 0.3 by 0.1
+      {0x1.99999ap-4f, 0x1.333334p-2f, 0x1.333334p-2f, 0x1.47ae16p-3f},  // 0.1 to 0.3 by 0.3
+      {0x1.99999ap-4f, 0x1.99999ap-2f, 0x1.ccccccp-1f, 0x1.7ae148p-2f},  // 0.1 to 0.4 by 0.9
+      {0x1.99999ap-4f, 0x1.333334p-1f, 0x1.666666p-1f, 0x1.ccccccp-2f},  // 0.1 to 0.6 by 0.7
+      {0x1.99999ap-5f, 0x1.e66666p-1f, 2.0f, 0x1.d99998p+0f},            // past the end
+      {0.25f, 0.75f, 0.0f, 0.25f},
+      {0.25f, 0.75f, -1.0f, -0.25f},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.s);
+    const D3DXCOLOR c1(c.c1, c.c2, c.c1, c.c2), c2(c.c2, c.c1, c.c2, c.c1);
+    D3DXCOLOR out;
+    EXPECT_EQ(D3DXColorLerp(&out, &c1, &c2, c.s), &out);
+    EXPECT_EQ(out.r, c.expected);
+    EXPECT_EQ(out.b, c.expected);
+    // The other channels go the other way, from c2 to c1.
+    const float back = c.c2 + c.s * (c.c1 - c.c2);
+    EXPECT_EQ(out.g, back);
+    EXPECT_EQ(out.a, back);
+    D3DXCOLOR aliased = c1;  // the output may be an input
+    D3DXColorLerp(&aliased, &aliased, &c2, c.s);
+    EXPECT_EQ(aliased, out);
+  }
+}

@@ -392,3 +392,45 @@ TEST(LoadMeshFromX, NestedFramesCombineChildTimesParentInEveryForm) {
     EXPECT_EQ(fx[0].NumDefaults, 0u);
   }
 }
+
+// A Mesh data object with its skin: skinned.x's Body (inside Root) has two
+// bones, scene.x's Quad one; nested.x's Triangle has none and gets a skin
+// without bones.
+TEST(LoadMeshFromX, SkinMeshEnumeratedThroughTheFileApi) {
+  ID3DXFile* file = nullptr;
+  ASSERT_EQ(D3DXFileCreate(&file), S_OK);
+  ASSERT_EQ(file->RegisterTemplates(D3DRM_XTEMPLATES, D3DRM_XTEMPLATE_BYTES), S_OK);
+  FakeDevice device;
+  const struct {
+    const char* file;
+    const char* mesh;
+    DWORD bones;
+    const char* lastBone;
+  } kCases[] = {{"skinned_bin.x", "Body", 2, "Bone2"}, {"scene_bin.x", "Quad", 1, "Root"},
+                {"nested_bin.x", "Triangle", 0, nullptr}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ID3DXFileEnumObject* e = nullptr;
+    ASSERT_EQ(file->CreateEnumObject(FixturePath(c.file).c_str(), D3DXF_FILELOAD_FROMFILE, &e), S_OK);
+    ID3DXFileData* data = nullptr;
+    ASSERT_EQ(e->GetDataObjectByName(c.mesh, &data), S_OK);
+    ID3DXSkinInfo* skin = nullptr;
+    ID3DXMesh* mesh = nullptr;
+    DWORD materials = 0;
+    ASSERT_EQ(D3DXLoadSkinMeshFromXof(data, D3DXMESH_MANAGED, &device, nullptr, nullptr, nullptr, &materials, &skin,
+                                      &mesh),
+              D3D_OK);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GetNumBones(), c.bones);
+    EXPECT_EQ(skin->GetFVF(), mesh->GetFVF());
+    EXPECT_STREQ(c.bones ? skin->GetBoneName(c.bones - 1) : nullptr, c.lastBone);
+    skin->Release();
+    mesh->Release();
+    EXPECT_EQ(D3DXLoadSkinMeshFromXof(data, 0, &device, nullptr, nullptr, nullptr, nullptr, nullptr, &mesh),
+              D3DERR_INVALIDCALL);
+    data->Release();
+    e->Release();
+  }
+  file->Release();
+  EXPECT_EQ(device.live, 0);
+}

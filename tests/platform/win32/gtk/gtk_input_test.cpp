@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -35,19 +38,28 @@ LRESULT CALLBACK InputProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 constexpr LPARAM kAny = (LPARAM)0x7FFFFFFFFFFFLL;
 
+// A top-level window of its own class at (at, at) with a 320 x 240 client
+// area, shown on the display; `find` is the xdotool command that finds it.
+HWND MakeTestWindow(const char* className, WNDPROC proc, const char* title, int at, UINT classStyle,
+                    std::string* find) {
+  WNDCLASSA wc = {};
+  wc.style = classStyle;
+  wc.lpfnWndProc = proc;
+  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  wc.lpszClassName = className;
+  if (!RegisterClassA(&wc)) return nullptr;
+  HWND h = CreateWindowExA(0, className, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, at, 336, 279, nullptr, nullptr,
+                           nullptr, nullptr);
+  *find = std::string("xdotool search --sync --onlyvisible --name '^") + title + "$'";
+  Settle(500);
+  return h;
+}
+
 TEST(GtkInput, KeysButtonsAndTheWheelFromTheDesktop) {
   if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
-  WNDCLASSA wc = {};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = InputProc;
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "GtkInputTable";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  HWND h = CreateWindowExA(0, "GtkInputTable", "input table", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 336, 279,
-                           nullptr, nullptr, nullptr, nullptr);
+  std::string window;
+  HWND h = MakeTestWindow("GtkInputTable", InputProc, "input table", 60, CS_DBLCLKS, &window);
   ASSERT_TRUE(h);
-  Settle(500);
-  const std::string window = "xdotool search --sync --onlyvisible --name '^input table$'";
   ASSERT_EQ(system((window + " windowfocus --sync").c_str()), 0);
   Settle(200);
   POINT at = {10, 20};
@@ -181,16 +193,9 @@ int CountOf(UINT message) {
 // released; a tracked window hears that the pointer left it.
 TEST(GtkInput, CaptureAndTrackingFollowThePointerOutside) {
   if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = PointerProc;
-  wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-  wc.lpszClassName = "GtkPointerTable";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  HWND h = CreateWindowExA(0, "GtkPointerTable", "pointer test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 336,
-                           279, nullptr, nullptr, nullptr, nullptr);
+  std::string window;
+  HWND h = MakeTestWindow("GtkPointerTable", PointerProc, "pointer test", 80, 0, &window);
   ASSERT_TRUE(h);
-  Settle(500);
-  const std::string window = "xdotool search --sync --onlyvisible --name '^pointer test$'";
   ASSERT_EQ(system((window + " windowfocus --sync mousemove --window %1 20 20").c_str()), 0);
   Settle(300);
   // Outside the 320 x 240 client area, on the window's own coordinates.
@@ -220,6 +225,192 @@ TEST(GtkInput, CaptureAndTrackingFollowThePointerOutside) {
   Settle(300);
   EXPECT_EQ(CountOf(WM_MOUSELEAVE), 1);
   DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Got>& Text() {
+  static std::vector<Got> log;
+  return log;
+}
+
+LRESULT CALLBACK TextProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_KEYDOWN || m == WM_CHAR || m == WM_IME_CHAR) Text().push_back({m, w, l});
+  return DefWindowProcA(h, m, w, l);
+}
+
+// Text the desktop's input method composes (here GTK's own, with its
+// Ctrl+Shift+U entry of a character by its code) comes as WM_IME_CHAR,
+// which DefWindowProc gives as WM_CHAR; the keys of the composition are
+// VK_PROCESSKEY and give no characters of their own.
+TEST(GtkInput, InputMethodTextArrivesAsImeCharacters) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  std::string window;
+  HWND h = MakeTestWindow("GtkTextTable", TextProc, "ime test", 70, 0, &window);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(system((window + " windowfocus --sync").c_str()), 0);
+  Settle(200);
+  Text().clear();
+  ASSERT_EQ(system((window + " key --clearmodifiers --delay 40 ctrl+shift+u 2 6 0 3 space").c_str()), 0);
+  Settle(400);
+  std::vector<WPARAM> chars;
+  int processKeys = 0, imeChars = 0;
+  std::string got;
+  char line[96];
+  for (auto& g : Text()) {
+    if (g.message == WM_CHAR) chars.push_back(g.wParam);
+    if (g.message == WM_KEYDOWN && g.wParam == VK_PROCESSKEY) ++processKeys;
+    if (g.message == WM_IME_CHAR) {
+      ++imeChars;
+      if (GetACP() == CP_UTF8) {
+        EXPECT_EQ(g.wParam, (WPARAM)0xE29883);
+      }
+    }
+    snprintf(line, sizeof line, "  0x%04x w=0x%llx\n", g.message, (unsigned long long)g.wParam);
+    got += line;
+  }
+  EXPECT_EQ(imeChars, 1) << got;
+  EXPECT_GE(processKeys, 5) << got;  // u, the four digits and the space
+  if (GetACP() == CP_UTF8) {
+    EXPECT_EQ(chars, (std::vector<WPARAM>{0xE2, 0x98, 0x83})) << got;
+  }
+  // Plain typing afterwards is the keys' own again.
+  Text().clear();
+  ASSERT_EQ(system((window + " key --clearmodifiers b").c_str()), 0);
+  Settle(300);
+  ASSERT_EQ(Text().size(), 2u);
+  EXPECT_EQ(Text()[0].wParam, (WPARAM)'B');
+  EXPECT_EQ(Text()[1].wParam, (WPARAM)'b');
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the desktop's pointer is now (xdotool's own reading).
+POINT DesktopPointer() {
+  POINT p = {-1, -1};
+  FILE* f = popen("xdotool getmouselocation --shell", "r");
+  if (!f) return p;
+  char line[64];
+  while (fgets(line, sizeof line, f)) {
+    if (!strncmp(line, "X=", 2)) p.x = atoi(line + 2);
+    if (!strncmp(line, "Y=", 2)) p.y = atoi(line + 2);
+  }
+  pclose(f);
+  return p;
+}
+
+// ClipCursor holds while the pointer is captured: the pointer moved out of
+// the rectangle comes back to its edge.
+TEST(GtkInput, ClipCursorHoldsDuringCapture) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  std::string window;
+  HWND h = MakeTestWindow("GtkClipTable", DefWindowProcA, "clip test", 90, 0, &window);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(system((window + " windowfocus --sync mousemove --window %1 50 50").c_str()), 0);
+  Settle(300);
+  RECT clip;
+  GetClientRect(h, &clip);
+  MapWindowPoints(h, nullptr, (POINT*)&clip, 2);
+  SetCapture(h);
+  ASSERT_TRUE(ClipCursor(&clip));
+  // Then the other way round: clipped first, captured after.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(system((window + " mousemove --window %1 50 50").c_str()), 0);
+    Settle(200);
+    ASSERT_EQ(system("xdotool mousemove_relative -- 600 400"), 0);
+    Settle(400);
+    POINT p = DesktopPointer();
+    EXPECT_GE(p.x, clip.left) << "round " << round;
+    EXPECT_LT(p.x, clip.right) << "round " << round;
+    EXPECT_GE(p.y, clip.top) << "round " << round;
+    EXPECT_LT(p.y, clip.bottom) << "round " << round;
+    ReleaseCapture();
+    ClipCursor(nullptr);
+    Settle(100);
+    ClipCursor(&clip);
+    SetCapture(h);
+  }
+  ReleaseCapture();
+  ClipCursor(nullptr);
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+const uint8_t kShape[] = {'s', 'h', 'a', 'p', 'e', 0, 1, 2};
+
+// The other program: run by the test below as a process of its own on the
+// same display, it reads what the first one put on the clipboard.
+TEST(GtkClipboardPeer, ReadsWhatAnotherProgramPut) {
+  if (!getenv("WINLIN_CLIPBOARD_PEER")) GTEST_SKIP() << "run by ClipboardFormatsGoBetweenPrograms";
+  UINT shape = RegisterClipboardFormatA("WinLin Shape");
+  ASSERT_TRUE(IsClipboardFormatAvailable(shape));
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE bytes = GetClipboardData(shape);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(GlobalSize(bytes), sizeof kShape);
+  EXPECT_EQ(memcmp(GlobalLock(bytes), kShape, sizeof kShape), 0);
+  GlobalUnlock(bytes);
+  HANDLE dib = GetClipboardData(CF_DIB);
+  ASSERT_TRUE(dib);
+  const auto* h = (const BITMAPINFOHEADER*)GlobalLock(dib);
+  EXPECT_EQ(h->biWidth, 2);
+  EXPECT_EQ(h->biHeight, 1);
+  // The bottom-up 32-bit rows: orange, then teal.
+  const uint32_t* pixels = (const uint32_t*)(h + 1);
+  EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFF8000u);
+  EXPECT_EQ(pixels[1] & 0xFFFFFF, 0x008080u);
+  GlobalUnlock(dib);
+  EXPECT_TRUE(GetClipboardData(CF_BITMAP));
+  CloseClipboard();
+}
+
+// A registered format and an image go to another program of ours through
+// the desktop's clipboard.
+TEST(GtkInput, ClipboardFormatsGoBetweenPrograms) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  UINT shape = RegisterClipboardFormatA("WinLin Shape");
+  BITMAPINFOHEADER header = {sizeof header, 2, 1, 1, 24, BI_RGB, 8, 0, 0, 0, 0};
+  const uint8_t row[8] = {0x00, 0x80, 0xFF, 0x80, 0x80, 0x00, 0, 0};  // orange, teal
+  HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE, sizeof header + sizeof row);
+  memcpy(GlobalLock(dib), &header, sizeof header);
+  memcpy((uint8_t*)GlobalLock(dib) + sizeof header, row, sizeof row);
+  GlobalUnlock(dib);
+  GlobalUnlock(dib);
+  HGLOBAL bytes = GlobalAlloc(GMEM_MOVEABLE, sizeof kShape);
+  memcpy(GlobalLock(bytes), kShape, sizeof kShape);
+  GlobalUnlock(bytes);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_DIB, dib);
+  SetClipboardData(shape, bytes);
+  CloseClipboard();
+  // The peer is this program again, asked to run the reading test only;
+  // the clipboard is answered from here while it runs.
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  std::string command = std::string("WINLIN_CLIPBOARD_PEER=1 '") + self +
+                        "' --gtest_filter=GtkClipboardPeer.ReadsWhatAnotherProgramPut > /tmp/winlin-peer-$$.log 2>&1;"
+                        " status=$?; cat /tmp/winlin-peer-$$.log; rm -f /tmp/winlin-peer-$$.log; exit $status";
+  std::atomic<int> status{-1};
+  std::thread peer([&] { status = system(command.c_str()); });
+  while (status < 0) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(5);
+  }
+  peer.join();
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -207,6 +207,49 @@ TEST(GtkProgram, SettingsDialogControlsStayInTheirRectanglesAndLabelsFit) {
     }
 }
 
+// The settings dialog's layout as this process's backend makes it: the
+// base units, the client size and every control's rectangle.
+std::string SettingsDialogLayout() {
+  std::string out = "base units " + std::to_string(LOWORD(GetDialogBaseUnits())) + "x" +
+                    std::to_string(HIWORD(GetDialogBaseUnits())) + "\n";
+  winlin::testing::SetDialogHook([&](HWND dlg) {
+    RECT r = {0, 0, 4, 8};
+    MapDialogRect(dlg, &r);
+    out += "dialog units " + Describe(r) + "\n";
+    GetClientRect(dlg, &r);
+    out += "client " + Describe(r) + "\n";
+    for (HWND h : winlin::user::FindWindowObject(dlg)->children) {
+      GetWindowRect(h, &r);
+      MapWindowPoints(nullptr, dlg, (POINT*)&r, 2);
+      out += "control " + std::to_string(GetDlgCtrlID(h)) + " " + Describe(r) + "\n";
+    }
+    EndDialog(dlg, IDOK);
+  });
+  DialogBoxParamA(nullptr, MAKEINTRESOURCE(IDD_DEVICE_SETTINGS), nullptr, SettingsProc, 0);
+  winlin::testing::SetDialogHook(nullptr);
+  return out;
+}
+
+// Run by the test below in a child process on the headless backend.
+TEST(GtkProgram, DISABLED_PrintSettingsDialogLayout) { printf("layout:\n%s.\n", SettingsDialogLayout().c_str()); }
+
+// The headless backend lays dialogs out from the same font metrics as the
+// gtk backend: tests that measure a dialog on one hold on the other.
+TEST(GtkProgram, TheSettingsDialogIsLaidOutAsOnTheHeadlessBackend) {
+  if (winlin::testing::IsHeadless()) GTEST_SKIP() << "the gtk backend cannot run here";
+  std::string here = SettingsDialogLayout();
+  char self[4096] = "";
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(length, 0);
+  self[length] = 0;
+  std::string child = Output(std::string("WINLIN_BACKEND=headless '") + self +
+                             "' --gtest_also_run_disabled_tests --gtest_filter=GtkProgram.DISABLED_PrintSettingsDialogLayout");
+  size_t from = child.find("layout:\n"), to = child.find(".\n", from);
+  ASSERT_NE(from, std::string::npos) << child;
+  ASSERT_NE(to, std::string::npos) << child;
+  EXPECT_EQ(here, child.substr(from + 8, to - from - 8));
+  EXPECT_NE(here.find("base units 6x12"), std::string::npos) << here;
+}
 
 // The X window of a visible top-level window with this title.
 std::string XWindow(const std::string& title) {
@@ -326,6 +369,27 @@ TEST_F(WithWindowManager, TheDialogFrameHasNoMinimizeOrMaximize) {
   Settle(100);
 }
 
+// A message box's frame is a dialog frame too: moved and closed only.
+TEST_F(WithWindowManager, TheMessageBoxFrameHasNoMinimizeOrMaximize) {
+  std::string actions;
+  std::thread user([&] {
+    std::string id = XWindow("box frame");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    actions = Output("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+    for (int i = 0; i < 20 && !Output("xdotool search --onlyvisible --name '^box frame$'").empty(); ++i) {
+      Output("xdotool windowfocus --sync " + id + " key Return");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  EXPECT_EQ(MessageBoxA(nullptr, "Could not load required media.", "box frame", MB_ICONERROR), IDOK);
+  user.join();
+  EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
+  EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
+  EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+}
+
 // Fullscreen and back, as the program's Alt+Enter does it (a popup over
 // the display, then the old style at the old window rectangle), three
 // times: the window comes back exactly where it was, frame and all.
@@ -429,15 +493,33 @@ std::vector<std::pair<WPARAM, LPARAM>>& Sizes() {
   return sizes;
 }
 
+// The device resets of a program that resets at the end of a size-move
+// loop when its client area changed size (as the demo does), outside its
+// own changes of window mode.
+struct ResetModel {
+  SIZE client = {512, 512};
+  bool ownChange = false;
+  int resets = 0;
+};
+ResetModel& Resets() {
+  static ResetModel model;
+  return model;
+}
+
 LRESULT CALLBACK SizeRecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_SIZE) Sizes().push_back({w, l});
+  if (m == WM_EXITSIZEMOVE && !Resets().ownChange) {
+    RECT r;
+    GetClientRect(h, &r);
+    if (r.right != Resets().client.cx || r.bottom != Resets().client.cy) {
+      ++Resets().resets;
+      Resets().client = {r.right, r.bottom};
+    }
+  }
   return DefWindowProcA(h, m, w, l);
 }
 
-// Maximized by the desktop, the window's client area changes size once:
-// one WM_SIZE, SIZE_MAXIMIZED, of the size the desktop gave it (a program
-// that resets its device on each size change resets it once).
-TEST_F(WithWindowManager, MaximizingChangesTheClientSizeOnce) {
+HWND SizeRecordingWindow(const char* title) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = SizeRecordingProc;
   wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
@@ -445,9 +527,16 @@ TEST_F(WithWindowManager, MaximizingChangesTheClientSizeOnce) {
   RegisterClassA(&wc);
   RECT rc = {0, 0, 512, 512};
   AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, TRUE);
-  HWND h = CreateWindowExA(0, "GtkProgramSizes", "maximize test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                           rc.right - rc.left, rc.bottom - rc.top, nullptr,
-                           LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDM_APP_MENU)), nullptr, nullptr);
+  return CreateWindowExA(0, "GtkProgramSizes", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, rc.right - rc.left,
+                         rc.bottom - rc.top, nullptr, LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCE(IDM_APP_MENU)),
+                         nullptr, nullptr);
+}
+
+// Maximized by the desktop, the window's client area changes size once:
+// one WM_SIZE, SIZE_MAXIMIZED, of the size the desktop gave it (a program
+// that resets its device on each size change resets it once).
+TEST_F(WithWindowManager, MaximizingChangesTheClientSizeOnce) {
+  HWND h = SizeRecordingWindow("maximize test");
   ASSERT_TRUE(h);
   Settle(800);
   Sizes().clear();
@@ -466,6 +555,63 @@ TEST_F(WithWindowManager, MaximizingChangesTheClientSizeOnce) {
   ASSERT_EQ(Sizes().size(), 1u);
   EXPECT_EQ(Sizes()[0].first, (WPARAM)SIZE_RESTORED);
   EXPECT_EQ(Sizes()[0].second, MAKELPARAM(512, 512));
+  DestroyWindow(h);
+  Settle(100);
+}
+
+// Alt+Enter as the program does it, there and back: the style and menu
+// changed, the device reset, the window placed. On the way back the
+// window manager first gives the window the size it remembers (the popup's,
+// frame and all): the sizes it passes through are not the user's, so no
+// extra reset follows and the client area ends at its own size.
+TEST_F(WithWindowManager, LeavingFullscreenResetsNoMoreThanOnce) {
+  HWND h = SizeRecordingWindow("fullscreen sizes test");
+  ASSERT_TRUE(h);
+  Settle(800);
+  HMENU menu = GetMenu(h);
+  RECT bounds;
+  GetWindowRect(h, &bounds);
+  Resets() = {};
+  // The reset draws the loading text (which reaches the desktop at once)
+  // and computes for a while without taking a message.
+  auto reset = [](HWND window) {
+    HDC dc = GetDC(window);
+    TextOutA(dc, 10, 10, "Loading... Please wait", 22);
+    ReleaseDC(window, dc);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  };
+  for (int round = 0; round < 2; ++round) {
+    Resets().ownChange = true;
+    SetWindowLongA(h, GWL_STYLE, (LONG)(WS_POPUP | WS_SYSMENU | WS_VISIBLE));
+    SetMenu(h, nullptr);
+    reset(h);
+    SetWindowPos(h, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Settle(300);
+    Resets().ownChange = false;
+    Settle(1000);
+    Resets().ownChange = true;
+    SetWindowLongA(h, GWL_STYLE, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    SetMenu(h, menu);
+    reset(h);
+    Sizes().clear();
+    SetWindowPos(h, HWND_NOTOPMOST, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                 SWP_SHOWWINDOW);
+    Resets().ownChange = false;
+    Settle(2000);
+    EXPECT_EQ(Resets().resets, 0) << "round " << round;
+    for (auto& [type, size] : Sizes())
+      EXPECT_EQ(size, MAKELPARAM(512, 512)) << "round " << round << ": WM_SIZE " << type << " of " << LOWORD(size)
+                                            << "x" << HIWORD(size);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.right, 512) << "round " << round;
+    EXPECT_EQ(client.bottom, 512) << "round " << round;
+    GtkAllocation a;
+    gtk_widget_get_allocation(winlin::user::gtk::Native(h)->area, &a);
+    EXPECT_EQ(a.width, 512) << "round " << round;
+    EXPECT_EQ(a.height, 512) << "round " << round;
+  }
   DestroyWindow(h);
   Settle(100);
 }

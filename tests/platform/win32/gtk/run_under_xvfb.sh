@@ -13,4 +13,6 @@ unset WAYLAND_DISPLAY
 # GTK keeps caches for the life of the process; they are not leaks of ours.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export NO_AT_BRIDGE=1
+# The input method is GTK's own, the same on every desktop.
+export GTK_IM_MODULE=gtk-im-context-simple
 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"

@@ -21,6 +21,25 @@ TEST(Strings, WsprintfTakes32BitLongArgumentsAndNoFloats) {
   EXPECT_EQ(wsprintfA(buffer, "%s", longText.c_str()), 1023);
 }
 
+TEST(Strings, WsprintfWTakesWideTextAndSwapsKindsWithCapitals) {
+  WCHAR wide[1100];
+  EXPECT_EQ(wsprintfW(wide, L"%s|%S|%c|%C|%hs|%ls|%-4s|%3.2s|%d|%04X", L"caf\u00e9", "narrow", L'\u00e9', 'n', "h",
+                      L"l", L"ab", L"xyz", -3, 0xBEEF),
+            36);
+  EXPECT_STREQ(wide, L"caf\u00e9|narrow|\u00e9|n|h|l|ab  | xy|-3|BEEF");
+  // The A form takes wide text by %S and gives it in the code page (UTF-8
+  // in the tests' locale), and narrow text as its bytes.
+  char narrow[64];
+  wsprintfA(narrow, "%S|%s|%C", L"caf\u00e9", "\xff\xfe", (int)L'x');
+  if (GetACP() == CP_UTF8) {
+    EXPECT_STREQ(narrow, "caf\xc3\xa9|\xff\xfe|x");
+  }
+  std::wstring longText(2000, L'a');
+  EXPECT_EQ(wsprintfW(wide, L"%s", longText.c_str()), 1023);
+  EXPECT_EQ(wsprintfW(wide, L"%s", (const WCHAR*)nullptr), 6);
+  EXPECT_STREQ(wide, L"(null)");
+}
+
 TEST(Strings, MulDivRoundsAndReportsOverflow) {
   struct Case {
     int n, num, den, expected;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <set>
@@ -175,6 +176,9 @@ TEST(Messages, FormatMessageForSystemCodesAndStrings) {
                            ERROR_INVALID_PARAMETER, 0, wide, 128, nullptr),
             0u);
   EXPECT_STREQ(wide, L"The parameter is incorrect.\r\n");
+  // A program without a message table.
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE, nullptr, 1, 0, text, sizeof text, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_RESOURCE_TYPE_NOT_FOUND);
 }
 
 LONG counter = 0;
@@ -229,6 +233,66 @@ TEST(Threads, ThreadsEventsAndInterlocked) {
   EXPECT_EQ(InterlockedExchangeAdd(&v, 3), 9);
   EXPECT_EQ(InterlockedExchange(&v, 1), 12);
   EXPECT_NE(SetThreadAffinityMask(GetCurrentThread(), 1), 0u);
+}
+
+std::atomic<int> ticks{0};
+DWORD WINAPI Tick(LPVOID stop) {
+  while (!*(std::atomic<bool>*)stop) ++ticks;
+  return 7;
+}
+
+// Spins until the ticks move on, or gives up after two seconds.
+bool TicksMove() {
+  int before = ticks;
+  for (int i = 0; i < 2000 && ticks == before; ++i) Sleep(1);
+  return ticks != before;
+}
+
+TEST(Threads, SuspendCountsAtCreationAndWhileRunning) {
+  std::atomic<bool> stop{false};
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, Tick, &stop, CREATE_SUSPENDED, &id);
+  ASSERT_TRUE(thread);
+  EXPECT_NE(id, 0u);
+  // Made suspended, it runs none of its routine until resumed as often.
+  Sleep(20);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(SuspendThread(thread), 1u);
+  EXPECT_EQ(ResumeThread(thread), 2u);
+  EXPECT_EQ(WaitForSingleObject(thread, 10), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_TRUE(TicksMove());
+  EXPECT_EQ(ResumeThread(thread), 0u);  // not suspended: nothing changes
+
+  // A running thread stops where it is, and goes on when resumed.
+  EXPECT_EQ(SuspendThread(thread), 0u);
+  EXPECT_EQ(SuspendThread(thread), 1u);
+  int held = ticks;
+  Sleep(20);
+  EXPECT_EQ(ticks, held);
+  EXPECT_EQ(ResumeThread(thread), 2u);
+  Sleep(10);
+  EXPECT_EQ(ticks, held);
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_TRUE(TicksMove());
+  for (int i = 0; i < 50; ++i) {  // quickly after one another
+    EXPECT_EQ(SuspendThread(thread), 0u);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+  }
+
+  stop = true;
+  EXPECT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 7u);
+  // A thread that ended only counts.
+  EXPECT_EQ(SuspendThread(thread), 0u);
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  CloseHandle(thread);
+  EXPECT_EQ(SuspendThread(thread), (DWORD)-1);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(ResumeThread(nullptr), (DWORD)-1);
 }
 
 TEST(Folders, MadeListedAndDeletedByWindowsStyleNames) {

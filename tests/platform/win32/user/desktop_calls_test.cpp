@@ -5,7 +5,10 @@
 #include <cwchar>
 #include <unistd.h>
 
+#include <vector>
+
 #include "recorder.h"
+#include "win32/user/clipboard_image.h"
 
 namespace {
 
@@ -66,6 +69,106 @@ TEST_F(UserTest, TheClipboardKeepsTextInBothForms) {
   EXPECT_STREQ((const WCHAR*)GlobalLock(back), L"plain");
   GlobalUnlock(back);
   EXPECT_TRUE(CloseClipboard());
+}
+
+// A 2 x 2 image as a 24-bit DIB (rows from the bottom, padded to 4 bytes):
+// red, green on the top row, blue, white below.
+std::vector<uint8_t> SmallDib() {
+  BITMAPINFOHEADER h = {sizeof h, 2, 2, 1, 24, BI_RGB, 16, 0, 0, 0, 0};
+  std::vector<uint8_t> dib((const uint8_t*)&h, (const uint8_t*)&h + sizeof h);
+  const uint8_t rows[16] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0, 0};
+  dib.insert(dib.end(), rows, rows + 16);
+  return dib;
+}
+
+// The pixels of a bitmap from the top, 0x00RRGGBB.
+std::vector<uint32_t> PixelsOf(HBITMAP bitmap) {
+  BITMAP bm = {};
+  GetObjectA(bitmap, sizeof bm, &bm);
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof info.bmiHeader, bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint32_t> pixels((size_t)(bm.bmWidth * bm.bmHeight));
+  HDC dc = CreateCompatibleDC(nullptr);
+  GetDIBits(dc, bitmap, 0, (UINT)bm.bmHeight, pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
+}
+
+// An image put there in one form is there in the other: CF_BITMAP from
+// CF_DIB and CF_DIB from CF_BITMAP; the clipboard frees a bitmap as a
+// bitmap.
+TEST_F(UserTest, TheClipboardGivesAnImageInBothForms) {
+  HWND h = Make();
+  ASSERT_TRUE(OpenClipboard(h));
+  ASSERT_TRUE(EmptyClipboard());
+  std::vector<uint8_t> dib = SmallDib();
+  SetClipboardData(CF_DIB, Block(dib.data(), dib.size()));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  HBITMAP bitmap = (HBITMAP)GetClipboardData(CF_BITMAP);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(PixelsOf(bitmap), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}));
+  EXPECT_EQ(EnumClipboardFormats(0), (UINT)CF_DIB);
+  EXPECT_EQ(EnumClipboardFormats(CF_DIB), (UINT)CF_BITMAP);
+
+  // A bitmap of the program's own, 3 x 1.
+  BITMAPINFO info = {};
+  info.bmiHeader = {sizeof info.bmiHeader, 3, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP own = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(own && bits);
+  const uint32_t row[3] = {0x112233, 0x445566, 0x778899};
+  memcpy(bits, row, sizeof row);
+  ASSERT_TRUE(EmptyClipboard());  // frees the bitmap made above as a bitmap
+  SetClipboardData(CF_BITMAP, own);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  HANDLE block = GetClipboardData(CF_DIB);
+  ASSERT_TRUE(block);
+  const auto* header = (const BITMAPINFOHEADER*)GlobalLock(block);
+  EXPECT_EQ(header->biWidth, 3);
+  EXPECT_EQ(header->biHeight, 1);
+  EXPECT_EQ(header->biBitCount, 32);
+  EXPECT_EQ(((const uint32_t*)(header + 1))[2] & 0xFFFFFF, 0x778899u);
+  GlobalUnlock(block);
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+  EXPECT_TRUE(CloseClipboard());
+}
+
+// DIBs of the other depths and layouts read as the same pixels; broken
+// ones not at all.
+TEST(ClipboardImage, DibsOfEveryDepthReadAsRgba) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> dib;
+    bool reads;
+  };
+  auto dib = [](BITMAPINFOHEADER h, std::vector<uint8_t> tail) {
+    std::vector<uint8_t> d((const uint8_t*)&h, (const uint8_t*)&h + sizeof h);
+    d.insert(d.end(), tail.begin(), tail.end());
+    return d;
+  };
+  // Two pixels, a red one then a blue one, in each form.
+  std::vector<Case> cases = {
+      {"8-bit palette", dib({40, 2, 1, 1, 8, BI_RGB, 0, 0, 0, 2, 0}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 1, 0, 0}), true},
+      {"1-bit", dib({40, 2, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0x40, 0, 0, 0}), true},
+      {"16-bit 565", dib({40, 2, 1, 1, 16, BI_BITFIELDS, 0, 0, 0, 0, 0},
+                         {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0, 0, 0xF8, 0x1F, 0}), true},
+      {"32-bit top-down", dib({40, 2, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, {0, 0, 0xFF, 0, 0xFF, 0, 0, 0}), true},
+      {"cut short", dib({40, 2, 1, 1, 24, BI_RGB, 0, 0, 0, 0, 0}, {0, 0, 0xFF}), false},
+      {"compressed", dib({40, 2, 1, 1, 8, 1 /* BI_RLE8 */, 0, 0, 0, 0, 0}, {0, 0, 0, 0}), false},
+  };
+  for (const Case& c : cases) {
+    winlin::user::RgbaImage image;
+    bool reads = winlin::user::DibToRgba(c.dib.data(), c.dib.size(), &image);
+    EXPECT_EQ(reads, c.reads) << c.name;
+    if (!reads || !c.reads) continue;
+    ASSERT_EQ(image.rgba.size(), 8u) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(image.rgba.begin(), image.rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}))
+        << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(image.rgba.begin() + 4, image.rgba.end()), (std::vector<uint8_t>{0, 0, 255, 255}))
+        << c.name;
+  }
 }
 
 TEST_F(UserTest, DisplayModesAreListedAndAListedOneIsAccepted) {

@@ -155,6 +155,38 @@ TEST_F(DialogTest, TemplateFontGivesTheDialogUnits) {
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(999), owner, TestDialogProc, 0), -1);
 }
 
+// The system's dialog base units are those of its dialog font ("MS Shell
+// Dlg" 8 points), measured: a template without a font is laid out in
+// them, and a template naming that font in the same.
+TEST_F(DialogTest, DialogBaseUnitsAreTheSystemDialogFontsAndLayOutDialogsWithoutAFont) {
+  LONG units = GetDialogBaseUnits();
+  int x = LOWORD(units), y = HIWORD(units);
+  EXPECT_GE(x, 5);
+  EXPECT_LE(x, 7);
+  EXPECT_GE(y, 11);
+  EXPECT_LE(y, 14);
+  struct Case {
+    int dialog;
+    int width, height;  // the template's size in dialog units
+  } cases[] = {{145 /* no font */, 160, 80}, {144 /* "MS Shell Dlg" 8 */, 200, 120}};
+  for (const Case& c : cases) {
+    RECT unit = {}, client = {}, ok = {};
+    winlin::testing::SetDialogHook([&](HWND dlg) {
+      unit = {0, 0, 4, 8};
+      MapDialogRect(dlg, &unit);
+      GetClientRect(dlg, &client);
+      GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
+      EndDialog(dlg, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(c.dialog), owner, TestDialogProc, 0), IDOK);
+    EXPECT_EQ(unit.right, x) << "dialog " << c.dialog;
+    EXPECT_EQ(unit.bottom, y) << "dialog " << c.dialog;
+    EXPECT_EQ(client.right, MulDiv(c.width, x, 4)) << "dialog " << c.dialog;
+    EXPECT_EQ(client.bottom, MulDiv(c.height, y, 8)) << "dialog " << c.dialog;
+    EXPECT_EQ(ok.right - ok.left, MulDiv(50, x, 4)) << "dialog " << c.dialog;
+  }
+}
+
 TEST_F(DialogTest, ComboMessagesFollowThePlatform) {
   winlin::testing::SetDialogHook([&](HWND dlg) {
     HWND c = GetDlgItem(dlg, 1001);

@@ -98,4 +98,83 @@ TEST_F(UserTest, AcceleratorsMatchKeysWithTheirModifiers) {
   EXPECT_FALSE(DestroyAcceleratorTable(table));
 }
 
+// Items inserted, changed and taken out by position or command, with the
+// MENUITEMINFO calls and the W forms.
+TEST_F(UserTest, MenuItemsChangeInPlaceByPositionOrCommand) {
+  HMENU menu = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 10, L"\u00D6ffnen"));
+  ASSERT_TRUE(InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, 9, L"Neu"));
+  ASSERT_TRUE(InsertMenuA(menu, 10, MF_BYCOMMAND | MF_SEPARATOR, 0, nullptr));  // before item 10
+  ASSERT_TRUE(InsertMenuA(menu, (UINT)-1, MF_BYPOSITION | MF_STRING, 12, "Ende"));  // appended
+  ASSERT_EQ(GetMenuItemCount(menu), 4);
+  EXPECT_EQ(GetMenuItemID(menu, 0), 9u);
+  EXPECT_TRUE(GetMenuState(menu, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(GetMenuItemID(menu, 2), 10u);
+  EXPECT_EQ(GetMenuItemID(menu, 3), 12u);
+  WCHAR wide[32];
+  EXPECT_EQ(GetMenuStringW(menu, 10, wide, 32, MF_BYCOMMAND), 6);
+  EXPECT_STREQ(wide, L"\u00D6ffnen");
+  EXPECT_EQ(GetMenuStringW(menu, 10, nullptr, 0, MF_BYCOMMAND), 6);
+  char narrow[32];
+  EXPECT_EQ(GetMenuStringA(menu, 10, narrow, sizeof narrow, MF_BYCOMMAND), 7);  // UTF-8 bytes
+  ASSERT_TRUE(ModifyMenuW(menu, 10, MF_BYCOMMAND | MF_STRING | MF_CHECKED, 11, L"Schlie\u00DFen"));
+  EXPECT_EQ(GetMenuItemID(menu, 2), 11u);
+  EXPECT_TRUE(GetMenuState(menu, 11, MF_BYCOMMAND) & MF_CHECKED);
+
+  // MENUITEMINFO: the text's length first, then the text; state and data.
+  MENUITEMINFOW info = {sizeof info, MIIM_STRING | MIIM_STATE | MIIM_ID | MIIM_FTYPE};
+  ASSERT_TRUE(GetMenuItemInfoW(menu, 2, TRUE, &info));
+  EXPECT_EQ(info.cch, 9u);
+  EXPECT_EQ(info.wID, 11u);
+  EXPECT_EQ(info.fState, (UINT)MFS_CHECKED);
+  EXPECT_EQ(info.fType, (UINT)MFT_STRING);
+  info.dwTypeData = wide;
+  info.cch = 5;
+  ASSERT_TRUE(GetMenuItemInfoW(menu, 11, FALSE, &info));
+  EXPECT_EQ(info.cch, 4u);
+  EXPECT_STREQ(wide, L"Schl");
+  MENUITEMINFOA set = {sizeof set, MIIM_STATE | MIIM_DATA | MIIM_FTYPE};
+  set.fState = MFS_GRAYED | MFS_DEFAULT;
+  set.fType = MFT_RADIOCHECK;
+  set.dwItemData = 0x1234;
+  ASSERT_TRUE(SetMenuItemInfoA(menu, 11, FALSE, &set));
+  MENUITEMINFOA got = {sizeof got, MIIM_STATE | MIIM_DATA | MIIM_FTYPE};
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 11, FALSE, &got));
+  EXPECT_EQ(got.fState, (UINT)(MFS_GRAYED | MFS_DEFAULT));
+  EXPECT_EQ(got.fType, (UINT)MFT_RADIOCHECK);
+  EXPECT_EQ(got.dwItemData, (ULONG_PTR)0x1234);
+  EXPECT_TRUE(GetMenuState(menu, 11, MF_BYCOMMAND) & MF_GRAYED);
+
+  // A pop-up put in by MENUITEMINFO, found through it by command.
+  HMENU sub = CreatePopupMenu();
+  AppendMenuA(sub, MF_STRING, 20, "Inner");
+  MENUITEMINFOW popup = {sizeof popup, MIIM_SUBMENU | MIIM_STRING};
+  popup.hSubMenu = sub;
+  popup.dwTypeData = (LPWSTR)L"Mehr";
+  ASSERT_TRUE(InsertMenuItemW(menu, 0, TRUE, &popup));
+  EXPECT_EQ(GetSubMenu(menu, 0), sub);
+  EXPECT_TRUE(ModifyMenuA(menu, 20, MF_BYCOMMAND | MF_STRING, 21, "Inner two"));
+  EXPECT_EQ(GetMenuItemID(sub, 0), 21u);
+
+  // RemoveMenu keeps the pop-up, DeleteMenu destroys it.
+  ASSERT_TRUE(RemoveMenu(menu, 0, MF_BYPOSITION));
+  EXPECT_TRUE(IsMenu(sub));
+  ASSERT_TRUE(InsertMenuA(menu, 0, MF_BYPOSITION | MF_POPUP, (UINT_PTR)sub, "Again"));
+  ASSERT_TRUE(DeleteMenu(menu, 0, MF_BYPOSITION));
+  EXPECT_FALSE(IsMenu(sub));
+  EXPECT_EQ(GetMenuItemCount(menu), 4);
+
+  // Errors: no such item, no such menu, a record of unknown size.
+  SetLastError(0);
+  EXPECT_FALSE(DeleteMenu(menu, 99, MF_BYCOMMAND));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MENU_ITEM_NOT_FOUND);
+  EXPECT_FALSE(InsertMenuA(menu, 99, MF_BYCOMMAND | MF_STRING, 1, "x"));
+  EXPECT_FALSE(ModifyMenuA((HMENU)(uintptr_t)0x4444, 0, MF_BYPOSITION, 1, "x"));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_MENU_HANDLE);
+  MENUITEMINFOA bad = {sizeof bad + 4, MIIM_ID};
+  EXPECT_FALSE(GetMenuItemInfoA(menu, 0, TRUE, &bad));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(DestroyMenu(menu));
+}
+
 }  // namespace

@@ -224,3 +224,86 @@ TEST_F(UserTest, GetMessageReturnsWhenADesktopEventReachedAWindowWhileItWaited) 
     DestroyMenu(menu);
   }
 }
+
+namespace {
+
+// The queue's kinds: GetQueueStatus gives what is there (high word) and
+// what came since the last look (low word).
+TEST_F(UserTest, QueueStatusTellsTheKindsThereAndTheNewOnes) {
+  HWND h = Make();
+  SetFocus(h);
+  winlin::testing::PumpMessages();
+  EXPECT_EQ(GetQueueStatus(QS_ALLINPUT), 0u);
+  PostMessageA(h, WM_USER, 0, 0);
+  winlin::testing::KeyDown('A');
+  DWORD status = GetQueueStatus(QS_ALLINPUT);
+  EXPECT_EQ(HIWORD(status), (WORD)(QS_POSTMESSAGE | QS_KEY));
+  EXPECT_EQ(LOWORD(status), HIWORD(status));
+  status = GetQueueStatus(QS_ALLINPUT);  // seen now: nothing new
+  EXPECT_EQ(LOWORD(status), 0u);
+  EXPECT_EQ(HIWORD(status), (WORD)(QS_POSTMESSAGE | QS_KEY));
+  EXPECT_EQ(GetQueueStatus(QS_KEY), MAKELONG(0, QS_KEY));  // by the mask
+  EXPECT_EQ(GetQueueStatus(QS_ALLPOSTMESSAGE), MAKELONG(0, QS_ALLPOSTMESSAGE));
+  EXPECT_TRUE(GetInputState());
+  winlin::testing::KeyUp('A');
+}
+
+DWORD WINAPI SetLater(LPVOID event) {
+  Sleep(30);
+  SetEvent((HANDLE)event);
+  return 0;
+}
+
+DWORD WINAPI PostLater(LPVOID window) {
+  Sleep(30);
+  PostMessageA((HWND)window, WM_USER + 9, 0, 0);
+  return 0;
+}
+
+TEST_F(UserTest, MsgWaitWakesForObjectsAndForMessagesOfTheMask) {
+  HWND h = Make();
+  SetFocus(h);
+  winlin::testing::PumpMessages();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  // Nothing: the wait times out.
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), (DWORD)WAIT_TIMEOUT);
+  // An object set by another thread ends it with its index.
+  HANDLE setter = CreateThread(nullptr, 0, SetLater, event, 0, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+  WaitForSingleObject(setter, INFINITE);
+  CloseHandle(setter);
+  // A message posted from another thread ends it with the count.
+  HANDLE poster = CreateThread(nullptr, 0, PostLater, h, 0, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+  WaitForSingleObject(poster, INFINITE);
+  CloseHandle(poster);
+  // Once the wait returned for it, the message is no longer new: the next
+  // wait sleeps, unless it asks for input that is there.
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10, QS_POSTMESSAGE), (DWORD)WAIT_TIMEOUT);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &event, 10, QS_POSTMESSAGE, MWMO_INPUTAVAILABLE), WAIT_OBJECT_0 + 1);
+  // Input outside the mask does not end the wait; input in it does.
+  winlin::testing::KeyDown('B');
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_MOUSE, 0), (DWORD)WAIT_TIMEOUT);
+  winlin::testing::KeyUp('B');
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_KEY, 0), WAIT_OBJECT_0);
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  // A due timer of the mask ends it.
+  SetTimer(h, 5, 20, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 5000, QS_TIMER, 0), WAIT_OBJECT_0);
+  KillTimer(h, 5);
+  // Waiting for all: the objects alone are not enough.
+  SetEvent(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, TRUE, 10, QS_POSTMESSAGE), (DWORD)WAIT_TIMEOUT);
+  PostMessageA(h, WM_USER, 0, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, TRUE, 10, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_TIMEOUT);  // taken by the wait
+  EXPECT_EQ(MsgWaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, &event, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  CloseHandle(event);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "win32/kernel/message_table.h"
 #include "win32/resources/resources.h"
 
 namespace {
@@ -104,6 +105,54 @@ TEST(ResourceScript, TheEmbeddedFixtureHasEveryResource) {
   InitCommonControls();
   WNDCLASSA combo = {};
   EXPECT_TRUE(GetClassInfoA(nullptr, "COMBOBOX", &combo));
+}
+
+// FormatMessage finds the program's messages in its message table, ANSI
+// and UTF-16 entries alike, with their inserts.
+TEST(ResourceScript, FormatMessageReadsTheProgramsMessageTable) {
+  char text[128];
+  DWORD_PTR args[] = {(DWORD_PTR) "settings.ini"};
+  ASSERT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, 1, 0, text,
+                           sizeof text, (va_list*)args),
+            27u);
+  EXPECT_STREQ(text, "Cannot open settings.ini.\r\n");
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, GetModuleHandleA(nullptr), 2,
+                           0, text, sizeof text, nullptr),
+            0u);
+  EXPECT_STREQ(text, "Second message.\r\n");
+  WCHAR wide[128];
+  DWORD_PTR count[] = {3};
+  ASSERT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr, 0xC0040100, 0, wide,
+                           128, (va_list*)count),
+            0u);
+  EXPECT_STREQ(wide, L"Caf\u00e9 \U0001F600 has 3 tables.\r\n");
+  // An id the table lacks; with the system's messages asked for too, the
+  // system's text.
+  SetLastError(0);
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE, nullptr, 3, 0, text, sizeof text, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MR_MID_NOT_FOUND);
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, ERROR_ACCESS_DENIED, 0, text, sizeof text, nullptr),
+            0u);
+  EXPECT_STREQ(text, "Access is denied.\r\n");
+  // A system library of the layer has no table of its own.
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleA("user32.dll"), 1, 0, text, sizeof text,
+                           nullptr),
+            0u);
+}
+
+// A table cut short or with a block past its end gives no message.
+TEST(ResourceScript, MessageTablesCutShortGiveNothing) {
+  const uint8_t table[] = {1, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 16, 0, 0, 0, 8, 0, 0, 0, 'o', 'k', 0, 0};
+  std::string text;
+  EXPECT_TRUE(winlin::FindInMessageTable(table, sizeof table, 5, &text));
+  EXPECT_EQ(text, "ok");
+  EXPECT_FALSE(winlin::FindInMessageTable(table, sizeof table, 6, &text));
+  EXPECT_FALSE(winlin::FindInMessageTable(table, sizeof table - 6, 5, &text));
+  const uint8_t tooManyBlocks[] = {9, 0, 0, 0, 5, 0, 0, 0, 5, 0, 0, 0, 16, 0, 0, 0};
+  EXPECT_FALSE(winlin::FindInMessageTable(tooManyBlocks, sizeof tooManyBlocks, 5, &text));
+  const uint8_t zeroLength[] = {1, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(winlin::FindInMessageTable(zeroLength, sizeof zeroLength, 9, &text));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "d3dx9/image/pixels/formats.h"
+#include "pixels/formats.h"
 
 namespace winlin::pixels {
 namespace {

@@ -7,11 +7,14 @@
 
 #include <cstdint>
 
-#include "d3dx9/image/pixels/convert.h"
+#include "pixels/convert.h"
 
 namespace winlin::pixels {
 
 void DecodeBlock(D3DFORMAT format, const uint8_t* block, Color out[16]);
+// The same texels as A8R8G8B8 words (D3DCOLOR), colour as the block holds
+// it (premultiplied for DXT2 and DXT4), the way a device samples them.
+void DecodeBlockArgb(D3DFORMAT format, const uint8_t* block, uint32_t out[16]);
 void EncodeBlock(D3DFORMAT format, const Color in[16], uint8_t* block);
 
 }  // namespace winlin::pixels

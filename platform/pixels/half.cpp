@@ -1,7 +1,7 @@
 // 16-bit floats (1 sign bit, 5 exponent bits, 10 mantissa bits, IEEE 754
 // binary16): conversion with round-to-nearest-even, denormals, infinities
 // and NaNs kept.
-#include "d3dx9/image/pixels/half.h"
+#include "pixels/half.h"
 
 #include <cstring>
 

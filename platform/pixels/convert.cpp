@@ -1,12 +1,12 @@
-#include "d3dx9/image/pixels/convert.h"
+#include "pixels/convert.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "d3dx9/image/pixels/dxt.h"
-#include "d3dx9/image/pixels/formats.h"
-#include "d3dx9/image/pixels/half.h"
+#include "pixels/dxt.h"
+#include "pixels/formats.h"
+#include "pixels/half.h"
 
 namespace winlin::pixels {
 namespace {

@@ -1,4 +1,4 @@
-#include "d3dx9/image/pixels/dxt.h"
+#include "pixels/dxt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,9 @@ void ColourPalette(uint16_t c0, uint16_t c1, bool fourColours, Rgb out[4], bool*
   }
 }
 
-void DecodeColourBlock(const uint8_t* block, bool dxt1, Color out[16]) {
+// The colour of each texel (0x00RRGGBB), and its alpha: 0 for the
+// transparent index of three-colour mode, else 255.
+void DecodeColourBlock(const uint8_t* block, bool dxt1, uint32_t out[16]) {
   const uint16_t c0 = Read16(block), c1 = Read16(block + 2);
   Rgb palette[4];
   bool transparentLast;
@@ -55,7 +57,8 @@ void DecodeColourBlock(const uint8_t* block, bool dxt1, Color out[16]) {
   for (int i = 0; i < 16; ++i) {
     const int index = (block[4 + i / 4] >> (2 * (i % 4))) & 3;
     const Rgb& c = palette[index];
-    out[i] = {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, (transparentLast && index == 3) ? 0.0f : 1.0f};
+    const uint32_t alpha = (transparentLast && index == 3) ? 0u : 255u;
+    out[i] = alpha << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
   }
 }
 
@@ -71,12 +74,13 @@ void AlphaPalette(int a0, int a1, int out[8]) {
   }
 }
 
-void DecodeInterpolatedAlpha(const uint8_t* block, Color out[16]) {
+void DecodeInterpolatedAlpha(const uint8_t* block, uint32_t out[16]) {
   int palette[8];
   AlphaPalette(block[0], block[1], palette);
   uint64_t bits = 0;
   for (int i = 0; i < 6; ++i) bits |= static_cast<uint64_t>(block[2 + i]) << (8 * i);
-  for (int i = 0; i < 16; ++i) out[i].a = palette[(bits >> (3 * i)) & 7] / 255.0f;
+  for (int i = 0; i < 16; ++i)
+    out[i] = (out[i] & 0x00ffffffu) | static_cast<uint32_t>(palette[(bits >> (3 * i)) & 7]) << 24;
 }
 
 // --- encoding ---------------------------------------------------------------
@@ -320,16 +324,26 @@ bool Premultiplied(D3DFORMAT f) { return f == D3DFMT_DXT2 || f == D3DFMT_DXT4; }
 
 }  // namespace
 
-void DecodeBlock(D3DFORMAT format, const uint8_t* block, Color out[16]) {
+void DecodeBlockArgb(D3DFORMAT format, const uint8_t* block, uint32_t out[16]) {
   if (format == D3DFMT_DXT1) {
     DecodeColourBlock(block, true, out);
     return;
   }
   DecodeColourBlock(block + 8, false, out);
   if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
-    for (int i = 0; i < 16; ++i) out[i].a = ((block[i / 2] >> (4 * (i % 2))) & 15) / 15.0f;
+    for (int i = 0; i < 16; ++i)
+      out[i] = (out[i] & 0x00ffffffu) | static_cast<uint32_t>(((block[i / 2] >> (4 * (i % 2))) & 15) * 17) << 24;
   } else {
     DecodeInterpolatedAlpha(block, out);
+  }
+}
+
+void DecodeBlock(D3DFORMAT format, const uint8_t* block, Color out[16]) {
+  uint32_t argb[16];
+  DecodeBlockArgb(format, block, argb);
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t v = argb[i];
+    out[i] = {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, (v >> 24) / 255.0f};
   }
   if (Premultiplied(format))
     for (int i = 0; i < 16; ++i) {
