@@ -127,7 +127,10 @@ bool CompileFunction(ParsedSource& source, Function* entry, const std::vector<Ex
   if (uniformCode) SplitUniformArithmetic(p, lowered.uniforms, uniformCode);
   bool split = uniformCode && !uniformCode->code.empty();
   Legalize(p, profile);
-  if (!options.skipOptimization) RemoveDeadCode(p);
+  if (!options.skipOptimization) {
+    RemoveDeadCode(p);
+    WriteOutputsDirectly(p, profile);
+  }
   EmitInput in;
   in.module = &source.module;
   in.profile = &profile;

@@ -593,6 +593,17 @@ Lowerer::Comps Lowerer::Dot(const Comps& a, const Comps& b, const SourceLoc& loc
     for (size_t i = 0; i < n; ++i) s += x[i].value * y[i].value;
     return {ConstComp(s)};
   }
+  // Terms with a constant zero factor add nothing (zero times anything is
+  // zero in these models' dot products).
+  std::vector<size_t> live;
+  for (size_t i = 0; i < n; ++i)
+    if (!IsConstValue(x[i], 0) && !IsConstValue(y[i], 0)) live.push_back(i);
+  if (live.empty()) return {ConstComp(0)};
+  if (live.size() < n) {
+    x = Pick(x, live);
+    y = Pick(y, live);
+    n = live.size();
+  }
   if (n == 1) return Mul(x, y, loc);
   if (n == 2) {
     if (prof_.pixel) return Emit(Op::Dp2Add, 1, {Operand(x, loc), Operand(y, loc), Operand({ConstComp(0)}, loc)}, loc);

@@ -100,19 +100,44 @@ Lowerer::Comps Lowerer::MatMul(const Value& a, const Value& b, const Type* resul
     bool columnsCheap = true, rowsCheap = true;
     for (int j = 0; j < cols; ++j) columnsCheap = columnsCheap && SingleRegister(col(m, j));
     for (int i = 0; i < n; ++i) rowsCheap = rowsCheap && SingleRegister(row(m, i));
-    if (!columnsCheap && rowsCheap) {
-      Comps acc = Mul({v[0]}, row(m, 0), loc);
-      for (int i = 1; i < n; ++i) acc = Mad({v[static_cast<size_t>(i)]}, row(m, i), acc, loc);
-      return acc;
+    // Terms with a constant zero drop out: count the instructions each way
+    // (a mul or mad per live row, a dot product per live column).
+    auto isZero = [](const Comp& c) { return c.isConst && c.value == 0; };
+    auto zeroRow = [&](int i) {
+      if (isZero(v[static_cast<size_t>(i)])) return true;
+      for (const Comp& c : row(m, i))
+        if (!isZero(c)) return false;
+      return true;
+    };
+    int liveRows = 0, liveColumns = 0;
+    for (int i = 0; i < n; ++i) liveRows += zeroRow(i) ? 0 : 1;
+    for (int j = 0; j < cols; ++j) {
+      bool live = false;
+      Comps c = col(m, j);
+      for (int i = 0; i < n; ++i) live = live || (!isZero(c[static_cast<size_t>(i)]) && !isZero(v[static_cast<size_t>(i)]));
+      liveColumns += live ? 1 : 0;
+    }
+    const bool sparse = liveRows < n;
+    if (rowsCheap && (!columnsCheap || (sparse && liveRows < liveColumns))) {
+      Comps acc;
+      for (int i = 0; i < n; ++i) {
+        if (zeroRow(i)) continue;
+        acc = acc.empty() ? Mul({v[static_cast<size_t>(i)]}, row(m, i), loc)
+                          : Mad({v[static_cast<size_t>(i)]}, row(m, i), acc, loc);
+      }
+      return acc.empty() ? Comps(static_cast<size_t>(cols), ConstComp(0)) : acc;
     }
     Comps out;
     int temp = -1;
     for (int j = 0; j < cols; ++j) {
       Comps c = col(m, j);
       Comps d;
-      bool allConst = true;
-      for (size_t i = 0; i < c.size(); ++i) allConst = allConst && c[i].isConst && v[i].isConst;
-      if (allConst || n == 1 || (n == 2 && !prof_.pixel)) {
+      bool allConst = true, zeroTerm = false;
+      for (size_t i = 0; i < c.size(); ++i) {
+        allConst = allConst && c[i].isConst && v[i].isConst;
+        zeroTerm = zeroTerm || isZero(c[i]) || isZero(v[i]);
+      }
+      if (allConst || zeroTerm || n == 1 || (n == 2 && !prof_.pixel)) {
         d = Dot(v, c, loc);
       } else {
         if (temp < 0) temp = NewTemp();

@@ -140,6 +140,89 @@ void PropagateCopies(ir::Program& p) {
   }
 }
 
+namespace {
+
+bool IsControlFlow(Op op) {
+  switch (op) {
+    case Op::If: case Op::Ifc: case Op::Else: case Op::EndIf: case Op::Loop: case Op::EndLoop: case Op::Rep:
+    case Op::EndRep: case Op::Break: case Op::BreakC: case Op::TexKill: return true;
+    default: return false;
+  }
+}
+
+// Instructions a vertex shader may aim at an output register.
+bool WritesOutputs(Op op) {
+  switch (op) {
+    case Op::Mov: case Op::Add: case Op::Mad: case Op::Mul: case Op::Dp3: case Op::Dp4: case Op::Min: case Op::Max:
+    case Op::Slt: case Op::Sge: case Op::Rcp: case Op::Rsq: case Op::Exp: case Op::Log: case Op::Expp: case Op::Logp:
+    case Op::Frc: case Op::Lit: case Op::Dst: case Op::Pow: case Op::Abs: return true;
+    default: return false;
+  }
+}
+
+bool ReadsTemp(const Inst& in, int t) {
+  auto reads = [&](const ir::Src& s) {
+    return (s.reg.file == File::Temp && s.reg.index == t) || s.reg.relTemp == t;
+  };
+  for (int s = 0; s < in.nsrc; ++s)
+    if (reads(in.src[s])) return true;
+  if (in.predicated && reads(in.pred)) return true;
+  return in.hasDst && in.dst.reg.relTemp == t;
+}
+
+}  // namespace
+
+void WriteOutputsDirectly(ir::Program& p, const Profile& profile) {
+  // mov oN, rT where rT is computed for that mov alone: the instructions
+  // that compute it write oN themselves (vertex shaders; pixel shaders
+  // write their colours by mov).
+  if (profile.pixel) return;
+  std::vector<bool> gone(p.code.size(), false);
+  for (size_t i = 0; i < p.code.size(); ++i) {
+    const Inst& mv = p.code[i];
+    const ir::Src& from = mv.src[0];
+    if (mv.op != Op::Mov || mv.dst.reg.file != File::Output || mv.dst.sat || mv.predicated ||
+        from.reg.file != File::Temp || from.neg || from.abs || from.reg.relTemp >= 0)
+      continue;
+    bool identity = true;
+    for (int k = 0; k < 4; ++k)
+      if ((mv.dst.mask & (1u << k)) && from.swz[k] != k) identity = false;
+    if (!identity) continue;
+    const int t = from.reg.index;
+    std::vector<size_t> defs;
+    uint8_t covered = 0;
+    bool ok = true;
+    for (size_t j = 0; j < p.code.size() && ok; ++j) {
+      if (j == i || gone[j]) continue;
+      const Inst& in = p.code[j];
+      if (ReadsTemp(in, t)) ok = false;
+      if (in.hasDst && in.dst.reg.file == File::Temp && in.dst.reg.index == t) {
+        ok = j < i && !in.predicated && WritesOutputs(in.op) && (in.dst.mask & ~mv.dst.mask) == 0;
+        defs.push_back(j);
+        covered |= in.dst.mask;
+      }
+    }
+    if (!ok || defs.empty() || covered != mv.dst.mask) continue;
+    // Straight-line code from the first def, and no other write of those
+    // output components in between.
+    for (size_t j = defs.front(); j < i && ok; ++j) {
+      const Inst& in = p.code[j];
+      if (gone[j]) continue;
+      if (IsControlFlow(in.op)) ok = false;
+      if (in.hasDst && in.dst.reg.file == File::Output && in.dst.reg.index == mv.dst.reg.index &&
+          (in.dst.mask & mv.dst.mask))
+        ok = false;
+    }
+    if (!ok) continue;
+    for (size_t j : defs) p.code[j].dst.reg = mv.dst.reg;
+    gone[i] = true;
+  }
+  std::vector<Inst> kept;
+  for (size_t i = 0; i < p.code.size(); ++i)
+    if (!gone[i]) kept.push_back(p.code[i]);
+  p.code = std::move(kept);
+}
+
 void RemoveDeadCode(ir::Program& p) {
   for (bool changed = true; changed;) {
     changed = false;

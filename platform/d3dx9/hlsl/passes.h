@@ -13,6 +13,9 @@ namespace winlin::hlsl {
 
 void PropagateCopies(ir::Program& p);
 void RemoveDeadCode(ir::Program& p);
+// Computes into output registers directly where a temporary is only copied
+// there.
+void WriteOutputsDirectly(ir::Program& p, const Profile& profile);
 // Rewrites operands the profile does not accept (swizzles, register kinds,
 // the number of constant or input registers an instruction may read).
 void Legalize(ir::Program& p, const Profile& profile);
