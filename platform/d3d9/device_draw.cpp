@@ -598,7 +598,7 @@ HRESULT Device::Draw(VertexJob& job, const VertexSource& source) {
   for (uint32_t used = pixelState_->samplersUsed; used; used &= used - 1) {
     const int i = __builtin_ctz(used);
     const SamplerView& view = pixelState_->samplers[i];
-    if (!view.levels.empty() && PlanesServe(view)) planes.sampler[i] = CurrentPlanes(*view.levels[size_t(view.firstLevel)]);
+    if (!view.levels.empty() && PlanesServe(view)) planes.sampler[i] = CurrentPlanes(*view.levels[size_t(view.firstLevel)], raster_.flushes());
     any = any || planes.sampler[i];
   }
   if (!any) {

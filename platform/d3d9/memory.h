@@ -51,7 +51,7 @@ struct SurfaceMemory {
   // The float planes of one version (see raster/sampler_planes.h), and the
   // draws recorded so far that read the current version.
   std::shared_ptr<const TexelPlanes> planes;
-  uint64_t planeReadsOf = 0;
+  uint64_t planeReadsOf = 0, planeReadsFlush = 0;
   int planeReads = 0;
 
   // Set while queued rasterizer work writes this memory; the device flushes

@@ -267,6 +267,7 @@ void Prefetch(const DrawCommand& draw) {
 
 void Rasterizer::Flush() {
   if (commands_.empty()) return;
+  ++flushes_;
   // Smaller tiles when the large ones would leave threads idle at the end.
   int size = kTileSize;
   auto tiles = [&](int s) { return int((width_ + s - 1) / s) * int((height_ + s - 1) / s); };

@@ -64,6 +64,8 @@ class Rasterizer {
   void Submit(DrawCommand command);
   // Runs everything queued and waits for it.
   void Flush();
+  // Flushes so far.
+  uint64_t flushes() const { return flushes_; }
   bool empty() const { return commands_.empty(); }
   size_t queuedBytes() const { return queuedBytes_; }
   int threads() const { return pool_.threads(); }
@@ -78,6 +80,7 @@ class Rasterizer {
   std::vector<Command> commands_;
   std::vector<MemoryPtr> written_;
   size_t queuedBytes_ = 0;
+  uint64_t flushes_ = 0;
   uint32_t width_ = 0, height_ = 0;
 };
 

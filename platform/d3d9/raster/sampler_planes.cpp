@@ -275,18 +275,19 @@ bool FormatHasPlanes(D3DFORMAT format) {
                   format == D3DFMT_A8 || FloatChannels(format) > 0);
 }
 
-std::shared_ptr<const TexelPlanes> CurrentPlanes(SurfaceMemory& level) {
+std::shared_ptr<const TexelPlanes> CurrentPlanes(SurfaceMemory& level, uint64_t flush) {
   if (!HasAvx2() || !FormatHasPlanes(level.format) || level.width < 1 || level.height < 1 ||
       size_t(level.width) * level.height > kMaxPlaneTexels)
     return nullptr;
   if (level.planes && level.planes->version == level.version) return level.planes;
-  // Built at the second draw that reads these contents: a level drawn into
-  // and then read once is read as it stands.
-  if (level.planeReadsOf != level.version) {
+  // A level drawn into and then read once is read as it stands.
+  const bool eight = FloatChannels(level.format) == 0;
+  if (level.planeReadsOf != level.version || (eight && level.planeReadsFlush != flush)) {
     level.planeReadsOf = level.version;
+    level.planeReadsFlush = flush;
     level.planeReads = 0;
   }
-  if (++level.planeReads < 2) return nullptr;
+  if (++level.planeReads < (eight ? kPlaneDraws : 2)) return nullptr;
   level.RefreshDecoded();
   level.planes = BuildPlanes(level);
   return level.planes;

@@ -46,8 +46,13 @@ bool FormatHasPlanes(D3DFORMAT format);
 // The planes of the level's current contents, built when missing or older
 // than the contents (after a level's decoded copy is fresh); null where the
 // format has none or the processor lacks the vector units the reads use.
-// Called on the device's thread, between flushes.
-std::shared_ptr<const TexelPlanes> CurrentPlanes(SurfaceMemory& level);
+// Planes of floating-point levels are built at the second draw that reads
+// the contents; those of 8-bit levels, four times the level's memory, only
+// for a level that kPlaneDraws draws read between two flushes (`flush`
+// counts them), as one drawn over and over in a frame is. Called on the
+// device's thread, between flushes.
+constexpr int kPlaneDraws = 64;
+std::shared_ptr<const TexelPlanes> CurrentPlanes(SurfaceMemory& level, uint64_t flush);
 
 // Reads `lanes` lanes (a multiple of 8, in the pixel stage's lane order) of
 // a level's planes: point or bilinear filtering, clamped columns, clamped

@@ -170,8 +170,8 @@ TEST_F(DeviceTest, EightBitTextureFormatsFilterAsTheirArgbEquivalents) {
 
 // A render-target texture that many draws read is read as it is at each
 // draw: after a clear into it, draws into it, a colour fill and a copy into
-// it (each read is three draws, the later ones through a copy of the level
-// the device may keep from draw to draw).
+// it (each read is many draws, the later ones through a copy of the level
+// the device keeps from draw to draw).
 TEST_F(DeviceTest, ReadsOfATextureFollowEveryChangeToIt) {
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(device->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
@@ -196,7 +196,7 @@ TEST_F(DeviceTest, ReadsOfATextureFollowEveryChangeToIt) {
     device->SetPixelShader(shader);
     device->SetTexture(0, texture);
     device->BeginScene();
-    for (int i = 0; i < 3; ++i) DrawRect(0, 0, 64, 64, 0xffffffff);
+    for (int i = 0; i < 70; ++i) DrawRect(0, 0, 64, 64, 0xffffffff);
     device->EndScene();
     device->SetTexture(0, nullptr);
     device->SetPixelShader(nullptr);

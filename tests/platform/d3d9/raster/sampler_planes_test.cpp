@@ -67,6 +67,11 @@ Reads MakeReads(const PlaneCase& c, std::mt19937& random, int round) {
   return r;
 }
 
+bool FormatHasFloatPlanes(D3DFORMAT f) {
+  return f == D3DFMT_R16F || f == D3DFMT_G16R16F || f == D3DFMT_A16B16G16R16F || f == D3DFMT_R32F ||
+         f == D3DFMT_G32R32F || f == D3DFMT_A32B32G32R32F;
+}
+
 bool SameBits(float a, float b) {
   return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0;
 }
@@ -112,11 +117,17 @@ TEST(SamplePlanes, EveryLaneIsThePathWithoutPlanes) {
     }
     view.levels.push_back(level);
     ASSERT_TRUE(PlanesServe(view));
-    EXPECT_EQ(CurrentPlanes(*level), nullptr) << "planes at the first read";
+    // Planes once enough draws read the level between two flushes.
+    const int draws = FormatHasFloatPlanes(c.format) ? 2 : kPlaneDraws;
+    for (int d = 1; d < draws; ++d) EXPECT_EQ(CurrentPlanes(*level, d % 2 ? 1 : 0), nullptr) << "read " << d;
+    if (draws > 2) {
+      EXPECT_EQ(CurrentPlanes(*level, 1), nullptr) << "reads counted anew after a flush";
+    }
+    for (int d = 1; d < draws; ++d) CurrentPlanes(*level, 2);
     std::shared_ptr<const TexelPlanes> planes[16];
-    planes[0] = CurrentPlanes(*level);
+    planes[0] = CurrentPlanes(*level, 2);
     ASSERT_NE(planes[0], nullptr);
-    EXPECT_EQ(CurrentPlanes(*level), planes[0]) << "the same contents keep their planes";
+    EXPECT_EQ(CurrentPlanes(*level, 3), planes[0]) << "the same contents keep their planes";
     for (int round = 0; round < 6; ++round) {
       const Reads r = MakeReads(c, random, round);
       alignas(32) float got[4][kLanes], want[4][kLanes];
@@ -145,8 +156,9 @@ TEST(SamplePlanes, EveryLaneIsThePathWithoutPlanes) {
     }
     // New contents, new planes (after their first read).
     level->MarkChanged();
-    EXPECT_EQ(CurrentPlanes(*level), nullptr);
-    EXPECT_NE(CurrentPlanes(*level), planes[0]);
+    EXPECT_EQ(CurrentPlanes(*level, 3), nullptr);
+    for (int d = 2; d < draws; ++d) CurrentPlanes(*level, 3);
+    EXPECT_NE(CurrentPlanes(*level, 3), planes[0]);
   }
 }
 
